@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need; fast and silent when all is present.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev libboost1.81-dev libfmt-dev libicu-dev libssl-dev openssl
+  libcurl4-openssl-dev curl libhowardhinnant-date-dev tzdata
+  libbrotli-dev libpng-dev libqrencode-dev libzxing-dev
+  libtesseract-dev tesseract-ocr-eng
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  libx11-dev libxrandr-dev libxext-dev libxss-dev libxfixes-dev libxkbfile-dev
+  libpulse-dev
+  xvfb xauth x11-utils imagemagick
+  chromium nodejs npm
+  clang libclang-rt-14-dev
+  hyperfine libical-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    # node and npm may come from outside Debian's packages; a working binary is enough
+    if [[ "$p" == nodejs && -x "$(command -v node)" ]]; then continue; fi
+    if [[ "$p" == npm && -x "$(command -v npm)" ]]; then continue; fi
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  SUDO=""
+  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Front-end packages: only when the lock file changed since the last install.
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+if [[ -f "$ROOT/web/package-lock.json" ]]; then
+  stamp="$ROOT/web/node_modules/.pivra-lock-stamp"
+  if [[ ! -f "$stamp" ]] || ! cmp -s "$ROOT/web/package-lock.json" "$stamp"; then
+    (cd "$ROOT/web" && npm ci --no-audit --no-fund --loglevel=error)
+    cp "$ROOT/web/package-lock.json" "$stamp"
+  fi
+fi
