@@ -1,0 +1,10 @@
+#pragma once
+#include <cstdint>
+
+namespace pivra {
+
+// Wall-clock milliseconds since the Unix epoch; every timestamp of the system
+// comes from here. A clock set before 1970 gives 0.
+std::uint64_t now_ms();
+
+} // namespace pivra
