@@ -101,21 +101,21 @@ const Unit* find_unit(std::string_view word) {
   return nullptr;
 }
 
-DurationError not_valid(std::string_view typed) { return {fmt::format("'{}' is not a valid duration", typed)}; }
+Error not_valid(std::string_view typed) { return {fmt::format("'{}' is not a valid duration", typed)}; }
 
 } // namespace
 
 DurationResult duration_term_ms(double number, double unit_ms, std::string_view typed) {
   const double value = number * unit_ms;
   if (std::isnan(value) || std::isinf(value) || value < 0 || value > kTermLimitMs) {
-    return DurationError{fmt::format("'{}' is out of range", typed)};
+    return Error{fmt::format("'{}' is out of range", typed)};
   }
   return static_cast<std::uint64_t>(std::round(value));
 }
 
 DurationResult parse_duration(std::string_view text) {
   const std::string lowered = ascii_lower(trim_white_space(text));
-  if (lowered.empty()) return DurationError{"empty duration"};
+  if (lowered.empty()) return Error{"empty duration"};
   if (is_decimal_number(lowered)) return duration_term_ms(to_double(lowered), 1000, text);
 
   const std::string_view rest = lowered;
@@ -124,7 +124,7 @@ DurationResult parse_duration(std::string_view text) {
   while (pos < rest.size()) {
     std::size_t number_end = pos;
     while (number_end < rest.size() && (is_digit(rest[number_end]) || rest[number_end] == '.')) ++number_end;
-    if (number_end == rest.size()) return DurationError{fmt::format("'{}' is missing a unit (s, m, h)", text)};
+    if (number_end == rest.size()) return Error{fmt::format("'{}' is missing a unit (s, m, h)", text)};
     if (number_end == pos) return not_valid(text);
     const std::string_view number = rest.substr(pos, number_end - pos);
     if (!is_plain_decimal(number)) return not_valid(text);
@@ -133,11 +133,11 @@ DurationResult parse_duration(std::string_view text) {
     while (unit_end < rest.size() && !is_digit(rest[unit_end]) && rest[unit_end] != '.') ++unit_end;
     const std::string_view word = rest.substr(number_end, unit_end - number_end);
     const Unit* unit = find_unit(word);
-    if (unit == nullptr) return DurationError{fmt::format("unknown unit '{}' in '{}'", word, text)};
+    if (unit == nullptr) return Error{fmt::format("unknown unit '{}' in '{}'", word, text)};
 
     DurationResult term = duration_term_ms(to_double(number), unit->ms, text);
-    if (auto* error = std::get_if<DurationError>(&term)) return *error;
-    total += std::get<std::uint64_t>(term);
+    if (!term) return term.take_error();
+    total += *term;
     pos = unit_end;
   }
   return total;

@@ -2,21 +2,17 @@
 // Durations typed by the user and the short texts that show them. A duration
 // is a whole number of milliseconds.
 
+#include "core/base/result.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace pivra {
 
-// A duration the user typed that cannot be read; `message` is worded for the user.
-struct DurationError {
-  std::string message;
-  bool operator==(const DurationError&) const = default;
-};
-
-using DurationResult = std::variant<std::uint64_t, DurationError>;
+// Milliseconds, or an Error whose message is worded for the user.
+using DurationResult = Result<std::uint64_t>;
 
 // Reads "90", "1.5", "5m", "1h30m", "250ms"... A bare number is seconds.
 // Messages quote `text` exactly as given (before trimming).

@@ -2,31 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <variant>
+
 namespace pivra {
 namespace {
 
+// Either the milliseconds or the message expected.
 struct ParseCase {
   std::string text;
-  DurationResult expected;
+  std::variant<std::uint64_t, Error> expected;
 };
 
 void expect_parses(const std::vector<ParseCase>& cases) {
   for (const auto& c : cases) {
     const DurationResult got = parse_duration(c.text);
     if (const auto* ms = std::get_if<std::uint64_t>(&c.expected)) {
-      ASSERT_TRUE(std::holds_alternative<std::uint64_t>(got))
-          << "'" << c.text << "' -> " << std::get<DurationError>(got).message;
-      EXPECT_EQ(std::get<std::uint64_t>(got), *ms) << "'" << c.text << "'";
+      ASSERT_TRUE(got.ok()) << "'" << c.text << "' -> " << got.error().message;
+      EXPECT_EQ(*got, *ms) << "'" << c.text << "'";
     } else {
-      ASSERT_TRUE(std::holds_alternative<DurationError>(got))
-          << "'" << c.text << "' -> " << std::get<std::uint64_t>(got);
-      EXPECT_EQ(std::get<DurationError>(got).message, std::get<DurationError>(c.expected).message)
-          << "'" << c.text << "'";
+      ASSERT_FALSE(got.ok()) << "'" << c.text << "' -> " << *got;
+      EXPECT_EQ(got.error().message, std::get<Error>(c.expected).message) << "'" << c.text << "'";
     }
   }
 }
 
-DurationError err(std::string message) { return DurationError{std::move(message)}; }
+Error err(std::string message) { return Error{std::move(message)}; }
 
 TEST(ParseDuration, BareNumbersAreSeconds) {
   expect_parses({
@@ -133,10 +133,10 @@ TEST(ParseDuration, TermLimitAndRounding) {
 }
 
 TEST(DurationTerm, RefusesWhatIsNotAFiniteNonNegativeAmount) {
-  EXPECT_EQ(std::get<std::uint64_t>(duration_term_ms(-0.0, 1000, "x")), 0u);
-  EXPECT_EQ(std::get<std::uint64_t>(duration_term_ms(1e12, 1000, "x")), 1000000000000000u);
-  EXPECT_EQ(std::get<DurationError>(duration_term_ms(1e12 + 0.001, 1000, "t")).message, "'t' is out of range");
-  EXPECT_EQ(std::get<DurationError>(duration_term_ms(1e308, 1e308, "t")).message, "'t' is out of range");
+  EXPECT_EQ(*duration_term_ms(-0.0, 1000, "x"), 0u);
+  EXPECT_EQ(*duration_term_ms(1e12, 1000, "x"), 1000000000000000u);
+  EXPECT_EQ(duration_term_ms(1e12 + 0.001, 1000, "t").error().message, "'t' is out of range");
+  EXPECT_EQ(duration_term_ms(1e308, 1e308, "t").error().message, "'t' is out of range");
 }
 
 TEST(FormatDuration, Boundaries) {
