@@ -1,0 +1,222 @@
+#include "core/calendar/calendar_event.h"
+
+#include <fmt/format.h>
+
+#include <limits>
+
+#include "core/calendar/ascii_text.h"
+#include "core/calendar/calendar_values.h"
+#include "core/text/unicode.h"
+
+namespace pivra {
+
+namespace {
+
+constexpr std::int64_t kMax64 = std::numeric_limits<std::int64_t>::max();
+
+std::optional<EventTime> all_day_value(std::string_view text) {
+  if (text.size() < 8) return std::nullopt;
+  if (text.size() > 8 && (static_cast<unsigned char>(text[8]) & 0xC0) == 0x80) return std::nullopt;
+  auto date = parse_date_text(text.substr(0, 8));
+  if (!date) return std::nullopt;
+  EventTime time;
+  time.kind = TimeKind::floating;
+  time.local = LocalDateTime{*date, 0, 0};
+  time.all_day = true;
+  return time;
+}
+
+bool is_utc_zone_name(std::string_view name) {
+  const std::string upper = to_ascii_upper(name);
+  return upper == "Z" || upper == "UTC" || upper == "GMT" || upper == "ETC/UTC" || upper == "ETC/GMT" ||
+         upper == "COORDINATED UNIVERSAL TIME";
+}
+
+DefaultTimeKind kind_of_named_zone(std::string_view tzid, const std::vector<CalendarZone>& zones) {
+  const std::string_view name = trim_white_space(strip_quotes(trim_white_space(tzid)));
+  for (std::size_t i = 0; i < zones.size(); ++i) {
+    if (equals_ignoring_ascii_case(zones[i].tzid, name)) return {TimeKind::zoned, i};
+  }
+  if (is_utc_zone_name(name)) return {TimeKind::utc, 0};
+  return {TimeKind::floating, 0};
+}
+
+std::int64_t saturating_multiply(std::int64_t a, std::int64_t b) {
+  if (a != 0 && b > kMax64 / a) return kMax64;
+  return a * b;
+}
+
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) { return a > kMax64 - b ? kMax64 : a + b; }
+
+std::optional<std::int64_t> parse_i64(std::string_view digits) {
+  if (digits.empty()) return std::nullopt;
+  std::int64_t value = 0;
+  for (char c : digits) {
+    const int digit = c - '0';
+    if (value > (kMax64 - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+DefaultTimeKind kind_of(const EventTime& time) { return {time.kind, time.zone}; }
+
+} // namespace
+
+std::optional<EventTime> parse_date_value(std::string_view value, const std::vector<CalendarParam>& params,
+                                          const std::vector<CalendarZone>& zones, DefaultTimeKind fallback) {
+  std::string_view text = trim_white_space(value);
+  if (const std::size_t slash = text.find('/'); slash != std::string_view::npos) text = text.substr(0, slash);
+  if (auto kind = find_param(params, "VALUE"); kind && equals_ignoring_ascii_case(*kind, "DATE")) {
+    return all_day_value(text);
+  }
+  if (text.size() == 8) return all_day_value(text);
+
+  DefaultTimeKind chosen = fallback;
+  if (!text.empty() && (text.back() == 'Z' || text.back() == 'z')) {
+    text.remove_suffix(1);
+    chosen = {TimeKind::utc, 0};
+  } else if (auto tzid = find_param(params, "TZID")) {
+    chosen = kind_of_named_zone(*tzid, zones);
+  }
+  auto local = parse_date_time_text(text);
+  if (!local) return std::nullopt;
+  EventTime time;
+  time.kind = chosen.kind;
+  time.zone = chosen.kind == TimeKind::zoned ? chosen.zone : 0;
+  time.local = *local;
+  return time;
+}
+
+std::vector<EventTime> date_list(const CalendarProperty& property, const std::vector<CalendarZone>& zones,
+                                 DefaultTimeKind fallback) {
+  std::vector<EventTime> items;
+  const std::string_view value = property.value;
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    std::size_t comma = value.find(',', start);
+    if (comma == std::string_view::npos) comma = value.size();
+    if (auto item = parse_date_value(value.substr(start, comma - start), property.params, zones, fallback)) {
+      items.push_back(*item);
+    }
+    start = comma + 1;
+  }
+  return items;
+}
+
+std::vector<EventTime> read_date_lists(const std::vector<CalendarProperty>& properties, std::string_view name,
+                                       const std::vector<CalendarZone>& zones, DefaultTimeKind fallback) {
+  std::vector<EventTime> all;
+  for (const CalendarProperty& property : properties) {
+    if (property.name != name) continue;
+    for (const EventTime& item : date_list(property, zones, fallback)) all.push_back(item);
+  }
+  return all;
+}
+
+std::optional<std::string> text_property(const std::vector<CalendarProperty>& properties, std::string_view name) {
+  const CalendarProperty* property = find_property(properties, name);
+  if (!property) return std::nullopt;
+  const std::string text = unescape_text(property->value);
+  const std::string_view trimmed = trim_white_space(text);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
+std::optional<std::int64_t> parse_event_duration(std::string_view value) {
+  std::string_view text = trim_white_space(value);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || ascii_upper(text.front()) != 'P') return std::nullopt;
+  text.remove_prefix(1);
+
+  std::int64_t total = 0;
+  std::string digits;
+  bool time_part = false;
+  for (char raw : text) {
+    const char c = ascii_upper(raw);
+    if (is_ascii_digit(c)) {
+      digits.push_back(c);
+      continue;
+    }
+    if (c == 'T') {
+      time_part = true;
+      continue;
+    }
+    auto number = parse_i64(digits);
+    if (!number) return std::nullopt;
+    std::int64_t unit = 0;
+    switch (c) {
+      case 'W': unit = 604800; break;
+      case 'D': unit = 86400; break;
+      case 'H': unit = time_part ? 3600 : 0; break;
+      case 'M': unit = time_part ? 60 : 0; break;
+      case 'S': unit = time_part ? 1 : 0; break;
+      default: break;
+    }
+    if (unit == 0) return std::nullopt;
+    total = saturating_add(total, saturating_multiply(*number, unit));
+    digits.clear();
+  }
+  if (!digits.empty()) return std::nullopt;
+  return negative ? -total : total;
+}
+
+void read_zone(const CalendarComponent& vtimezone, std::vector<CalendarZone>& zones) {
+  const CalendarProperty* tzid = find_property(vtimezone.properties, "TZID");
+  if (!tzid) return;
+  const std::string_view name = trim_white_space(strip_quotes(trim_white_space(tzid->value)));
+  if (name.empty()) return;
+  CalendarZone zone;
+  zone.tzid = std::string(name);
+  for (const CalendarComponent& child : vtimezone.children) {
+    if (child.name != "STANDARD" && child.name != "DAYLIGHT") continue;
+    if (auto observance = read_observance(child.properties)) zone.observances.push_back(std::move(*observance));
+  }
+  if (zone.observances.empty()) return;
+  zones.push_back(std::move(zone));
+}
+
+void read_event(const CalendarComponent& vevent, const std::vector<CalendarZone>& zones,
+                std::vector<CalendarEvent>& events) {
+  const std::vector<CalendarProperty>& properties = vevent.properties;
+  const CalendarProperty* dtstart = find_property(properties, "DTSTART");
+  if (!dtstart) return;
+  auto start = parse_date_value(dtstart->value, dtstart->params, zones, DefaultTimeKind{});
+  if (!start) return;
+
+  CalendarEvent event;
+  event.start = *start;
+  const DefaultTimeKind start_kind = kind_of(*start);
+  std::optional<EventTime> end;
+  if (const CalendarProperty* dtend = find_property(properties, "DTEND")) {
+    end = parse_date_value(dtend->value, dtend->params, zones, start_kind);
+  }
+  if (end) {
+    event.end = *end;
+  } else if (const CalendarProperty* duration = find_property(properties, "DURATION")) {
+    if (auto seconds = parse_event_duration(duration->value)) event.end = EventDuration{*seconds < 1 ? 0 : *seconds};
+  }
+  event.summary = text_property(properties, "SUMMARY").value_or(std::string(kUntitledEvent));
+  const CalendarProperty* uid = find_property(properties, "UID");
+  const std::string_view uid_text = uid ? trim_white_space(uid->value) : std::string_view();
+  event.uid = uid_text.empty() ? fmt::format("{}@{}", event.summary, trim_white_space(dtstart->value))
+                               : std::string(uid_text);
+  event.link = find_meeting_link(properties);
+  event.location = text_property(properties, "LOCATION");
+  if (const CalendarProperty* status = find_property(properties, "STATUS")) {
+    event.cancelled = equals_ignoring_ascii_case(trim_white_space(status->value), "CANCELLED");
+  }
+  if (const CalendarProperty* rrule = find_property(properties, "RRULE")) event.rrule = parse_rrule(rrule->value);
+  event.exdates = read_date_lists(properties, "EXDATE", zones, start_kind);
+  event.rdates = read_date_lists(properties, "RDATE", zones, start_kind);
+  if (const CalendarProperty* recurrence_id = find_property(properties, "RECURRENCE-ID")) {
+    event.recurrence_id = parse_date_value(recurrence_id->value, recurrence_id->params, zones, start_kind);
+  }
+  events.push_back(std::move(event));
+}
+
+} // namespace pivra

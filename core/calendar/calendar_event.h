@@ -1,0 +1,86 @@
+#pragma once
+// VTIMEZONE and VEVENT components to the records the occurrence listing works
+// on. Nothing fails loudly: what cannot be read is skipped or treated as absent.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/calendar/civil_date.h"
+#include "core/calendar/content_lines.h"
+#include "core/calendar/meeting_link.h"
+#include "core/calendar/recurrence_rule.h"
+#include "core/calendar/zone_observance.h"
+
+namespace pivra {
+
+enum class TimeKind : std::uint8_t { utc, floating, zoned };
+
+// One DATE or DATE-TIME value. A zoned value indexes the zone list of the feed
+// it was read from and means nothing without it.
+struct EventTime {
+  TimeKind kind = TimeKind::floating;
+  std::size_t zone = 0; // only for TimeKind::zoned
+  LocalDateTime local;  // all-day values sit at midnight
+  bool all_day = false;
+  bool operator==(const EventTime&) const = default;
+};
+
+struct NoEnd {
+  bool operator==(const NoEnd&) const = default;
+};
+struct EventDuration {
+  std::int64_t seconds = 0; // never negative
+  bool operator==(const EventDuration&) const = default;
+};
+// DTEND wins over DURATION; the two are never combined.
+using EventEnd = std::variant<NoEnd, EventTime, EventDuration>;
+
+struct CalendarZone {
+  std::string tzid; // never empty
+  std::vector<ZoneObservance> observances; // never empty
+};
+
+struct CalendarEvent {
+  EventTime start;
+  EventEnd end;
+  std::string summary; // never empty
+  std::string uid;     // never empty
+  std::optional<std::string> location;
+  std::optional<MeetingLink> link;
+  bool cancelled = false;
+  std::optional<RecurrenceRule> rrule;
+  std::vector<EventTime> exdates;
+  std::vector<EventTime> rdates;
+  std::optional<EventTime> recurrence_id;
+};
+
+inline constexpr std::string_view kUntitledEvent = "Untitled event";
+
+// What a DATE-TIME without "Z" and without TZID gets.
+struct DefaultTimeKind {
+  TimeKind kind = TimeKind::floating;
+  std::size_t zone = 0;
+};
+
+void read_zone(const CalendarComponent& vtimezone, std::vector<CalendarZone>& zones);
+void read_event(const CalendarComponent& vevent, const std::vector<CalendarZone>& zones,
+                std::vector<CalendarEvent>& events);
+
+std::optional<EventTime> parse_date_value(std::string_view value, const std::vector<CalendarParam>& params,
+                                          const std::vector<CalendarZone>& zones, DefaultTimeKind fallback);
+// Every item of one EXDATE or RDATE property; unreadable items are dropped.
+std::vector<EventTime> date_list(const CalendarProperty& property, const std::vector<CalendarZone>& zones,
+                                 DefaultTimeKind fallback);
+std::vector<EventTime> read_date_lists(const std::vector<CalendarProperty>& properties, std::string_view name,
+                                       const std::vector<CalendarZone>& zones, DefaultTimeKind fallback);
+// The unescaped, trimmed value of the first property of that name, unless empty.
+std::optional<std::string> text_property(const std::vector<CalendarProperty>& properties, std::string_view name);
+// An iCalendar DURATION in seconds (weeks, days, hours, minutes, seconds only).
+std::optional<std::int64_t> parse_event_duration(std::string_view value);
+
+} // namespace pivra

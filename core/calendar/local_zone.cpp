@@ -1,0 +1,81 @@
+#include "core/calendar/local_zone.h"
+
+#include <date/tz.h>
+
+#include <algorithm>
+#include <string>
+
+namespace pivra {
+
+namespace {
+
+class TzLocalZone final : public LocalZone {
+ public:
+  explicit TzLocalZone(const date::time_zone* zone) : zone_(zone) {}
+
+  LocalTimeLookup lookup(std::int64_t local_seconds) const override {
+    try {
+      const date::local_info info = zone_->get_info(date::local_seconds(std::chrono::seconds(local_seconds)));
+      LocalTimeLookup result;
+      result.first_offset = info.first.offset.count();
+      result.second_offset = info.second.offset.count();
+      switch (info.result) {
+        case date::local_info::unique: result.kind = LocalTimeLookup::Kind::unique; break;
+        case date::local_info::ambiguous: result.kind = LocalTimeLookup::Kind::ambiguous; break;
+        default: result.kind = LocalTimeLookup::Kind::nonexistent; break;
+      }
+      return result;
+    } catch (const std::exception&) {
+      return LocalTimeLookup{LocalTimeLookup::Kind::nonexistent, 0, 0};
+    }
+  }
+
+ private:
+  const date::time_zone* zone_;
+};
+
+class UtcLocalZone final : public LocalZone {
+ public:
+  LocalTimeLookup lookup(std::int64_t) const override { return {}; }
+};
+
+// Zone rules are constant before year 1 and after year 9999; keeping lookups
+// inside that span keeps the date library's 16-bit years from overflowing.
+constexpr std::int64_t kEarliestLookup = -62135596800; // 0001-01-01T00:00:00
+constexpr std::int64_t kLatestLookup = 253402300799;   // 9999-12-31T23:59:59
+
+std::int64_t offset_if_exists(const LocalZone& zone, std::int64_t local_seconds, bool& exists) {
+  const LocalTimeLookup found = zone.lookup(std::clamp(local_seconds, kEarliestLookup, kLatestLookup));
+  exists = found.kind != LocalTimeLookup::Kind::nonexistent;
+  if (found.kind == LocalTimeLookup::Kind::ambiguous) return std::max(found.first_offset, found.second_offset);
+  return found.first_offset;
+}
+
+} // namespace
+
+std::shared_ptr<const LocalZone> current_local_zone() {
+  try {
+    return std::make_shared<TzLocalZone>(date::current_zone());
+  } catch (const std::exception&) {
+    return std::make_shared<UtcLocalZone>();
+  }
+}
+
+std::shared_ptr<const LocalZone> named_local_zone(std::string_view name) {
+  try {
+    return std::make_shared<TzLocalZone>(date::locate_zone(std::string(name)));
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+std::int64_t local_offset(const LocalDateTime& time, const LocalZone& zone) {
+  const std::int64_t local_seconds = epoch_seconds(time);
+  bool exists = false;
+  const std::int64_t offset = offset_if_exists(zone, local_seconds, exists);
+  if (exists) return offset;
+  const std::int64_t later = offset_if_exists(zone, local_seconds + 7200, exists);
+  return exists ? later : 0;
+}
+
+} // namespace pivra
