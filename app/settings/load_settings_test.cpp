@@ -1,0 +1,123 @@
+#include "app/settings/load_settings.h"
+
+#include <gtest/gtest.h>
+
+#include "app/settings/normalize_settings.h"
+#include "app/settings/settings_json.h"
+#include "app/settings/temp_folder_for_test.h"
+
+namespace pivra {
+namespace {
+
+namespace fs = std::filesystem;
+
+Settings first_run_settings() {
+  Settings s = default_settings();
+  s.tour_done = false;
+  return s;
+}
+
+TEST(LoadSettings, MissingFile) {
+  TempFolder folder;
+  const auto path = folder / "settings.json";
+
+  // Neither settings nor api.json: a first run, and nothing is written.
+  EXPECT_EQ(load_settings(path), first_run_settings());
+  EXPECT_TRUE(fs::is_empty(folder.path()));
+
+  // An earlier run left api.json behind: the tour is not shown again.
+  write_test_file(folder / "api.json", "{}");
+  EXPECT_EQ(load_settings(path), default_settings());
+
+  // A data folder that does not exist yet is a first run too.
+  EXPECT_EQ(load_settings(folder / "missing" / "settings.json"), first_run_settings());
+}
+
+TEST(LoadSettings, UnreadableFileGivesDefaultsWithoutBackup) {
+  TempFolder folder;
+  const auto path = folder / "settings.json";
+
+  write_test_file(path, "{\"theme\": \"neon\", \"monitor\": \"\xFF\xFE\"}");  // not UTF-8
+  EXPECT_EQ(load_settings(path), default_settings());
+  EXPECT_FALSE(fs::exists(folder / "settings.json.bak"));
+
+  fs::remove(path);
+  fs::create_directory(path);  // cannot be read as a file
+  EXPECT_EQ(load_settings(path), default_settings());
+  EXPECT_FALSE(fs::exists(folder / "settings.json.bak"));
+}
+
+TEST(LoadSettings, InvalidJsonIsBackedUp) {
+  for (const std::string text : {"", "{", "{\"theme\": \"neon\",}", "{} {}", "  \n", "// comment\n{}"}) {
+    TempFolder folder;
+    const auto path = folder / "settings.json";
+    write_test_file(folder / "settings.json.bak", "older backup");
+    write_test_file(path, text);
+    EXPECT_EQ(load_settings(path), default_settings()) << text;
+    EXPECT_EQ(read_test_file(folder / "settings.json.bak"), text);
+    EXPECT_EQ(read_test_file(path), text);  // the file itself is left alone
+  }
+}
+
+TEST(LoadSettings, NonObjectDocumentGivesDefaultsWithoutBackup) {
+  for (const std::string text : {"null", "5", "[]", "\"x\""}) {
+    TempFolder folder;
+    const auto path = folder / "settings.json";
+    write_test_file(path, text);
+    EXPECT_EQ(load_settings(path), default_settings()) << text;
+    EXPECT_FALSE(fs::exists(folder / "settings.json.bak"));
+  }
+}
+
+TEST(LoadSettings, ValidFileIsNormalised) {
+  TempFolder folder;
+  const auto path = folder / "settings.json";
+  write_test_file(path, R"({"theme": "glass", "top_offset": 300, "tour_done": false, "extra": 1})");
+  Settings expected;
+  expected.theme = Theme::glass;
+  expected.top_offset = 200;
+  expected.tour_done = false;
+  EXPECT_EQ(load_settings(path), expected);
+}
+
+TEST(LoadSettings, RebuildsDamagedKeysOneByOne) {
+  TempFolder folder;
+  const auto path = folder / "settings.json";
+  write_test_file(path, R"({
+    "theme": 7,
+    "accent": "#ABCDEF",
+    "extra_key": true,
+    "appearance": {"shape": "notch", "glow": "bright"},
+    "focus": {"focus_minutes": 50, "blocklist": ["Steam.exe"]},
+    "calendar": {"links": ["https://a.test", 5], "remind_minutes": 9},
+    "quiet_hours": {"start": 1500},
+    "top_offset": -3,
+    "monitor": "HDMI-1"
+  })");
+  Settings expected;
+  expected.accent = "#ABCDEF";                        // kept as written
+  expected.focus.focus_minutes = 50;
+  expected.focus.blocklist = {"steam"};               // normalised
+  expected.quiet_hours.start = 60;
+  expected.monitor = "HDMI-1";
+  // theme, appearance, calendar and top_offset revert to defaults as a whole.
+  Settings loaded = load_settings(path);
+  EXPECT_EQ(loaded, expected);
+  EXPECT_FALSE(fs::exists(folder / "settings.json.bak"));
+  EXPECT_EQ(settings_to_json(loaded).find("extra_key"), std::string::npos);
+}
+
+TEST(LoadSettings, ReadsWhatItWrote) {
+  TempFolder folder;
+  const auto path = folder / "settings.json";
+  Settings s;
+  s.theme = Theme::crystal;
+  s.weather = {true, "Oslo", 59.91, 10.75, false};
+  s.calendar.links = {"https://a.test/x.ics"};
+  s.appearance.glass_opacity = 80;
+  write_test_file(path, settings_file_text(s));
+  EXPECT_EQ(load_settings(path), s);
+}
+
+} // namespace
+} // namespace pivra

@@ -1,0 +1,44 @@
+#include "app/settings/settings_store.h"
+
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "app/settings/normalize_settings.h"
+#include "app/settings/settings_json.h"
+#include "core/base/atomic_file.h"
+
+namespace pivra {
+
+SettingsStore::SettingsStore(std::filesystem::path path, Settings current)
+    : path_(std::move(path)), shared_(std::make_shared<Shared>()) {
+  shared_->current = std::move(current);
+}
+
+Settings snapshot_settings(const SettingsStore& store) {
+  std::shared_lock lock(store.shared_->lock);
+  return store.shared_->current;
+}
+
+Result<Settings> write_settings(const SettingsStore& store, const Settings& settings) {
+  Settings stored = normalize_settings(settings);
+
+  // Without this lock two saves could each write the temporary file and move
+  // it in one order while swapping memory in the other.
+  std::lock_guard save(store.shared_->save_lock);
+  if (snapshot_settings(store).tour_done) stored.tour_done = true;
+
+  std::error_code ec;
+  const auto folder = store.path().parent_path();
+  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+  if (ec) return Error{fmt::format("could not create {}: {}", folder.string(), ec.message())};
+
+  Status written = write_file_atomic(store.path(), settings_file_text(stored), /*secret=*/false);
+  if (!written) return written.take_error();
+
+  std::unique_lock lock(store.shared_->lock);
+  store.shared_->current = stored;
+  return stored;
+}
+
+} // namespace pivra

@@ -1,0 +1,46 @@
+#pragma once
+// The one shared settings record of the process and its file. Copies of a
+// store share the record; readers take copies and never wait for the disk.
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+
+#include "app/settings/settings.h"
+#include "core/base/result.h"
+
+namespace pivra {
+
+class SettingsStore {
+ public:
+  // `current` should come from load_settings(path).
+  SettingsStore(std::filesystem::path path, Settings current);
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  friend Settings snapshot_settings(const SettingsStore& store);
+  friend Result<Settings> write_settings(const SettingsStore& store, const Settings& settings);
+
+  struct Shared {
+    std::shared_mutex lock;  // guards `current`, held only to copy or swap
+    Settings current;
+    std::mutex save_lock;    // one save at a time, from snapshot to swap
+  };
+
+  std::filesystem::path path_;
+  std::shared_ptr<Shared> shared_;
+};
+
+// A copy of the current record.
+Settings snapshot_settings(const SettingsStore& store);
+
+// Normalises `settings`, keeps `tour_done` once it was set, writes the file
+// form through "settings.json.tmp" and only then replaces the shared record.
+// Returns the record as stored, or the file-system error; on error neither
+// the file nor the shared record has changed. Saves from several threads are
+// serialised, so the file always holds the record that is in memory.
+Result<Settings> write_settings(const SettingsStore& store, const Settings& settings);
+
+} // namespace pivra
