@@ -1,0 +1,60 @@
+// The page runtime shared by the island, settings and tray pages.
+import { useEffect, useState, useSyncExternalStore } from "react";
+import { listen, type Unlisten } from "./bridge";
+import { create_settings_store } from "./settings_store";
+import { apply_theme } from "./theme";
+import type { Settings } from "./types";
+import "./runtime.css";
+
+export { SlidersHorizontal, Sparkles, Target } from "lucide-react";
+export { invoke, listen, current_window } from "./bridge";
+export { DEFAULT_APPEARANCE, DEFAULT_PHONE_LIVE, DEFAULT_SETTINGS, SIZE_SCALE, THEME_GLASS_FILL } from "./defaults";
+export * from "./format";
+export * from "./motion_presets";
+export * from "./theme";
+export type * from "./types";
+
+const page_settings = create_settings_store((settings) => apply_theme(settings));
+let page_settings_connected = false;
+
+export function use_settings(): [Settings, (next: Settings) => void] {
+  const settings = useSyncExternalStore(page_settings.subscribe, page_settings.get);
+  useEffect(() => {
+    if (page_settings_connected) return;
+    page_settings_connected = true;
+    void page_settings.connect();
+  }, []);
+  return [settings, page_settings.set];
+}
+
+// The handler in force is the one given when subscribing: pass state setters or other
+// stable functions. A view torn down before the subscription completes never hears an event.
+export function use_event<T = unknown>(event: string, handler: (payload: T) => void): void {
+  useEffect(() => {
+    let torn_down = false;
+    let unlisten: Unlisten | null = null;
+    listen<T>(event, handler).then(
+      (stop) => {
+        if (torn_down) stop();
+        else unlisten = stop;
+      },
+      (sentence) => console.error(`could not follow ${event}: ${sentence}`),
+    );
+    return () => {
+      torn_down = true;
+      unlisten?.();
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [event]);
+}
+
+export function use_now(active: boolean, period_ms = 1000): number {
+  const [now, set_now] = useState(() => Date.now());
+  useEffect(() => {
+    if (!active) return;
+    set_now(Date.now());
+    const timer = setInterval(() => set_now(Date.now()), period_ms);
+    return () => clearInterval(timer);
+  }, [active, period_ms]);
+  return now;
+}
