@@ -15,7 +15,7 @@ std::vector<std::uint8_t> encode_frame(std::span<const std::uint8_t> payload) {
     return frame;
 }
 
-LinkResult<std::uint32_t> decode_frame_length(std::span<const std::uint8_t, frame_header_size> header) {
+Result<std::uint32_t, PhoneLinkError> decode_frame_length(std::span<const std::uint8_t, frame_header_size> header) {
     std::uint32_t length = (std::uint32_t{header[0]} << 24) | (std::uint32_t{header[1]} << 16) |
                            (std::uint32_t{header[2]} << 8) | std::uint32_t{header[3]};
     if (length == 0 || length > max_frame_payload) return PhoneLinkError::BadFrame;

@@ -3,7 +3,8 @@
 // payload. Readers read the 4 bytes, check them with decode_frame_length and
 // then read exactly that many bytes.
 
-#include "phone/link_result.h"
+#include "core/base/result.h"
+#include "phone/phone_link_error.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,6 @@ inline constexpr std::uint32_t max_frame_payload = 65536;
 std::vector<std::uint8_t> encode_frame(std::span<const std::uint8_t> payload);
 
 // The payload length of a frame header; BadFrame for 0 or above 65,536.
-LinkResult<std::uint32_t> decode_frame_length(std::span<const std::uint8_t, frame_header_size> header);
+Result<std::uint32_t, PhoneLinkError> decode_frame_length(std::span<const std::uint8_t, frame_header_size> header);
 
 } // namespace pivra

@@ -27,7 +27,7 @@ std::vector<std::uint8_t> seal_message(ConnectionKeys& keys, const DesktopMessag
     return seal_plaintext(keys, {reinterpret_cast<const std::uint8_t*>(json.data()), json.size()});
 }
 
-LinkResult<std::vector<std::uint8_t>> open_message(ConnectionKeys& keys, std::span<const std::uint8_t> payload) {
+Result<std::vector<std::uint8_t>, PhoneLinkError> open_message(ConnectionKeys& keys, std::span<const std::uint8_t> payload) {
     if (payload.size() < aead_tag_size) return PhoneLinkError::Decrypt;
     std::vector<std::uint8_t> plaintext(payload.size() - aead_tag_size);
     if (!chacha20_poly1305_open(keys.receive_key, sealing_nonce(keys.receive_counter), label_bytes(sealing_label),

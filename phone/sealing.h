@@ -5,7 +5,8 @@
 
 #include "phone/connection_keys.h"
 #include "phone/desktop_message.h"
-#include "phone/link_result.h"
+#include "core/base/result.h"
+#include "phone/phone_link_error.h"
 
 #include <cstdint>
 #include <span>
@@ -25,6 +26,6 @@ std::vector<std::uint8_t> seal_plaintext(ConnectionKeys& keys, std::span<const s
 // The plaintext of one frame's payload, with `receive_key` and
 // `receive_counter`, which goes up by one only on success. Decrypt when the
 // payload is shorter than a tag or the tag does not match.
-LinkResult<std::vector<std::uint8_t>> open_message(ConnectionKeys& keys, std::span<const std::uint8_t> payload);
+Result<std::vector<std::uint8_t>, PhoneLinkError> open_message(ConnectionKeys& keys, std::span<const std::uint8_t> payload);
 
 } // namespace pivra
