@@ -1,0 +1,173 @@
+#include "core/calendar/calendar_event.h"
+
+#include <gtest/gtest.h>
+
+namespace pivra {
+namespace {
+
+CalendarComponent parse_tree(const std::string& text) {
+  auto result = read_calendar_text("BEGIN:VCALENDAR\n" + text);
+  return std::get<CalendarComponent>(std::move(result));
+}
+
+struct ReadFeed {
+  std::vector<CalendarZone> zones;
+  std::vector<CalendarEvent> events;
+};
+
+ReadFeed read_feed(const std::string& text) {
+  ReadFeed feed;
+  const CalendarComponent root = parse_tree(text);
+  walk_components(root, "VTIMEZONE", [&](const CalendarComponent& c) { read_zone(c, feed.zones); });
+  walk_components(root, "VEVENT", [&](const CalendarComponent& c) { read_event(c, feed.zones, feed.events); });
+  return feed;
+}
+
+const std::string kBerlinZone =
+    "BEGIN:VTIMEZONE\nTZID:europe/berlin\n"
+    "BEGIN:STANDARD\nDTSTART:19701025T030000\nTZOFFSETFROM:+0200\nTZOFFSETTO:+0100\nEND:STANDARD\n"
+    "END:VTIMEZONE\n";
+
+EventTime timed(TimeKind kind, int y, int m, int d, int seconds, std::size_t zone = 0) {
+  EventTime time;
+  time.kind = kind;
+  time.zone = zone;
+  time.local = LocalDateTime{CivilDate{y, static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(d)}, seconds, 0};
+  return time;
+}
+
+EventTime all_day(int y, int m, int d) {
+  EventTime time = timed(TimeKind::floating, y, m, d, 0);
+  time.all_day = true;
+  return time;
+}
+
+TEST(ParseDateValue, ChoosesKindFromSuffixZoneAndDefault) {
+  const ReadFeed feed = read_feed(kBerlinZone);
+  ASSERT_EQ(feed.zones.size(), 1u);
+  const DefaultTimeKind floating{};
+  const DefaultTimeKind zoned{TimeKind::zoned, 0};
+  struct Case {
+    std::string_view value;
+    std::vector<CalendarParam> params;
+    DefaultTimeKind fallback;
+    std::optional<EventTime> expected;
+  };
+  const std::vector<Case> cases = {
+      {"20240315", {{"VALUE", "DATE"}}, floating, all_day(2024, 3, 15)},
+      {"20240315", {}, zoned, all_day(2024, 3, 15)},
+      {"20240315T090000", {{"VALUE", "date"}}, floating, all_day(2024, 3, 15)},
+      {"2024031", {{"VALUE", "DATE"}}, floating, std::nullopt},
+      {"20240315\xC3\xA9", {{"VALUE", "DATE"}}, floating, all_day(2024, 3, 15)},
+      {"20240315T0900", {}, floating, timed(TimeKind::floating, 2024, 3, 15, 32400)},
+      {"20240315T235960", {}, floating, timed(TimeKind::floating, 2024, 3, 15, 86399)},
+      {"20240315T240000", {}, floating, std::nullopt},
+      {"20240230T090000", {}, floating, std::nullopt},
+      {" 20240315T090000z ", {{"TZID", "europe/berlin"}}, zoned, timed(TimeKind::utc, 2024, 3, 15, 32400)},
+      {"20240315T090000", {{"TZID", "Etc/UTC"}}, zoned, timed(TimeKind::utc, 2024, 3, 15, 32400)},
+      {"20240315T090000", {{"TZID", "utc"}}, zoned, timed(TimeKind::utc, 2024, 3, 15, 32400)},
+      {"20240315T090000", {{"TZID", "Coordinated Universal Time"}}, floating, timed(TimeKind::utc, 2024, 3, 15, 32400)},
+      {"20240315T090000", {{"TZID", "Europe/Berlin"}}, floating, timed(TimeKind::zoned, 2024, 3, 15, 32400, 0)},
+      {"20240315T090000", {{"TZID", "Mars/Base"}}, zoned, timed(TimeKind::floating, 2024, 3, 15, 32400)},
+      {"20240315T090000", {}, zoned, timed(TimeKind::zoned, 2024, 3, 15, 32400, 0)},
+      {"20240105T090000Z/PT1H", {{"VALUE", "PERIOD"}}, floating, timed(TimeKind::utc, 2024, 1, 5, 32400)},
+      {"20240105/20240106", {}, floating, all_day(2024, 1, 5)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse_date_value(c.value, c.params, feed.zones, c.fallback), c.expected) << c.value;
+  }
+}
+
+TEST(ParseDateValue, FeedZoneNamedUtcWinsOverTheUtcName) {
+  const ReadFeed feed = read_feed("BEGIN:VTIMEZONE\nTZID:UTC\nBEGIN:STANDARD\nTZOFFSETTO:+0300\nEND:STANDARD\nEND:VTIMEZONE\n");
+  auto time = parse_date_value("20240315T090000", {{"TZID", "\"UTC\""}}, feed.zones, {});
+  ASSERT_TRUE(time);
+  EXPECT_EQ(time->kind, TimeKind::zoned);
+}
+
+TEST(ParseEventDuration, ReadsWeeksDaysAndClockParts) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::int64_t> seconds;
+  };
+  const Case cases[] = {
+      {"PT1H30M", 5400},     {"-PT15M", -900},     {"P2W", 1209600},       {"P1DT2H", 93600},
+      {"PT1H5", std::nullopt}, {"P1Y", std::nullopt}, {"P", 0},            {"PT", 0},
+      {"P1D2D", 259200},     {"PT1H1D", 90000},    {"P1M", std::nullopt},  {"p1dt1h1m1s", 90061},
+      {"+PT10S", 10},        {"1D", std::nullopt}, {"PT1T2H", 12 * 3600},  {"P9223372036854775807W", INT64_MAX},
+      {"P99999999999999999999D", std::nullopt},  {"PTH", std::nullopt},  {"P1D ", 86400},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_event_duration(c.text), c.seconds) << c.text;
+}
+
+TEST(ReadEvent, FillsDefaultsAndSkipsEventsWithoutReadableStart) {
+  const ReadFeed feed = read_feed(kBerlinZone +
+                                  "BEGIN:VEVENT\nSUMMARY:no start\nEND:VEVENT\n"
+                                  "BEGIN:VEVENT\nDTSTART;VALUE=DATE:2024031\nEND:VEVENT\n"
+                                  "BEGIN:VEVENT\nDTSTART;TZID=Europe/Berlin: 20240102T090000 \nSUMMARY:Standup\n"
+                                  "DTEND:20240102T100000\nDURATION:PT5H\nSTATUS:cancelled\nEND:VEVENT\n"
+                                  "BEGIN:VEVENT\nDTSTART:20240102T090000\nSUMMARY:   \nUID:  \nDTEND:bad\n"
+                                  "DURATION:-PT15M\nSTATUS:CANCELED\nRECURRENCE-ID:junk\nRRULE:BYDAY=MO\nEND:VEVENT\n"
+                                  "BEGIN:VEVENT\nDTSTART:20240102T090000Z\nSUMMARY:\\,\nUID: u-1 \nDTEND:20240102T100000\n"
+                                  "LOCATION:Room \\;1\nRRULE:FREQ=DAILY\nRECURRENCE-ID:20240103T090000\nEND:VEVENT\n");
+  ASSERT_EQ(feed.events.size(), 3u);
+
+  const CalendarEvent& standup = feed.events[0];
+  EXPECT_EQ(standup.start, timed(TimeKind::zoned, 2024, 1, 2, 32400, 0));
+  EXPECT_EQ(standup.end, EventEnd(timed(TimeKind::zoned, 2024, 1, 2, 36000, 0)));
+  EXPECT_EQ(standup.summary, "Standup");
+  EXPECT_EQ(standup.uid, "Standup@20240102T090000");
+  EXPECT_TRUE(standup.cancelled);
+  EXPECT_FALSE(standup.location);
+
+  const CalendarEvent& blank = feed.events[1];
+  EXPECT_EQ(blank.summary, "Untitled event");
+  EXPECT_EQ(blank.uid, "Untitled event@20240102T090000");
+  EXPECT_EQ(blank.end, EventEnd(EventDuration{0}));
+  EXPECT_FALSE(blank.cancelled);
+  EXPECT_FALSE(blank.recurrence_id);
+  EXPECT_FALSE(blank.rrule);
+
+  const CalendarEvent& utc = feed.events[2];
+  EXPECT_EQ(utc.summary, ",");
+  EXPECT_EQ(utc.uid, "u-1");
+  EXPECT_EQ(utc.end, EventEnd(timed(TimeKind::utc, 2024, 1, 2, 36000)));
+  EXPECT_EQ(utc.location, "Room ;1");
+  ASSERT_TRUE(utc.rrule);
+  EXPECT_EQ(utc.recurrence_id, timed(TimeKind::utc, 2024, 1, 3, 32400));
+}
+
+TEST(ReadEvent, CollectsExdatesAndRdatesOfEveryLine) {
+  const ReadFeed feed = read_feed(kBerlinZone +
+                                  "BEGIN:VEVENT\nDTSTART;TZID=Europe/Berlin:20240101T090000\n"
+                                  "EXDATE:20240101T090000,garbage,20240108T090000\n"
+                                  "EXDATE;VALUE=DATE:20240115,20240122\n"
+                                  "RDATE;VALUE=PERIOD:20240105T090000Z/PT1H\n"
+                                  "RDATE;TZID=Mars/Base:20240106T090000\n"
+                                  "DTEND;TZID=Nowhere:20240101T100000\nEND:VEVENT\n");
+  ASSERT_EQ(feed.events.size(), 1u);
+  const CalendarEvent& event = feed.events[0];
+  EXPECT_EQ(event.exdates, (std::vector<EventTime>{timed(TimeKind::zoned, 2024, 1, 1, 32400),
+                                                   timed(TimeKind::zoned, 2024, 1, 8, 32400), all_day(2024, 1, 15),
+                                                   all_day(2024, 1, 22)}));
+  EXPECT_EQ(event.rdates, (std::vector<EventTime>{timed(TimeKind::utc, 2024, 1, 5, 32400),
+                                                  timed(TimeKind::floating, 2024, 1, 6, 32400)}));
+  EXPECT_EQ(event.end, EventEnd(timed(TimeKind::floating, 2024, 1, 1, 36000)));
+  EXPECT_EQ(event.end.index(), 1u);
+}
+
+TEST(ReadZone, NeedsANameAndAReadableObservance) {
+  const ReadFeed feed = read_feed(
+      "BEGIN:VTIMEZONE\nTZID:  \nBEGIN:STANDARD\nTZOFFSETTO:+0100\nEND:STANDARD\nEND:VTIMEZONE\n"
+      "BEGIN:VTIMEZONE\nTZID:Alarm only\nBEGIN:VALARM\nTZOFFSETTO:+0100\nEND:VALARM\nEND:VTIMEZONE\n"
+      "BEGIN:VTIMEZONE\nTZID:Broken\nBEGIN:DAYLIGHT\nTZOFFSETTO:+1\nEND:DAYLIGHT\nEND:VTIMEZONE\n"
+      "BEGIN:VTIMEZONE\nTZID: \"W. Europe Standard Time\" \nBEGIN:STANDARD\nTZOFFSETTO:+0100\nEND:STANDARD\n"
+      "BEGIN:X-OTHER\nTZOFFSETTO:+0500\nEND:X-OTHER\nBEGIN:DAYLIGHT\nTZOFFSETTO:+0200\nEND:DAYLIGHT\nEND:VTIMEZONE\n");
+  ASSERT_EQ(feed.zones.size(), 1u);
+  EXPECT_EQ(feed.zones[0].tzid, "W. Europe Standard Time");
+  ASSERT_EQ(feed.zones[0].observances.size(), 2u);
+  EXPECT_EQ(feed.zones[0].observances[1].offset_to, 7200);
+}
+
+} // namespace
+} // namespace pivra
