@@ -18,6 +18,9 @@ struct Error {
 template <class T, class E = Error>
 class [[nodiscard]] Result {
 public:
+    using value_type = T;
+    using error_type = E;
+
     Result(T value) : content_(std::in_place_index<0>, std::move(value)) {}
     Result(E error) : content_(std::in_place_index<1>, std::move(error)) {}
 
