@@ -1,11 +1,14 @@
 #include "phone/desktop_message.h"
 
-#include "phone/compact_json.h"
+#include "core/json/json_writer.h"
+
+#include <string>
 
 namespace pivra {
 namespace {
 
-// Writes one object: the "type" tag first, then each key in the order given.
+// Writes one compact object straight into the caller's buffer: the "type"
+// tag first, then each key in the order given.
 class ObjectWriter {
 public:
     ObjectWriter(std::string& out, std::string_view type) : out_(out) {
@@ -20,11 +23,11 @@ public:
     }
     void number(std::string_view key, std::uint64_t value) {
         begin(key);
-        append_json_uint(out_, value);
+        out_ += std::to_string(value);
     }
     void boolean(std::string_view key, bool value) {
         begin(key);
-        append_json_bool(out_, value);
+        out_ += value ? "true" : "false";
     }
     void texts(std::string_view key, const std::vector<std::string>& values) {
         begin(key);

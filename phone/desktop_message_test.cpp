@@ -1,13 +1,12 @@
 #include "phone/desktop_message.h"
 
-#include "phone/compact_json.h"
 
 #include <gtest/gtest.h>
 
 namespace pivra {
 namespace {
 
-TEST(CompactJson, EscapesOnlyWhatJsonRequires) {
+TEST(DesktopMessage, TextsEscapeOnlyWhatJsonRequires) {
     struct Case {
         std::string_view text;
         std::string_view written;
@@ -26,9 +25,8 @@ TEST(CompactJson, EscapesOnlyWhatJsonRequires) {
         {"a\xff" "b", "\"a\xef\xbf\xbd" "b\""},
     };
     for (const auto& c : cases) {
-        std::string out;
-        append_json_string(out, c.text);
-        EXPECT_EQ(out, c.written);
+        EXPECT_EQ(write_desktop_message({DesktopMessage::Share{std::string(c.text)}}),
+                  R"({"type":"share","text":)" + std::string(c.written) + "}");
     }
 }
 

@@ -1,17 +1,83 @@
 #include "phone/handshake.h"
 
 #include "core/base64/base64.h"
-#include "phone/compact_json.h"
+#include "core/json/json_parser.h"
+#include "core/json/json_writer.h"
+#include "phone/device_name.h"
+#include "core/json/json_reader.h"
+#include "phone/json_tag.h"
 #include "phone/link_labels.h"
 
 namespace pivra {
 namespace {
+
+constexpr std::array<std::string_view, 2> handshake_tags = {"hello", "welcome"};
+constexpr std::size_t max_device_id_size = 64;
+
+bool is_device_id_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+bool is_valid_device_id(std::string_view id) {
+    if (id.empty() || id.size() > max_device_id_size) return false;
+    for (char c : id)
+        if (!is_device_id_char(c)) return false;
+    return true;
+}
 
 std::span<const std::uint8_t> text_bytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 } // namespace
+
+Result<Handshake, JsonError> read_handshake(std::string_view text) {
+    auto parsed = parse_json(text);
+    if (!parsed) return parsed.take_error();
+    auto tag = read_type_tag(*parsed, handshake_tags);
+    if (!tag) return tag.take_error();
+    if (*tag == 0) {
+        static constexpr std::string_view keys[] = {"type", "v", "device_id", "device_name", "pairing", "nonce", "proof"};
+        JsonObjectReader r(*parsed, "struct Hello", keys, UnknownKeys::skip);
+        Handshake::Hello hello;
+        hello.v = r.get("v", Need::required, read_u8).value_or(0);
+        hello.device_id = r.get("device_id", Need::required, read_string).value_or("");
+        hello.device_name = r.get("device_name", Need::required, read_string).value_or("");
+        hello.pairing = r.get("pairing", Need::required, read_bool).value_or(false);
+        hello.nonce = r.get("nonce", Need::required, read_string).value_or("");
+        hello.proof = r.get("proof", Need::required, read_string).value_or("");
+        return r.finish(Handshake{std::move(hello)});
+    }
+    static constexpr std::string_view keys[] = {"type", "v", "desktop_name", "nonce", "proof"};
+    JsonObjectReader r(*parsed, "struct Welcome", keys, UnknownKeys::skip);
+    Handshake::Welcome welcome;
+    welcome.v = r.get("v", Need::required, read_u8).value_or(0);
+    welcome.desktop_name = r.get("desktop_name", Need::required, read_string).value_or("");
+    welcome.nonce = r.get("nonce", Need::required, read_string).value_or("");
+    welcome.proof = r.get("proof", Need::required, read_string).value_or("");
+    return r.finish(Handshake{std::move(welcome)});
+}
+
+Result<ParsedHello, PhoneLinkError> parse_hello(std::span<const std::uint8_t> frame) {
+    auto read = read_handshake(std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size()));
+    if (!read) return PhoneLinkError::BadMessage;
+    const auto* hello = std::get_if<Handshake::Hello>(&read->value);
+    if (!hello) return PhoneLinkError::BadMessage;
+    if (hello->v != protocol_version) return PhoneLinkError::UnsupportedVersion;
+    if (!is_valid_device_id(hello->device_id)) return PhoneLinkError::BadMessage;
+    auto nonce = decode_base64url(hello->nonce);
+    if (!nonce || nonce->size() != handshake_nonce_size) return PhoneLinkError::BadMessage;
+    auto proof = decode_base64url(hello->proof);
+    if (!proof) return PhoneLinkError::BadMessage;
+
+    ParsedHello parsed;
+    parsed.device_id = hello->device_id;
+    parsed.device_name = clean_device_name(hello->device_name);
+    parsed.pairing = hello->pairing;
+    std::copy(nonce->begin(), nonce->end(), parsed.nonce.begin());
+    parsed.proof = std::move(*proof);
+    return parsed;
+}
 
 Sha256Digest transcript_mac(const SymmetricKey& key, std::initializer_list<std::span<const std::uint8_t>> parts) {
     std::vector<std::uint8_t> joined;
@@ -27,16 +93,20 @@ Sha256Digest transcript_mac(const SymmetricKey& key, std::initializer_list<std::
 }
 
 std::string write_welcome(const Handshake::Welcome& welcome) {
-    std::string out = "{\"type\":\"welcome\",\"v\":";
-    append_json_uint(out, welcome.v);
-    out += ",\"desktop_name\":";
-    append_json_string(out, welcome.desktop_name);
-    out += ",\"nonce\":";
-    append_json_string(out, welcome.nonce);
-    out += ",\"proof\":";
-    append_json_string(out, welcome.proof);
-    out += '}';
-    return out;
+    JsonWriter w;
+    w.begin_object();
+    w.key("type");
+    w.string("welcome");
+    w.key("v");
+    w.unsigned_integer(welcome.v);
+    w.key("desktop_name");
+    w.string(welcome.desktop_name);
+    w.key("nonce");
+    w.string(welcome.nonce);
+    w.key("proof");
+    w.string(welcome.proof);
+    w.end_object();
+    return w.take();
 }
 
 Result<AcceptedHello, PhoneLinkError> accept_hello(const ParsedHello& hello, const SymmetricKey& key,

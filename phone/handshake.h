@@ -4,6 +4,7 @@
 // the same, and both sides derive the connection's two direction keys.
 
 #include "core/base/result.h"
+#include "core/json/json_error.h"
 #include "phone/connection_keys.h"
 #include "phone/crypto.h"
 #include "phone/phone_link_error.h"
@@ -59,7 +60,7 @@ struct AcceptedHello {
 // Reads either handshake message with the strict rules: every listed key
 // required and at most once, "type" exactly once, other keys ignored,
 // nesting up to 128 levels, nothing but white space after the object.
-std::optional<Handshake> read_handshake(std::string_view text);
+Result<Handshake, JsonError> read_handshake(std::string_view text);
 
 std::string write_welcome(const Handshake::Welcome& welcome);
 
