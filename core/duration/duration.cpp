@@ -1,13 +1,12 @@
 #include "core/duration/duration.h"
 
-#include "core/text/unicode.h"
-
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <fmt/format.h>
 #include <limits>
 #include <locale.h>
+#include <string>
+#include <utility>
 
 namespace pivra {
 namespace {
@@ -34,6 +33,54 @@ constexpr std::array<Unit, 11> kUnits{{
 }};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The Unicode White_Space set. It is small and fixed, and keeping ICU out of
+// this file keeps it out of the command-line tool, whose start-up it would
+// slow by about a millisecond.
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The code point whose encoding starts at `s[i]`, with its length; a byte
+// that starts no valid sequence reads as itself (never white space).
+std::pair<char32_t, std::size_t> code_point_at(std::string_view s, std::size_t i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  std::size_t len = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
+  if (len == 0 || i + len > s.size()) return {0xFFFD, 1};
+  char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) return {0xFFFD, 1};
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  return {cp, len};
+}
+
+std::string_view trim_white_space(std::string_view s) {
+  while (!s.empty()) {
+    const auto [cp, len] = code_point_at(s, 0);
+    if (!is_white_space(cp)) break;
+    s.remove_prefix(len);
+  }
+  while (!s.empty()) {
+    std::size_t start = s.size() - 1;
+    while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    const auto [cp, len] = code_point_at(s, start);
+    if (start + len != s.size() || !is_white_space(cp)) break;
+    s.remove_suffix(len);
+  }
+  return s;
+}
+
+std::string quoted(std::string_view text) {
+  std::string out = "'";
+  out += text;
+  out += "'";
+  return out;
+}
+
+std::string two_digits(std::uint64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
@@ -101,14 +148,14 @@ const Unit* find_unit(std::string_view word) {
   return nullptr;
 }
 
-Error not_valid(std::string_view typed) { return {fmt::format("'{}' is not a valid duration", typed)}; }
+Error not_valid(std::string_view typed) { return {quoted(typed) + " is not a valid duration"}; }
 
 } // namespace
 
 DurationResult duration_term_ms(double number, double unit_ms, std::string_view typed) {
   const double value = number * unit_ms;
   if (std::isnan(value) || std::isinf(value) || value < 0 || value > kTermLimitMs) {
-    return Error{fmt::format("'{}' is out of range", typed)};
+    return Error{quoted(typed) + " is out of range"};
   }
   return static_cast<std::uint64_t>(std::round(value));
 }
@@ -124,7 +171,7 @@ DurationResult parse_duration(std::string_view text) {
   while (pos < rest.size()) {
     std::size_t number_end = pos;
     while (number_end < rest.size() && (is_digit(rest[number_end]) || rest[number_end] == '.')) ++number_end;
-    if (number_end == rest.size()) return Error{fmt::format("'{}' is missing a unit (s, m, h)", text)};
+    if (number_end == rest.size()) return Error{quoted(text) + " is missing a unit (s, m, h)"};
     if (number_end == pos) return not_valid(text);
     const std::string_view number = rest.substr(pos, number_end - pos);
     if (!is_plain_decimal(number)) return not_valid(text);
@@ -133,7 +180,7 @@ DurationResult parse_duration(std::string_view text) {
     while (unit_end < rest.size() && !is_digit(rest[unit_end]) && rest[unit_end] != '.') ++unit_end;
     const std::string_view word = rest.substr(number_end, unit_end - number_end);
     const Unit* unit = find_unit(word);
-    if (unit == nullptr) return Error{fmt::format("unknown unit '{}' in '{}'", word, text)};
+    if (unit == nullptr) return Error{"unknown unit " + quoted(word) + " in " + quoted(text)};
 
     DurationResult term = duration_term_ms(to_double(number), unit->ms, text);
     if (!term) return term.take_error();
@@ -144,18 +191,22 @@ DurationResult parse_duration(std::string_view text) {
 }
 
 std::string format_duration(std::uint64_t ms) {
-  if (ms >= 3600000) return fmt::format("{}h {:02}m", ms / 3600000, (ms / 1000) % 3600 / 60);
-  if (ms >= 60000) return fmt::format("{}m {:02}s", ms / 60000, (ms / 1000) % 60);
-  if (ms >= 1000) return fmt::format("{}s", ms / 1000);
-  return fmt::format("{}ms", ms);
+  if (ms >= 3600000) return std::to_string(ms / 3600000) + "h " + two_digits((ms / 1000) % 3600 / 60) + "m";
+  if (ms >= 60000) return std::to_string(ms / 60000) + "m " + two_digits((ms / 1000) % 60) + "s";
+  if (ms >= 1000) return std::to_string(ms / 1000) + "s";
+  return std::to_string(ms) + "ms";
 }
 
 std::string format_hours_minutes(std::uint64_t ms) {
   const std::uint64_t minutes = (ms / 60000) % 60;
   const std::uint64_t hours = ms / 3600000;
-  if (ms >= 3600000) return minutes != 0 ? fmt::format("{}h {}m", hours, minutes) : fmt::format("{}h", hours);
+  if (ms >= 3600000) {
+    std::string text = std::to_string(hours) + "h";
+    if (minutes != 0) text += " " + std::to_string(minutes) + "m";
+    return text;
+  }
   if (ms / 60000 == 0) return "<1m";
-  return fmt::format("{}m", ms / 60000);
+  return std::to_string(ms / 60000) + "m";
 }
 
 std::uint64_t total_ms(const std::map<std::string, std::uint64_t>& apps) {

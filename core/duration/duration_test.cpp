@@ -1,5 +1,7 @@
 #include "core/duration/duration.h"
 
+#include "core/text/unicode.h"
+
 #include <gtest/gtest.h>
 
 #include <variant>
@@ -112,6 +114,19 @@ TEST(ParseDuration, TrimsUnicodeWhiteSpaceButQuotesTheTextAsGiven) {
       {"   ", err("empty duration")},
       {"\t\t", err("empty duration")},
   });
+}
+
+// The trim uses its own White_Space table; it must agree with ICU's.
+TEST(ParseDuration, TrimsExactlyTheUnicodeWhiteSpace) {
+  for (char32_t c = 1; c <= 0x10FFFF; ++c) {
+    if ((c >= 0xD800 && c <= 0xDFFF) || (c >= '0' && c <= '9') || c == '.') continue;
+    std::string text;
+    append_utf8(text, c);
+    const bool at_start = parse_duration(text + "1s").ok();
+    const bool at_end = parse_duration("1s" + text).ok();
+    ASSERT_EQ(at_start, is_white_space(c)) << std::hex << static_cast<std::uint32_t>(c);
+    ASSERT_EQ(at_end, is_white_space(c)) << std::hex << static_cast<std::uint32_t>(c);
+  }
 }
 
 TEST(ParseDuration, TermLimitAndRounding) {
