@@ -1,0 +1,98 @@
+// Debian's chromium driven by playwright-core; no browser download ever happens.
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { chromium, type BrowserContext, type ConsoleMessage, type Page } from "playwright-core";
+import { stub_bridge, type StubConfig, type StubControl } from "./stub_bridge.js";
+
+const FLAGS = [
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+  "--no-first-run",
+];
+
+export interface Browser {
+  context: BrowserContext;
+  close(): Promise<void>;
+}
+
+export async function launch_chromium(): Promise<Browser> {
+  const profile = mkdtempSync(join(tmpdir(), "pivra-chromium-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.PIVRA_CHROMIUM ?? "/usr/bin/chromium",
+    headless: true,
+    args: FLAGS,
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+export interface Violation {
+  directive: string;
+  blocked: string;
+  sample: string;
+}
+
+export interface LoadedPage {
+  page: Page;
+  console_errors: string[];
+  page_errors: string[];
+  failed_requests: string[];
+  violations(): Promise<Violation[]>;
+  calls(): Promise<StubControl["calls"]>;
+  emit(event: string, payload: unknown): Promise<void>;
+  close(): Promise<void>;
+}
+
+// Runs before any of the page's scripts: the stub bridge, and a log of every policy violation.
+function init_script(config: StubConfig): string {
+  return `(${stub_bridge.toString()})(${JSON.stringify(config)}, window);
+window.__pivra_violations__ = [];
+document.addEventListener("securitypolicyviolation", (e) => {
+  window.__pivra_violations__.push({ directive: e.effectiveDirective, blocked: e.blockedURI, sample: e.sample });
+});`;
+}
+
+function describe_console(message: ConsoleMessage): string {
+  return message.text();
+}
+
+export async function open_page(browser: Browser, url: string, config: StubConfig): Promise<LoadedPage> {
+  const page = await browser.context.newPage();
+  await page.addInitScript({ content: init_script(config) });
+  const console_errors: string[] = [];
+  const page_errors: string[] = [];
+  const failed_requests: string[] = [];
+  page.on("console", (message) => {
+    if (message.type() === "error") console_errors.push(describe_console(message));
+  });
+  page.on("pageerror", (error) => page_errors.push(error.message));
+  page.on("requestfailed", (request) => failed_requests.push(`${request.url()}: ${request.failure()?.errorText}`));
+  page.on("response", (response) => {
+    if (response.status() >= 400) failed_requests.push(`${response.url()}: ${response.status()}`);
+  });
+  await page.goto(url, { waitUntil: "load" });
+  return {
+    page,
+    console_errors,
+    page_errors,
+    failed_requests,
+    violations: () => page.evaluate(() => (window as unknown as { __pivra_violations__: Violation[] }).__pivra_violations__),
+    calls: () => page.evaluate(() => (window as unknown as { __pivra_stub__: StubControl }).__pivra_stub__.calls),
+    emit: (event, payload) =>
+      page.evaluate(([e, p]) => (window as unknown as { __pivra_stub__: StubControl }).__pivra_stub__.emit(e as string, p), [
+        event,
+        payload,
+      ] as const),
+    close: () => page.close(),
+  };
+}
