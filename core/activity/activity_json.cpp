@@ -15,6 +15,9 @@ constexpr std::array<std::string_view, 14> kInputKeys{"id", "source", "title", "
 constexpr std::array<std::string_view, 12> kPatchKeys{"title", "subtitle", "icon", "template", "state",
                                                        "priority", "progress", "started_at", "ends_at",
                                                        "actions", "media", "ttl"};
+constexpr std::array<std::string_view, 16> kActivityKeys{"id", "source", "title", "subtitle", "icon", "template",
+                                                          "state", "priority", "progress", "started_at", "ends_at",
+                                                          "actions", "media", "expires_at", "created_at", "updated_at"};
 
 void write_optional_string(JsonWriter& out, std::string_view key, const std::optional<std::string>& value) {
     if (!value) return;
@@ -34,6 +37,7 @@ std::span<const std::string_view> action_keys() { return kActionKeys; }
 std::span<const std::string_view> media_keys() { return kMediaKeys; }
 std::span<const std::string_view> activity_input_keys() { return kInputKeys; }
 std::span<const std::string_view> activity_patch_keys() { return kPatchKeys; }
+std::span<const std::string_view> activity_keys() { return kActivityKeys; }
 
 void write_action(JsonWriter& out, const Action& action) {
     out.begin_object();
@@ -228,6 +232,28 @@ JsonResult<ActivityPatch> read_activity_patch(const JsonValue& value) {
     patch.media = r.clearable("media", read_media);
     patch.ttl = r.clearable("ttl", read_f64);
     return r.finish(std::move(patch));
+}
+
+JsonResult<Activity> read_activity(const JsonValue& value) {
+    JsonObjectReader r(value, "struct Activity", kActivityKeys, UnknownKeys::skip);
+    Activity activity;
+    activity.id = r.get("id", Need::required, read_string).value_or("");
+    activity.source = r.get("source", Need::required, read_string).value_or("");
+    activity.title = r.get("title", Need::required, read_string).value_or("");
+    activity.subtitle = r.get("subtitle", Need::optional, read_string);
+    activity.icon = r.get("icon", Need::optional, read_string);
+    activity.template_ = r.get("template", Need::required, read_activity_template).value_or(ActivityTemplate::status);
+    activity.state = r.get("state", Need::required, read_activity_state).value_or(ActivityState::active);
+    activity.priority = r.get("priority", Need::required, read_activity_priority).value_or(ActivityPriority::normal);
+    activity.progress = r.get("progress", Need::optional, read_f64);
+    activity.started_at = r.get("started_at", Need::optional, read_u64);
+    activity.ends_at = r.get("ends_at", Need::optional, read_u64);
+    activity.actions = r.get("actions", Need::defaulted, read_actions).value_or(std::vector<Action>{});
+    activity.media = r.get("media", Need::optional, read_media);
+    activity.expires_at = r.get("expires_at", Need::optional, read_u64);
+    activity.created_at = r.get("created_at", Need::required, read_u64).value_or(0);
+    activity.updated_at = r.get("updated_at", Need::required, read_u64).value_or(0);
+    return r.finish(std::move(activity));
 }
 
 JsonResult<ActivityInput> parse_activity_input(std::string_view body) { return read_json(body, read_activity_input); }

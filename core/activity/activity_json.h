@@ -34,6 +34,7 @@ std::span<const std::string_view> action_keys();
 std::span<const std::string_view> media_keys();
 std::span<const std::string_view> activity_input_keys();
 std::span<const std::string_view> activity_patch_keys();
+std::span<const std::string_view> activity_keys();
 
 JsonResult<Action> read_action(const JsonValue& value);
 JsonResult<std::vector<Action>> read_actions(const JsonValue& value);
@@ -47,6 +48,10 @@ JsonResult<ActivityInput> read_activity_input(const JsonValue& value);
 // null clears subtitle, icon, progress, started_at, ends_at, media and ttl,
 // and is the same as absence for title, template, state, priority and actions.
 JsonResult<ActivityPatch> read_activity_patch(const JsonValue& value);
+
+// An activity as the API replies with it: keys outside the record are
+// skipped, while actions and media refuse theirs; actions absent means none.
+JsonResult<Activity> read_activity(const JsonValue& value);
 
 // Whole request bodies (parse, then read).
 JsonResult<ActivityInput> parse_activity_input(std::string_view body);

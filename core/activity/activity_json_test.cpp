@@ -193,13 +193,39 @@ TEST(ActivityPatchReader, ThreeStatesAndRefusals) {
               "invalid type: integer `7`, expected struct ActivityPatch at line 1 column 1");
 }
 
-TEST(ActivityJson, WrittenActivityReadsBackAsInput) {
-    const Activity a = full_activity();
-    const auto document = parse_json(activity_to_json(a));
-    ASSERT_TRUE(document.ok());
-    EXPECT_EQ(*read_actions(*document->find("actions")), a.actions);
-    EXPECT_EQ(*read_media(*document->find("media")), *a.media);
-    EXPECT_EQ(document->find("progress")->as_double(), 0.4);
+TEST(ActivityReader, WrittenActivitiesReadBackUnchanged) {
+    for (const Activity& a : {minimal_activity(), full_activity()}) {
+        const auto back = read_json(activity_to_json(a), read_activity);
+        ASSERT_TRUE(back.ok()) << back.error().text();
+        EXPECT_EQ(*back, a);
+    }
+}
+
+TEST(ActivityReader, SkipsUnknownTopLevelKeysButNotInsideActionsOrMedia) {
+    struct Case { const char* body; const char* error; };
+    const Case cases[] = {
+        {R"({"source":"s","title":"t"})", "missing field `id` at line 1 column 26"},
+        {R"({"id":"a","source":"s","title":"t","template":"status","state":"active","priority":"low","created_at":1})",
+         "missing field `updated_at` at line 1 column 104"},
+        {R"({"id":"a","source":"s","title":"t","template":"status","state":"Active","priority":"low"})",
+         "unknown variant `Active`, expected one of `active`, `success`, `warning`, `error`, `info` at line 1 column 71"},
+        {R"({"id":"a","actions":null})", "invalid type: null, expected a sequence at line 1 column 24"},
+        {R"({"id":"a","actions":[{"id":"x","label":"X","more":1}]})",
+         "unknown field `more`, expected one of `id`, `label`, `url`, `dismiss` at line 1 column 49"},
+        {R"({"id":"a","created_at":1.5})", "invalid type: floating point `1.5`, expected u64 at line 1 column 26"},
+    };
+    for (const auto& c : cases) {
+        const auto result = read_json(c.body, read_activity);
+        ASSERT_FALSE(result.ok()) << c.body;
+        EXPECT_EQ(result.error().text(), c.error) << c.body;
+    }
+    const auto extra = read_json(
+        R"({"id":"a","source":"s","title":"t","template":"level","state":"info","priority":"high","x":[1],)"
+        R"("created_at":1,"updated_at":2})",
+        read_activity);
+    ASSERT_TRUE(extra.ok()) << extra.error().text();
+    EXPECT_TRUE(extra->actions.empty());
+    EXPECT_EQ(extra->template_, ActivityTemplate::level);
 }
 
 } // namespace
