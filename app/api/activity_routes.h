@@ -1,0 +1,31 @@
+#pragma once
+// The five activity routes: list, create or replace, read, change, remove.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/api/api_response.h"
+#include "app/api/api_state.h"
+#include "app/store/activity_store.h"
+#include "core/activity/activity.h"
+
+namespace pivra {
+
+// "[", the activities' JSON separated by ",", "]".
+std::string activity_list_json(const std::vector<Activity>& activities);
+
+// 200 with the activity's JSON.
+ApiResponse activity_response(const Activity& activity, unsigned status = 200);
+
+// Invalid: 422 with the message and the field; NotFound: 404; BuiltIn: 403.
+ApiResponse activity_error_response(const StoreError& error);
+
+ApiResponse handle_list_activities(const ApiState& state);
+ApiResponse handle_create_activity(const ApiState& state, std::string_view body);
+ApiResponse handle_get_activity(const ApiState& state, const std::string& id);
+ApiResponse handle_update_activity(const ApiState& state, const std::string& id,
+                                   std::string_view body);
+ApiResponse handle_delete_activity(const ApiState& state, const std::string& id);
+
+}  // namespace pivra

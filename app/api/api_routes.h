@@ -1,0 +1,51 @@
+#pragma once
+// The route table of the local API: which handler a method and path reach,
+// and the 404 and 405 answers for everything else.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "app/api/api_response.h"
+
+namespace pivra {
+
+enum class ApiRoute {
+  Health,
+  ListActivities,
+  CreateActivity,
+  GetActivity,
+  UpdateActivity,
+  DeleteActivity,
+  Events,
+  GetFocus,
+  StartFocus,
+  StopFocus,
+  Usage,
+};
+
+struct RouteMatch {
+  ApiRoute route;
+  bool head = false;            // a HEAD request served by a GET route: no body
+  std::string_view id_segment;  // the raw {id} segment, still percent-encoded
+};
+
+// The route for a method and a path (the request target without its query),
+// or the 404 / 405 answer. Paths match exactly.
+std::variant<RouteMatch, ApiResponse> match_api_route(std::string_view method,
+                                                      std::string_view path);
+
+// The path of a request target: everything before the first "?".
+std::string_view target_path(std::string_view target);
+// The query of a request target: everything after the first "?", or empty.
+std::string_view target_query(std::string_view target);
+
+// Percent-decodes one path segment; invalid escapes stay as they are.
+// Nothing when the result is not valid UTF-8.
+std::optional<std::string> decode_path_segment(std::string_view segment);
+
+// The plain-text 400 for a segment that does not decode to UTF-8.
+ApiResponse invalid_url_response();
+
+}  // namespace pivra

@@ -1,0 +1,461 @@
+#include "app/api/api_server.h"
+
+#include <algorithm>
+#include <exception>
+#include <array>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http.hpp>
+#include <fmt/format.h>
+
+#include "app/api/api_handlers.h"
+#include "app/api/api_routes.h"
+#include "app/api/authorize.h"
+#include "app/api/event_frame.h"
+#include "app/api/json_rejection.h"
+#include "app/api/json_content_type.h"
+#include "app/store/activity_store.h"
+
+namespace pivra {
+namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+using Executor = net::any_io_executor;
+
+constexpr auto kNoThrow = net::as_tuple(net::use_awaitable);
+constexpr std::uint64_t kBodyLimit = 2 * 1024 * 1024;
+constexpr auto kReadLimit = std::chrono::seconds(30);
+constexpr auto kWriteLimit = std::chrono::seconds(30);
+constexpr auto kLingerLimit = std::chrono::seconds(2);
+
+// Lets threads outside the server (the store's senders) post work to it, and
+// refuses once the server is being torn down.
+struct PostGate {
+  std::mutex mutex;
+  bool open = true;
+
+  template <class Handler>
+  void post(const Executor& executor, Handler handler) {
+    std::lock_guard lock(mutex);
+    if (open) net::post(executor, std::move(handler));
+  }
+
+  void close() {
+    std::lock_guard lock(mutex);
+    open = false;
+  }
+};
+
+// Completion of a detached coroutine: a failure inside one connection is
+// reported and ends only that connection.
+void report_failure(const std::exception_ptr& failure) {
+  if (!failure) return;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "[pivra] API connection failed: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "[pivra] API connection failed\n");
+  }
+}
+
+struct ServerContext {
+  std::shared_ptr<ApiState> state;
+  std::shared_ptr<PostGate> gate;
+  std::chrono::milliseconds keep_alive;
+};
+
+struct Connection {
+  explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
+  beast::tcp_stream stream;
+  beast::flat_buffer buffer;
+};
+
+using RequestParser = http::request_parser<http::string_body>;
+
+std::optional<std::string_view> first_header(const http::request<http::string_body>& request,
+                                             http::field field) {
+  const auto it = request.find(field);
+  if (it == request.end()) return std::nullopt;
+  return std::string_view(it->value().data(), it->value().size());
+}
+
+bool is_connection_gone(const beast::error_code& error) {
+  return error == http::error::end_of_stream || error == net::error::eof ||
+         error == net::error::connection_reset || error == net::error::broken_pipe ||
+         error == beast::error::timeout || error == net::error::operation_aborted;
+}
+
+net::awaitable<void> write_response(Connection& connection, const ApiResponse& answer,
+                                    unsigned version, bool keep_alive, bool head) {
+  http::response<http::string_body> response{static_cast<http::status>(answer.status), version};
+  if (!answer.content_type.empty()) response.set(http::field::content_type, answer.content_type);
+  if (!answer.allow.empty()) response.set(http::field::allow, answer.allow);
+  if (answer.status != 204) response.content_length(answer.body.size());
+  if (!head) response.body() = answer.body;
+  response.keep_alive(keep_alive);
+  connection.stream.expires_after(kWriteLimit);
+  if (head) {
+    // A HEAD answer announces the length of the body it leaves out.
+    http::response_serializer<http::string_body> serializer{response};
+    co_await http::async_write_header(connection.stream, serializer, kNoThrow);
+  } else {
+    co_await http::async_write(connection.stream, response, kNoThrow);
+  }
+}
+
+// Closes a connection whose request body was never read: stop sending, then
+// read and drop what the client still sends for a short while, so that the
+// answer is not lost to a reset caused by unread bytes.
+net::awaitable<void> close_after_refusal(Connection& connection) {
+  beast::error_code ignored;
+  connection.stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  connection.stream.expires_after(kLingerLimit);
+  std::array<char, 16 * 1024> sink;
+  for (;;) {
+    auto [error, n] = co_await connection.stream.async_read_some(net::buffer(sink), kNoThrow);
+    if (error) break;
+  }
+  connection.stream.socket().close(ignored);
+}
+
+// Wakes the stream's coroutine when the receiver has something or the client
+// went away; the timer doubles as the keep-alive deadline.
+struct StreamWake {
+  explicit StreamWake(const Executor& executor) : timer(executor) {}
+  net::steady_timer timer;
+  bool client_gone = false;
+};
+
+// Watches the client's side of an event stream: any end of it (close, reset)
+// ends the stream at once instead of at the next write.
+net::awaitable<void> watch_for_close(std::shared_ptr<Connection> connection,
+                                     std::shared_ptr<StreamWake> wake) {
+  std::array<char, 512> sink;
+  for (;;) {
+    auto [error, n] =
+        co_await connection->stream.socket().async_read_some(net::buffer(sink), kNoThrow);
+    if (error) break;
+  }
+  wake->client_gone = true;
+  wake->timer.cancel();
+}
+
+net::awaitable<bool> write_chunk(Connection& connection, bool chunked, const std::string& bytes) {
+  beast::error_code error;
+  if (chunked) {
+    std::tie(error, std::ignore) = co_await net::async_write(
+        connection.stream.socket(), http::make_chunk(net::buffer(bytes)), kNoThrow);
+  } else {
+    std::tie(error, std::ignore) =
+        co_await net::async_write(connection.stream.socket(), net::buffer(bytes), kNoThrow);
+  }
+  co_return !error;
+}
+
+net::awaitable<void> write_stream_head(Connection& connection, unsigned version, bool head,
+                                       bool keep_alive) {
+  http::response<http::empty_body> response{http::status::ok, version};
+  response.set(http::field::content_type, "text/event-stream");
+  response.set(http::field::cache_control, "no-cache");
+  if (version >= 11) response.chunked(true);
+  response.keep_alive(head && keep_alive);
+  http::response_serializer<http::empty_body> serializer{response};
+  connection.stream.expires_after(kWriteLimit);
+  co_await http::async_write_header(connection.stream, serializer, kNoThrow);
+  connection.stream.expires_never();
+}
+
+// GET /v1/events: subscribe first, then answer and send every announcement
+// until the client leaves or the store closes its channel.
+net::awaitable<void> run_event_stream(std::shared_ptr<Connection> connection,
+                                      const ServerContext& context, unsigned version) {
+  auto receiver = context.state->store->subscribe();
+  co_await write_stream_head(*connection, version, /*head=*/false, /*keep_alive=*/false);
+
+  const Executor executor = connection->stream.get_executor();
+  auto wake = std::make_shared<StreamWake>(executor);
+  net::co_spawn(executor, watch_for_close(connection, wake), report_failure);
+
+  const bool chunked = version >= 11;
+  auto deadline = std::chrono::steady_clock::now() + context.keep_alive;
+  std::string batch;
+  bool channel_closed = false;
+  while (!wake->client_gone) {
+    batch.clear();
+    for (bool more = true; more;) {
+      auto received = receiver.try_recv();
+      if (auto* event = std::get_if<ServerEvent>(&received)) {
+        append_api_event(batch, *event);
+      } else if (std::holds_alternative<Closed>(received)) {
+        channel_closed = true;
+        more = false;
+      } else if (std::holds_alternative<Empty>(received)) {
+        more = false;
+      }  // Lagged: the lost messages are skipped without a word.
+    }
+    if (!batch.empty()) {
+      if (!co_await write_chunk(*connection, chunked, batch)) break;
+      deadline = std::chrono::steady_clock::now() + context.keep_alive;
+    }
+    if (channel_closed) {
+      if (chunked) {
+        co_await net::async_write(connection->stream.socket(), http::make_chunk_last(), kNoThrow);
+      }
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      if (!co_await write_chunk(*connection, chunked, std::string(kKeepAliveBytes))) break;
+      deadline = std::chrono::steady_clock::now() + context.keep_alive;
+      continue;
+    }
+    wake->timer.expires_at(deadline);
+    std::weak_ptr<StreamWake> weak = wake;
+    receiver.on_ready([gate = context.gate, executor, weak] {
+      gate->post(executor, [weak] {
+        if (auto alive = weak.lock()) alive->timer.cancel();
+      });
+    });
+    co_await wake->timer.async_wait(kNoThrow);
+  }
+  receiver.cancel_on_ready();
+  beast::error_code ignored;
+  connection->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+  connection->stream.socket().close(ignored);
+}
+
+void send_continue_if_asked(Connection& connection,
+                            const http::request<http::string_body>& request) {
+  const auto expect = first_header(request, http::field::expect);
+  if (!expect || !beast::iequals(*expect, "100-continue")) return;
+  static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+  beast::error_code ignored;
+  net::write(connection.stream.socket(), net::buffer(kContinue), ignored);
+}
+
+// Reads the rest of the request. The refusal to answer when that fails;
+// `gone` tells that the connection is no longer usable at all.
+net::awaitable<std::optional<ApiResponse>> read_body(Connection& connection, RequestParser& parser,
+                                                     bool& gone) {
+  if (parser.is_done()) co_return std::nullopt;
+  if (auto length = parser.content_length(); length && *length > kBodyLimit) {
+    co_return json_rejection_response({JsonRejectionKind::BodyTooLarge, "length limit exceeded"});
+  }
+  parser.body_limit(kBodyLimit);
+  send_continue_if_asked(connection, parser.get());
+  connection.stream.expires_after(kReadLimit);
+  auto [error, n] = co_await http::async_read(connection.stream, connection.buffer, parser, kNoThrow);
+  if (!error) co_return std::nullopt;
+  if (error == http::error::body_limit) {
+    co_return json_rejection_response({JsonRejectionKind::BodyTooLarge, "length limit exceeded"});
+  }
+  gone = is_connection_gone(error);
+  co_return json_rejection_response({JsonRejectionKind::BodyUnreadable, error.message()});
+}
+
+// One request already past its header: the check, the route, the answer.
+// Returns whether the connection may carry another request.
+net::awaitable<bool> serve_request(std::shared_ptr<Connection> connection,
+                                   const ServerContext& context, RequestParser& parser) {
+  const auto& request = parser.get();
+  const unsigned version = request.version();
+  const bool wants_keep_alive = request.keep_alive();
+  const std::string_view method(request.method_string().data(), request.method_string().size());
+  const std::string_view target(request.target().data(), request.target().size());
+
+  auto refuse = [&](const ApiResponse& answer, bool head) -> net::awaitable<bool> {
+    const bool body_left = !parser.is_done();
+    co_await write_response(*connection, answer, version, wants_keep_alive && !body_left, head);
+    if (body_left) {
+      co_await close_after_refusal(*connection);
+      co_return false;
+    }
+    co_return wants_keep_alive;
+  };
+
+  AuthHeaders headers;
+  headers.host = first_header(request, http::field::host);
+  headers.has_origin = request.count(http::field::origin) > 0;
+  headers.authorization = first_header(request, http::field::authorization);
+  if (auto refusal = authorize_api_request(context.state->port,
+                                           current_api_token(*context.state), headers)) {
+    co_return co_await refuse(*refusal, method == "HEAD");
+  }
+
+  auto matched = match_api_route(method, target_path(target));
+  if (auto* refusal = std::get_if<ApiResponse>(&matched)) {
+    co_return co_await refuse(*refusal, method == "HEAD");
+  }
+  const RouteMatch match = std::get<RouteMatch>(matched);
+
+  if (match.route == ApiRoute::Events) {
+    if (match.head) {
+      // HEAD tells the stream's headers and ends; it never subscribes.
+      if (!parser.is_done()) {
+        co_return co_await refuse(empty_response(200), true);
+      }
+      co_await write_stream_head(*connection, version, /*head=*/true, wants_keep_alive);
+      co_return wants_keep_alive;
+    }
+    if (!parser.is_done()) {
+      bool gone = false;
+      if (auto refusal = co_await read_body(*connection, parser, gone)) {
+        co_return gone ? false : co_await refuse(*refusal, false);
+      }
+    }
+    co_await run_event_stream(connection, context, version);
+    co_return false;
+  }
+
+  if (route_reads_body(match.route)) {
+    if (match.route == ApiRoute::UpdateActivity && !decode_path_segment(match.id_segment)) {
+      co_return co_await refuse(invalid_url_response(), false);
+    }
+    const auto content_type = first_header(request, http::field::content_type);
+    if (!content_type || !is_json_content_type(*content_type)) {
+      co_return co_await refuse(
+          json_rejection_response({JsonRejectionKind::MissingJsonContentType, {}}), false);
+    }
+  }
+  bool gone = false;
+  if (auto refusal = co_await read_body(*connection, parser, gone)) {
+    if (gone) co_return false;
+    co_return co_await refuse(*refusal, match.head);
+  }
+  const ApiResponse answer = handle_api_route(*context.state, match, target_query(target),
+                                              parser.get().body());
+  co_await write_response(*connection, answer, version, wants_keep_alive, match.head);
+  co_return wants_keep_alive;
+}
+
+net::awaitable<void> serve_connection(std::shared_ptr<Connection> connection,
+                                      std::shared_ptr<const ServerContext> context) {
+  for (;;) {
+    RequestParser parser;
+    parser.body_limit(boost::none);  // the limit applies once the route is known
+    connection->stream.expires_after(kReadLimit);
+    auto [error, n] =
+        co_await http::async_read_header(connection->stream, connection->buffer, parser, kNoThrow);
+    if (error) {
+      if (!is_connection_gone(error)) {
+        co_await write_response(*connection, plain_text_response(400, "Bad Request"), 11, false,
+                                false);
+        co_await close_after_refusal(*connection);
+      }
+      break;
+    }
+    if (!co_await serve_request(connection, *context, parser)) break;
+  }
+  beast::error_code ignored;
+  connection->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+  connection->stream.socket().close(ignored);
+}
+
+// Errors after which accepting can go on once the system recovers.
+bool is_transient_accept_error(const beast::error_code& error) {
+  return error == net::error::no_descriptors || error == net::error::no_buffer_space ||
+         error == net::error::no_memory || error == net::error::connection_aborted ||
+         error == boost::system::errc::too_many_files_open_in_system;
+}
+
+net::awaitable<void> accept_loop(tcp::acceptor& acceptor,
+                                 std::shared_ptr<const ServerContext> context) {
+  auto& io = static_cast<net::io_context&>(acceptor.get_executor().context());
+  for (;;) {
+    auto [error, socket] = co_await acceptor.async_accept(net::make_strand(io), kNoThrow);
+    if (error == net::error::operation_aborted) co_return;
+    if (error) {
+      if (is_transient_accept_error(error)) {
+        net::steady_timer pause(acceptor.get_executor(), std::chrono::milliseconds(100));
+        co_await pause.async_wait(kNoThrow);
+        continue;
+      }
+      std::fprintf(stderr, "%s\n", fmt::format("[pivra] API server stopped: {}", error.message()).c_str());
+      co_return;
+    }
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    auto connection = std::make_shared<Connection>(std::move(socket));
+    const Executor executor = connection->stream.get_executor();
+    net::co_spawn(executor, serve_connection(std::move(connection), context), report_failure);
+  }
+}
+
+Result<tcp::acceptor> bind_loopback(net::io_context& io, std::uint16_t port) {
+  tcp::acceptor acceptor(io);
+  const tcp::endpoint endpoint(net::ip::address_v4::loopback(), port);
+  beast::error_code error;
+  acceptor.open(endpoint.protocol(), error);
+  if (!error) acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+  if (!error) acceptor.bind(endpoint, error);
+  if (!error) acceptor.listen(net::socket_base::max_listen_connections, error);
+  if (error) return Error{error.message()};
+  return acceptor;
+}
+
+}  // namespace
+
+struct ApiServer::Impl {
+  net::io_context io;
+  std::optional<tcp::acceptor> acceptor;
+  std::uint16_t port = 0;
+  std::shared_ptr<PostGate> gate = std::make_shared<PostGate>();
+  std::vector<std::thread> threads;
+};
+
+ApiServer::ApiServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Result<std::shared_ptr<ApiServer>> ApiServer::bind(std::uint16_t preferred_port) {
+  auto impl = std::make_unique<Impl>();
+  auto acceptor = bind_loopback(impl->io, preferred_port);
+  if (!acceptor.ok() && preferred_port != 0) acceptor = bind_loopback(impl->io, 0);
+  if (!acceptor.ok()) return acceptor.error();
+  beast::error_code error;
+  const auto local = acceptor->local_endpoint(error);
+  if (error) return Error{error.message()};
+  impl->port = local.port();
+  impl->acceptor.emplace(std::move(*acceptor));
+  return std::shared_ptr<ApiServer>(new ApiServer(std::move(impl)));
+}
+
+ApiServer::~ApiServer() {
+  impl_->gate->close();
+  impl_->io.stop();
+  for (auto& thread : impl_->threads) thread.join();
+}
+
+std::uint16_t ApiServer::port() const { return impl_->port; }
+
+void ApiServer::serve(std::shared_ptr<ApiState> state, const ApiServeOptions& options) {
+  auto context = std::make_shared<const ServerContext>(
+      ServerContext{std::move(state), impl_->gate, options.keep_alive});
+  net::co_spawn(impl_->io, accept_loop(*impl_->acceptor, context), report_failure);
+  unsigned count = options.threads;
+  if (count == 0) count = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
+  for (unsigned i = 0; i < count; ++i) {
+    impl_->threads.emplace_back([this] { impl_->io.run(); });
+  }
+}
+
+}  // namespace pivra
