@@ -32,6 +32,14 @@ TEST(StableId, HashesBytesNotCharacters) {
     EXPECT_EQ(stable_id("\xff\xfe").size(), 16u);
 }
 
+TEST(EpochMs, WholeMillisecondsAndZeroBefore1970) {
+    using namespace std::chrono;
+    const system_clock::time_point epoch{};
+    EXPECT_EQ(epoch_ms(epoch + milliseconds(1500) + microseconds(999)), 1500u);
+    EXPECT_EQ(epoch_ms(epoch - seconds(1)), 0u);
+    EXPECT_EQ(epoch_ms(epoch), 0u);
+}
+
 TEST(NowMs, IsAfter2020AndDoesNotGoBackwardsMuch) {
     const auto a = now_ms();
     const auto b = now_ms();
