@@ -1,0 +1,25 @@
+#include "app/shell/app_state.h"
+
+#include "app/settings/load_settings.h"
+
+namespace pivra {
+
+Result<std::filesystem::path> resolve_data_folder(const EnvLookup& env) {
+  std::optional<std::filesystem::path> folder = data_dir(env);
+  if (!folder) return Error{std::string(kNoDataFolder)};
+  return *folder;
+}
+
+StartupRecords load_startup_records(const std::filesystem::path& data_dir) {
+  // The store exists before anything is loaded, so that records restored
+  // below (a running focus session's card) are already in it when pages load.
+  auto activities = std::make_shared<ActivityStore>();
+
+  std::filesystem::path settings_path = data_dir / "settings.json";
+  SettingsStore settings(settings_path, load_settings(settings_path));
+
+  auto state = std::make_shared<AppState>(AppState{settings, data_dir, activities});
+  return StartupRecords{std::move(state), SetupRecord{std::move(settings), data_dir, std::move(activities)}};
+}
+
+} // namespace pivra

@@ -1,0 +1,45 @@
+#pragma once
+// The application's one shared state, created before the shell and kept by it
+// as managed state for the life of the process, and the records handed to the
+// set-up hook. Parts join as their features arrive; each shared part guards
+// its own data.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/settings/settings_store.h"
+#include "app/store/activity_store.h"
+#include "core/base/data_dir.h"
+#include "core/base/result.h"
+
+namespace pivra {
+
+struct AppState {
+  SettingsStore settings;
+  std::filesystem::path data_dir;
+  std::shared_ptr<ActivityStore> activities;
+};
+
+// What app_main hands to the set-up hook: the same records as AppState, shared.
+struct SetupRecord {
+  SettingsStore settings;
+  std::filesystem::path data_dir;
+  std::shared_ptr<ActivityStore> activities;
+};
+
+struct StartupRecords {
+  std::shared_ptr<AppState> state;
+  SetupRecord setup;
+};
+
+inline constexpr std::string_view kNoDataFolder = "could not determine the app data folder";
+
+// The data folder, or the fatal error's text.
+Result<std::filesystem::path> resolve_data_folder(const EnvLookup& env = process_env);
+
+// Loads the stored state in its fixed order. Never fails: missing or damaged
+// files give empty or default records.
+StartupRecords load_startup_records(const std::filesystem::path& data_dir);
+
+} // namespace pivra

@@ -1,0 +1,29 @@
+#pragma once
+// The async runtime of the application: worker threads for short tasks and a
+// separate pool for work that blocks (network, devices, file copies), so that
+// a slow call never holds up the workers. Tasks must not throw.
+
+#include <functional>
+#include <memory>
+
+namespace pivra {
+
+class AsyncRuntime {
+ public:
+  // Zero threads means one per core.
+  explicit AsyncRuntime(unsigned worker_threads = 0, unsigned blocking_threads = 8);
+  ~AsyncRuntime();  // stops both pools; queued tasks that have not started are dropped
+  AsyncRuntime(const AsyncRuntime&) = delete;
+  AsyncRuntime& operator=(const AsyncRuntime&) = delete;
+
+  void spawn(std::function<void()> task);
+  void spawn_blocking(std::function<void()> task);
+  // Stops taking tasks, drops the queued ones and waits for those running.
+  void stop();
+
+ private:
+  struct Pools;
+  std::unique_ptr<Pools> pools_;
+};
+
+} // namespace pivra

@@ -1,0 +1,100 @@
+#include "app/shell/bridge_script.h"
+
+#include <nlohmann/json.hpp>
+
+namespace pivra {
+
+std::string_view bridge_script() {
+  // The handler and the JSON functions are captured before any page script
+  // runs, so a page cannot redirect the bridge later. Each listen is
+  // registered natively before its promise resolves, so no event sent after
+  // that moment is missed.
+  static constexpr std::string_view kScript = R"JS((() => {
+  "use strict";
+  if (window.__PIVRA__) return;
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.pivra;
+  if (!handler) return;
+  const post = handler.postMessage.bind(handler);
+  const parse = JSON.parse;
+  const has = Object.prototype.hasOwnProperty;
+
+  const call = (cmd, args) =>
+    post({ cmd: String(cmd), args: args === undefined || args === null ? {} : args }).then((text) => {
+      const reply = parse(text);
+      if (has.call(reply, "error")) throw reply.error;
+      return reply.ok;
+    });
+
+  const listeners = new Map();
+  const deliver = (event, payload) => {
+    const entries = listeners.get(event);
+    if (!entries) return;
+    for (const entry of Array.from(entries)) {
+      try {
+        entry.handler(payload === undefined ? null : payload);
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  };
+  Object.defineProperty(window, "__PIVRA_EVENT__", { value: deliver });
+
+  const listen = async (event, handler) => {
+    const name = String(event);
+    if (typeof handler !== "function") throw "listen needs a handler function";
+    let entries = listeners.get(name);
+    if (!entries) {
+      entries = new Set();
+      listeners.set(name, entries);
+    }
+    const entry = { handler };
+    entries.add(entry);
+    try {
+      await call("event:listen", { event: name });
+    } catch (sentence) {
+      entries.delete(entry);
+      throw sentence;
+    }
+    let active = true;
+    return () => {
+      if (!active) return;
+      active = false;
+      entries.delete(entry);
+      call("event:unlisten", { event: name }).catch(() => {});
+    };
+  };
+
+  const nothing = () => undefined;
+  const bridge = Object.freeze({
+    invoke: (command, args) => call(command, args),
+    listen,
+    window: Object.freeze({
+      setSize: (width, height) => call("window:set_size", { width, height }).then(nothing),
+      hide: () => call("window:hide", {}).then(nothing),
+      close: () => call("window:close", {}).then(nothing),
+    }),
+  });
+  Object.defineProperty(window, "__PIVRA__", { value: bridge, enumerable: true });
+})();
+)JS";
+  return kScript;
+}
+
+std::string reply_envelope(const CommandResult& result) {
+  if (result.ok()) return "{\"ok\":" + result.value().json + "}";
+  nlohmann::ordered_json envelope = {{"error", result.error().sentence}};
+  return envelope.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string event_delivery_script(std::string_view event, std::string_view payload_json) {
+  std::string name = nlohmann::ordered_json(std::string(event)).dump(-1, ' ', false,
+                                                                        nlohmann::ordered_json::error_handler_t::replace);
+  std::string script = "window.__PIVRA_EVENT__&&window.__PIVRA_EVENT__(";
+  script += name;
+  script += ",";
+  script += payload_json;
+  script += ");";
+  return script;
+}
+
+} // namespace pivra

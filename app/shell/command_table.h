@@ -1,0 +1,40 @@
+#pragma once
+// The native commands the pages may call: name, kind and handler. Each owner
+// of commands adds its own rows through a registration function of its
+// module (register_settings_commands and the like); the table is complete
+// before the shell is built and never changes afterwards.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "app/shell/command_call.h"
+#include "app/shell/command_result.h"
+
+namespace pivra {
+
+// Synchronous commands run and reply on the windowing thread and must stay
+// short; asynchronous ones run on the runtime's pool for blocking work.
+enum class CommandKind { sync, async };
+
+using CommandHandler = std::function<CommandResult(CommandCall& call)>;
+
+struct CommandRow {
+  CommandKind kind = CommandKind::sync;
+  CommandHandler handler;
+};
+
+class CommandTable {
+ public:
+  // False (and the first row kept) when the name is already taken.
+  bool add(std::string name, CommandKind kind, CommandHandler handler);
+  // Exact, case-sensitive match of the whole name; null when unknown.
+  const CommandRow* find(std::string_view name) const;
+  std::size_t size() const { return rows_.size(); }
+
+ private:
+  std::map<std::string, CommandRow, std::less<>> rows_;
+};
+
+} // namespace pivra

@@ -1,0 +1,45 @@
+#include "app/shell/dispatch.h"
+
+#include <exception>
+
+#include <fmt/format.h>
+
+namespace pivra {
+namespace {
+
+CommandResult run_guarded(const CommandHandler& handler, CommandCall& call) {
+  try {
+    return handler(call);
+  } catch (const std::exception& error) {
+    return command_failed(fmt::format("command \"{}\" failed: {}", call.command(), error.what()));
+  } catch (...) {
+    return command_failed(fmt::format("command \"{}\" failed", call.command()));
+  }
+}
+
+} // namespace
+
+std::string command_not_found(std::string_view name) { return fmt::format("command \"{}\" not found", name); }
+
+bool invoke_handler(const AppHandle& app, const CommandTable& table, const std::string& name,
+                    nlohmann::ordered_json args, const std::string& window, ReplySink reply) {
+  const CommandRow* row = table.find(name);
+  if (!row) return false;
+
+  if (row->kind == CommandKind::sync) {
+    CommandCall call(app, name, std::move(args), window);
+    reply(run_guarded(row->handler, call));
+    return true;
+  }
+
+  // The handler is copied so that the task owns everything it touches.
+  app->runtime().spawn_blocking([app, handler = row->handler, name, args = std::move(args), window,
+                                 reply = std::move(reply)]() mutable {
+    CommandCall call(app, name, std::move(args), window);
+    CommandResult result = run_guarded(handler, call);
+    app->shell().post([reply = std::move(reply), result = std::move(result)]() mutable { reply(std::move(result)); });
+  });
+  return true;
+}
+
+} // namespace pivra

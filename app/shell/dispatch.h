@@ -1,0 +1,30 @@
+#pragma once
+// Dispatch of one native command call.
+
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/shell/app.h"
+#include "app/shell/command_result.h"
+#include "app/shell/command_table.h"
+
+namespace pivra {
+
+// Receives the one reply of a call, on the windowing thread.
+using ReplySink = std::function<void(CommandResult)>;
+
+// Looks `name` up and runs its handler. Returns false for a name outside the
+// table: nothing runs and `reply` is not called (the caller refuses the call
+// in its own words). Otherwise `reply` is called exactly once: a synchronous
+// command replies before this returns; an asynchronous one is handed whole to
+// the runtime's blocking pool and replies through the windowing thread's
+// queue when its work ends. A handler that throws replies with the failure.
+bool invoke_handler(const AppHandle& app, const CommandTable& table, const std::string& name,
+                    nlohmann::ordered_json args, const std::string& window, ReplySink reply);
+
+// The refusal of a name outside the table: "command "x" not found".
+std::string command_not_found(std::string_view name);
+
+} // namespace pivra

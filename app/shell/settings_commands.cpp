@@ -1,0 +1,64 @@
+#include "app/shell/settings_commands.h"
+
+#include <fmt/format.h>
+
+#include "app/settings/settings_json.h"
+#include "app/settings/settings_reader.h"
+#include "app/shell/app_state.h"
+#include "app/shell/emit.h"
+#include "app/shell/show_settings_window.h"
+
+namespace pivra {
+namespace {
+
+CommandResult get_settings(CommandCall& call) {
+  auto state = call.state<AppState>();
+  if (call.failed()) return call.refusal();
+  return reply_json_text(settings_to_json(snapshot_settings(state->settings)));
+}
+
+// Replies with the record as stored, which differs from the argument wherever
+// normalisation changed a value; the event carries the same stored record.
+CommandResult save_settings(CommandCall& call) {
+  auto state = call.state<AppState>();
+  std::optional<Settings> settings = call.record<Settings>("settings", read_settings);
+  if (call.failed()) return call.refusal();
+  Result<Settings> stored = write_settings(state->settings, *settings);
+  if (!stored) return command_failed(fmt::format(fmt::runtime(kCouldNotSaveSettings), stored.error().message));
+  emit_settings_changed(call.app(), *stored);
+  return reply_json_text(settings_to_json(*stored));
+}
+
+CommandResult open_settings(CommandCall& call) {
+  show_settings_window(call.app());
+  return reply_null();
+}
+
+CommandResult show_tour(CommandCall& call) {
+  emit_tour_start(call.app());
+  return reply_null();
+}
+
+CommandResult finish_tour(CommandCall& call) {
+  auto state = call.state<AppState>();
+  if (call.failed()) return call.refusal();
+  Settings settings = snapshot_settings(state->settings);
+  if (settings.tour_done) return reply_null();
+  settings.tour_done = true;
+  Result<Settings> stored = write_settings(state->settings, settings);
+  if (!stored) return command_failed(fmt::format(fmt::runtime(kCouldNotSaveSettings), stored.error().message));
+  emit_settings_changed(call.app(), *stored);
+  return reply_null();
+}
+
+} // namespace
+
+void register_settings_commands(CommandTable& table) {
+  table.add("get_settings", CommandKind::sync, get_settings);
+  table.add("save_settings", CommandKind::sync, save_settings);
+  table.add("open_settings", CommandKind::sync, open_settings);
+  table.add("show_tour", CommandKind::sync, show_tour);
+  table.add("finish_tour", CommandKind::sync, finish_tour);
+}
+
+} // namespace pivra

@@ -1,0 +1,122 @@
+#include "app/shell/settings_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "app/settings/settings_json.h"
+#include "app/settings/temp_folder_for_test.h"
+#include "app/shell/app_state.h"
+#include "app/shell/dispatch.h"
+#include "app/shell/shell_test_support.h"
+
+namespace pivra {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct SettingsCommands {
+  TempFolder folder;
+  test::FakeApp fake;
+  CommandTable table;
+  std::shared_ptr<AppState> state;
+  std::vector<std::string> heard;  // in-process "settings-changed" listener
+
+  explicit SettingsCommands(std::filesystem::path data_dir = {}) {
+    if (data_dir.empty()) data_dir = folder.path();
+    state = load_startup_records(data_dir).state;
+    fake.app->states().manage(state);
+    register_settings_commands(table);
+    fake.app->events().page_listen("island", "settings-changed");
+    fake.app->events().listen("settings-changed", [this](const std::string& payload) { heard.push_back(payload); });
+  }
+
+  CommandResult call(const std::string& name, Json args = Json::object()) {
+    std::optional<CommandResult> reply;
+    EXPECT_TRUE(invoke_handler(fake.app, table, name, std::move(args), "settings",
+                               [&](CommandResult r) { reply = std::move(r); }));
+    fake.shell->run_pending();
+    return std::move(*reply);
+  }
+};
+
+TEST(SettingsCommands, GetSettingsRepliesWithThePageForm) {
+  SettingsCommands c;
+  CommandResult reply = c.call("get_settings", Json{{"unused", 1}});
+  ASSERT_TRUE(reply.ok());
+  EXPECT_EQ(reply.value().json, settings_to_json(snapshot_settings(c.state->settings)));
+}
+
+TEST(SettingsCommands, SaveRepliesAndAnnouncesTheStoredRecordNotTheArgument) {
+  SettingsCommands c;
+  Settings sent;
+  sent.accent = "red";
+  sent.show_clock = !sent.show_clock;
+  CommandResult reply = c.call("save_settings", Json{{"settings", settings_to_value(sent)}});
+  ASSERT_TRUE(reply.ok()) << reply.error().sentence;
+
+  Settings expected = sent;
+  expected.accent = "#8b7bff";
+  EXPECT_EQ(snapshot_settings(c.state->settings).accent, "#8b7bff");
+  EXPECT_EQ(reply.value().json, settings_to_json(snapshot_settings(c.state->settings)));
+  EXPECT_EQ(Json::parse(reply.value().json)["show_clock"], expected.show_clock);
+  ASSERT_EQ(c.fake.shell->deliveries.size(), 1u);
+  EXPECT_EQ(c.fake.shell->deliveries[0].payload, reply.value().json);
+  EXPECT_EQ(c.heard, std::vector<std::string>{reply.value().json});
+  EXPECT_EQ(read_test_file(c.folder / "settings.json"), settings_file_text(snapshot_settings(c.state->settings)));
+}
+
+TEST(SettingsCommands, SaveRefusesMissingOrUnreadableSettingsWithoutWriting) {
+  SettingsCommands c;
+  Json wrong_type = settings_to_value(Settings{});
+  wrong_type["show_clock"] = "yes";
+  const std::vector<Json> bad = {Json::object(), Json{{"settings", nullptr}}, Json{{"settings", "text"}},
+                                 Json{{"settings", wrong_type}}};
+  for (const Json& args : bad) {
+    CommandResult reply = c.call("save_settings", args);
+    ASSERT_FALSE(reply.ok()) << args.dump();
+    EXPECT_EQ(reply.error().sentence.rfind("invalid argument \"settings\" for command \"save_settings\": ", 0), 0u)
+        << reply.error().sentence;
+  }
+  EXPECT_FALSE(std::filesystem::exists(c.folder / "settings.json"));
+  EXPECT_TRUE(c.fake.shell->deliveries.empty());
+  EXPECT_TRUE(c.heard.empty());
+}
+
+TEST(SettingsCommands, FailedSaveKeepsTheRecordAndSendsNoEvent) {
+  TempFolder folder;
+  write_test_file(folder / "blocker", "a file where a folder should be");
+  SettingsCommands c(folder / "blocker" / "data");
+  Settings before = snapshot_settings(c.state->settings);
+  Settings sent;
+  sent.show_clock = !before.show_clock;
+  CommandResult reply = c.call("save_settings", Json{{"settings", settings_to_value(sent)}});
+  ASSERT_FALSE(reply.ok());
+  EXPECT_EQ(reply.error().sentence.rfind("could not save settings: ", 0), 0u) << reply.error().sentence;
+  EXPECT_EQ(snapshot_settings(c.state->settings).show_clock, before.show_clock);
+  EXPECT_TRUE(c.heard.empty());
+}
+
+TEST(SettingsCommands, FinishTourSavesOnceAndAnnouncesOnce) {
+  TempFolder folder;
+  Settings first_run;
+  first_run.tour_done = false;
+  write_test_file(folder / "settings.json", settings_file_text(first_run));
+  SettingsCommands c(folder.path());
+  ASSERT_FALSE(snapshot_settings(c.state->settings).tour_done);
+
+  EXPECT_EQ(c.call("finish_tour").value().json, "null");
+  EXPECT_EQ(c.call("finish_tour").value().json, "null");
+  EXPECT_TRUE(snapshot_settings(c.state->settings).tour_done);
+  EXPECT_EQ(c.heard.size(), 1u);
+}
+
+TEST(SettingsCommands, ShowTourAndOpenSettingsActOnTheirWindows) {
+  SettingsCommands c;
+  c.fake.app->events().page_listen("island", "tour-start");
+  EXPECT_EQ(c.call("show_tour").value().json, "null");
+  EXPECT_EQ(c.call("open_settings").value().json, "null");
+  EXPECT_EQ(c.fake.shell->deliveries, (std::vector<test::Delivery>{{"island", "tour-start", "null"}}));
+  EXPECT_TRUE(c.fake.shell->window_status("settings").visible);
+}
+
+} // namespace
+} // namespace pivra

@@ -1,0 +1,49 @@
+#include "app/shell/show_settings_window.h"
+
+#include <gtest/gtest.h>
+
+#include "app/shell/shell_test_support.h"
+
+namespace pivra {
+namespace {
+
+using Op = test::FakeShell::Op;
+
+TEST(ShowSettingsWindow, RestoresShowsAndFocusesInOrder) {
+  struct Case {
+    const char* name;
+    bool minimized;
+    bool maximized;
+    bool maximizes_when_shown;
+    std::vector<WindowOp> expected;
+  };
+  const std::vector<Case> cases = {
+      {"hidden", false, false, false, {WindowOp::show, WindowOp::focus}},
+      {"minimised", true, false, false, {WindowOp::unminimize, WindowOp::show, WindowOp::focus}},
+      {"comes up maximised", false, false, true,
+       {WindowOp::show, WindowOp::unmaximize, WindowOp::center, WindowOp::focus}},
+      {"was maximised before", false, true, true, {WindowOp::show, WindowOp::focus}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FakeApp fake;
+    test::FakeWindow& window = fake.shell->windows["settings"];
+    window.status.minimized = c.minimized;
+    window.status.maximized = c.maximized;
+    window.maximizes_when_shown = c.maximizes_when_shown;
+    show_single_instance(*fake.app, {"--whatever"}, "/tmp");
+    std::vector<Op> expected;
+    for (WindowOp op : c.expected) expected.push_back({"settings", op});
+    EXPECT_EQ(fake.shell->ops, expected);
+  }
+}
+
+TEST(ShowSettingsWindow, DoesNothingWithoutASettingsWindow) {
+  test::FakeApp fake;
+  fake.shell->windows.erase("settings");
+  show_settings_window(*fake.app);
+  EXPECT_TRUE(fake.shell->ops.empty());
+}
+
+} // namespace
+} // namespace pivra
