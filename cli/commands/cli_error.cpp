@@ -1,0 +1,19 @@
+#include "cli/commands/cli_error.h"
+
+namespace pivra::cli {
+
+std::string CliError::text() const {
+  if (const auto* api = std::get_if<RequestError>(&error)) return api->text();
+  return std::get<std::string>(error);
+}
+
+bool CliError::is_not_running() const {
+  const auto* api = std::get_if<RequestError>(&error);
+  return api != nullptr && api->kind == RequestError::Kind::NotRunning;
+}
+
+CliError not_available_yet(std::string_view command) {
+  return CliError::message(std::string(command) + " is not available yet");
+}
+
+} // namespace pivra::cli

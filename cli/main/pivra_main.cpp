@@ -1,0 +1,3 @@
+#include "cli/main/entry.h"
+
+int main(int argc, char** argv) { return pivra::cli::cli_main(argc, argv); }
