@@ -162,15 +162,14 @@ net::awaitable<void> watch_for_close(std::shared_ptr<Connection> connection,
   wake->timer.cancel();
 }
 
-net::awaitable<bool> write_chunk(Connection& connection, bool chunked, const std::string& bytes) {
-  beast::error_code error;
+net::awaitable<bool> write_chunk(Connection& connection, bool chunked, std::string_view bytes) {
+  const net::const_buffer payload(bytes.data(), bytes.size());
   if (chunked) {
-    std::tie(error, std::ignore) = co_await net::async_write(
-        connection.stream.socket(), http::make_chunk(net::buffer(bytes)), kNoThrow);
-  } else {
-    std::tie(error, std::ignore) =
-        co_await net::async_write(connection.stream.socket(), net::buffer(bytes), kNoThrow);
+    const auto chunk = http::make_chunk(payload);
+    auto [error, n] = co_await net::async_write(connection.stream.socket(), chunk, kNoThrow);
+    co_return !error;
   }
+  auto [error, n] = co_await net::async_write(connection.stream.socket(), payload, kNoThrow);
   co_return !error;
 }
 
@@ -221,12 +220,13 @@ net::awaitable<void> run_event_stream(std::shared_ptr<Connection> connection,
     }
     if (channel_closed) {
       if (chunked) {
-        co_await net::async_write(connection->stream.socket(), http::make_chunk_last(), kNoThrow);
+        const auto last = http::make_chunk_last();
+        co_await net::async_write(connection->stream.socket(), last, kNoThrow);
       }
       break;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
-      if (!co_await write_chunk(*connection, chunked, std::string(kKeepAliveBytes))) break;
+      if (!co_await write_chunk(*connection, chunked, kKeepAliveBytes)) break;
       deadline = std::chrono::steady_clock::now() + context.keep_alive;
       continue;
     }
@@ -254,45 +254,64 @@ void send_continue_if_asked(Connection& connection,
   net::write(connection.stream.socket(), net::buffer(kContinue), ignored);
 }
 
-// Reads the rest of the request. The refusal to answer when that fails;
-// `gone` tells that the connection is no longer usable at all.
-net::awaitable<std::optional<ApiResponse>> read_body(Connection& connection, RequestParser& parser,
-                                                     bool& gone) {
-  if (parser.is_done()) co_return std::nullopt;
+// What became of reading the rest of a request.
+struct BodyRead {
+  bool ok = true;
+  bool gone = false;  // the connection is no longer usable at all
+  ApiResponse refusal;
+};
+
+// Reads the rest of the request, at most 2 MiB of body.
+// (gcc 12 mishandles temporaries inside co_await and co_return expressions,
+// so the coroutines here pass only named values.)
+net::awaitable<void> read_body(Connection& connection, RequestParser& parser, BodyRead& outcome) {
+  if (parser.is_done()) co_return;
+  const JsonRejection too_large{JsonRejectionKind::BodyTooLarge, "length limit exceeded"};
   if (auto length = parser.content_length(); length && *length > kBodyLimit) {
-    co_return json_rejection_response({JsonRejectionKind::BodyTooLarge, "length limit exceeded"});
+    outcome = BodyRead{false, false, json_rejection_response(too_large)};
+    co_return;
   }
   parser.body_limit(kBodyLimit);
   send_continue_if_asked(connection, parser.get());
   connection.stream.expires_after(kReadLimit);
   auto [error, n] = co_await http::async_read(connection.stream, connection.buffer, parser, kNoThrow);
-  if (!error) co_return std::nullopt;
+  if (!error) co_return;
   if (error == http::error::body_limit) {
-    co_return json_rejection_response({JsonRejectionKind::BodyTooLarge, "length limit exceeded"});
+    outcome = BodyRead{false, false, json_rejection_response(too_large)};
+  } else {
+    const JsonRejection unreadable{JsonRejectionKind::BodyUnreadable, error.message()};
+    outcome = BodyRead{false, is_connection_gone(error), json_rejection_response(unreadable)};
   }
-  gone = is_connection_gone(error);
-  co_return json_rejection_response({JsonRejectionKind::BodyUnreadable, error.message()});
 }
 
-// One request already past its header: the check, the route, the answer.
-// Returns whether the connection may carry another request.
-net::awaitable<bool> serve_request(std::shared_ptr<Connection> connection,
-                                   const ServerContext& context, RequestParser& parser) {
-  const auto& request = parser.get();
-  const unsigned version = request.version();
-  const bool wants_keep_alive = request.keep_alive();
+// Answers a request that will not reach a handler. A body that was never
+// read ends the connection. Returns whether the connection goes on.
+net::awaitable<bool> send_refusal(Connection& connection, const RequestParser& parser,
+                                  const ApiResponse& refusal, bool head) {
+  const bool keep_alive = parser.get().keep_alive();
+  const bool body_left = !parser.is_done();
+  co_await write_response(connection, refusal, parser.get().version(), keep_alive && !body_left,
+                          head);
+  if (body_left) {
+    co_await close_after_refusal(connection);
+    co_return false;
+  }
+  co_return keep_alive;
+}
+
+// What a request head leads to, decided before any further I/O.
+struct RequestPlan {
+  enum class Kind { refuse, route, stream, stream_head };
+  Kind kind = Kind::refuse;
+  ApiResponse refusal;
+  RouteMatch match{};
+};
+
+RequestPlan plan_request(const ServerContext& context,
+                         const http::request<http::string_body>& request) {
   const std::string_view method(request.method_string().data(), request.method_string().size());
   const std::string_view target(request.target().data(), request.target().size());
-
-  auto refuse = [&](const ApiResponse& answer, bool head) -> net::awaitable<bool> {
-    const bool body_left = !parser.is_done();
-    co_await write_response(*connection, answer, version, wants_keep_alive && !body_left, head);
-    if (body_left) {
-      co_await close_after_refusal(*connection);
-      co_return false;
-    }
-    co_return wants_keep_alive;
-  };
+  RequestPlan plan;
 
   AuthHeaders headers;
   headers.host = first_header(request, http::field::host);
@@ -300,53 +319,72 @@ net::awaitable<bool> serve_request(std::shared_ptr<Connection> connection,
   headers.authorization = first_header(request, http::field::authorization);
   if (auto refusal = authorize_api_request(context.state->port,
                                            current_api_token(*context.state), headers)) {
-    co_return co_await refuse(*refusal, method == "HEAD");
+    plan.refusal = std::move(*refusal);
+    return plan;
   }
 
   auto matched = match_api_route(method, target_path(target));
   if (auto* refusal = std::get_if<ApiResponse>(&matched)) {
-    co_return co_await refuse(*refusal, method == "HEAD");
+    plan.refusal = std::move(*refusal);
+    return plan;
   }
-  const RouteMatch match = std::get<RouteMatch>(matched);
+  plan.match = std::get<RouteMatch>(matched);
 
-  if (match.route == ApiRoute::Events) {
-    if (match.head) {
-      // HEAD tells the stream's headers and ends; it never subscribes.
-      if (!parser.is_done()) {
-        co_return co_await refuse(empty_response(200), true);
-      }
-      co_await write_stream_head(*connection, version, /*head=*/true, wants_keep_alive);
-      co_return wants_keep_alive;
-    }
-    if (!parser.is_done()) {
-      bool gone = false;
-      if (auto refusal = co_await read_body(*connection, parser, gone)) {
-        co_return gone ? false : co_await refuse(*refusal, false);
-      }
-    }
-    co_await run_event_stream(connection, context, version);
-    co_return false;
+  if (plan.match.route == ApiRoute::Events) {
+    // HEAD tells the stream's headers and ends; it never subscribes.
+    plan.kind = plan.match.head ? RequestPlan::Kind::stream_head : RequestPlan::Kind::stream;
+    return plan;
   }
-
-  if (route_reads_body(match.route)) {
-    if (match.route == ApiRoute::UpdateActivity && !decode_path_segment(match.id_segment)) {
-      co_return co_await refuse(invalid_url_response(), false);
+  if (route_reads_body(plan.match.route)) {
+    // The path is judged first, then the content type, both before the body.
+    if (plan.match.route == ApiRoute::UpdateActivity && !decode_path_segment(plan.match.id_segment)) {
+      plan.refusal = invalid_url_response();
+      return plan;
     }
     const auto content_type = first_header(request, http::field::content_type);
     if (!content_type || !is_json_content_type(*content_type)) {
-      co_return co_await refuse(
-          json_rejection_response({JsonRejectionKind::MissingJsonContentType, {}}), false);
+      plan.refusal = json_rejection_response({JsonRejectionKind::MissingJsonContentType, {}});
+      return plan;
     }
   }
-  bool gone = false;
-  if (auto refusal = co_await read_body(*connection, parser, gone)) {
-    if (gone) co_return false;
-    co_return co_await refuse(*refusal, match.head);
+  plan.kind = RequestPlan::Kind::route;
+  return plan;
+}
+
+// One request already past its header: the check, the route, the answer.
+// Returns whether the connection may carry another request.
+net::awaitable<bool> serve_request(std::shared_ptr<Connection> connection,
+                                   const ServerContext& context, RequestParser& parser) {
+  const RequestPlan plan = plan_request(context, parser.get());
+  const bool head = parser.get().method() == http::verb::head;
+  if (plan.kind == RequestPlan::Kind::refuse) {
+    const bool goes_on = co_await send_refusal(*connection, parser, plan.refusal, head);
+    co_return goes_on;
   }
-  const ApiResponse answer = handle_api_route(*context.state, match, target_query(target),
-                                              parser.get().body());
-  co_await write_response(*connection, answer, version, wants_keep_alive, match.head);
-  co_return wants_keep_alive;
+
+  BodyRead body;
+  co_await read_body(*connection, parser, body);
+  if (!body.ok) {
+    if (body.gone) co_return false;
+    const bool goes_on = co_await send_refusal(*connection, parser, body.refusal, head);
+    co_return goes_on;
+  }
+
+  const unsigned version = parser.get().version();
+  const bool keep_alive = parser.get().keep_alive();
+  if (plan.kind == RequestPlan::Kind::stream_head) {
+    co_await write_stream_head(*connection, version, /*head=*/true, keep_alive);
+    co_return keep_alive;
+  }
+  if (plan.kind == RequestPlan::Kind::stream) {
+    co_await run_event_stream(connection, context, version);
+    co_return false;
+  }
+  const std::string_view target(parser.get().target().data(), parser.get().target().size());
+  const ApiResponse answer =
+      handle_api_route(*context.state, plan.match, target_query(target), parser.get().body());
+  co_await write_response(*connection, answer, version, keep_alive, plan.match.head);
+  co_return keep_alive;
 }
 
 net::awaitable<void> serve_connection(std::shared_ptr<Connection> connection,
@@ -359,8 +397,8 @@ net::awaitable<void> serve_connection(std::shared_ptr<Connection> connection,
         co_await http::async_read_header(connection->stream, connection->buffer, parser, kNoThrow);
     if (error) {
       if (!is_connection_gone(error)) {
-        co_await write_response(*connection, plain_text_response(400, "Bad Request"), 11, false,
-                                false);
+        const ApiResponse refusal = plain_text_response(400, "Bad Request");
+        co_await write_response(*connection, refusal, 11, false, false);
         co_await close_after_refusal(*connection);
       }
       break;

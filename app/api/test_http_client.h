@@ -174,7 +174,7 @@ class TestConnection {
     return read_answer(limit, head);
   }
 
- private:
+ // Reads what arrives next into the buffer; false at the deadline or the end.
   bool read_some(std::chrono::steady_clock::time_point deadline) {
     if (fd_ < 0 || closed_) return false;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -192,6 +192,7 @@ class TestConnection {
     return true;
   }
 
+ private:
   int fd_ = -1;
   bool closed_ = false;
   std::string pending_;

@@ -1,0 +1,287 @@
+#include "app/api/activity_routes.h"
+
+#include <gtest/gtest.h>
+
+#include "app/api/api_test_support.h"
+#include "core/activity/activity_json.h"
+
+namespace pivra {
+namespace {
+
+using test::HttpAnswer;
+using test::RunningApi;
+using test::TestConnection;
+
+constexpr std::size_t kTwoMiB = 2 * 1024 * 1024;
+const std::string kWrongType =
+    R"({"error":"Expected request with `Content-Type: application/json`"})";
+const std::string kTooLarge =
+    R"({"error":"Failed to buffer the request body: length limit exceeded"})";
+
+std::string error_of(const HttpAnswer& answer) {
+  const auto key = answer.body.find(R"("error":")");
+  if (key == std::string::npos) return {};
+  return answer.body.substr(key + 9, answer.body.find('"', key + 9) - key - 9);
+}
+
+TEST(JsonBodyRules, ContentTypeAndShapeTable) {
+  RunningApi api;
+  struct Case {
+    std::string name;
+    std::string headers;
+    std::string body;
+    int status;
+    std::string error_start;  // the beginning of "error"; empty to skip
+  };
+  const std::string json = "Content-Type: application/json\r\n";
+  const std::vector<Case> cases = {
+      {"charset parameter", "Content-Type: application/json; charset=utf-8\r\n",
+       R"({"title":"a"})", 201, ""},
+      {"+json suffix", "Content-Type: application/vnd.pivra+json\r\n", R"({"title":"a"})", 201,
+       ""},
+      {"text/plain", "Content-Type: text/plain\r\n", R"({"title":"a"})", 415,
+       "Expected request with `Content-Type: application/json`"},
+      {"no content type", "", R"({"title":"a"})", 415, "Expected request"},
+      {"empty body", json, "", 400, "Failed to parse the request body as JSON: "},
+      {"trailing junk", json, R"({"title":"a"} x)", 400,
+       "Failed to parse the request body as JSON: trailing characters"},
+      {"bad syntax", json, R"({"title":})", 400, "Failed to parse the request body as JSON: "},
+      {"null", json, "null", 422, "Failed to deserialize the JSON body into the target type: "},
+      {"array", json, "[]", 422, "Failed to deserialize the JSON body into the target type: "},
+      {"duplicate key", json, R"({"title":"a","title":"b"})", 422,
+       "Failed to deserialize the JSON body into the target type: duplicate field `title`"},
+      {"unknown key", json, R"({"title":"a","created_at":1})", 422,
+       "Failed to deserialize the JSON body into the target type: unknown field `created_at`"},
+      {"missing title", json, R"({"subtitle":"a"})", 422,
+       "Failed to deserialize the JSON body into the target type: missing field `title`"},
+      {"null title", json, R"({"title":null})", 422,
+       "Failed to deserialize the JSON body into the target type: "},
+      {"unknown template", json, R"({"title":"a","template":"big"})", 422,
+       "Failed to deserialize the JSON body into the target type: "},
+      {"negative time", json, R"({"title":"a","started_at":-1})", 422,
+       "Failed to deserialize the JSON body into the target type: "},
+  };
+  for (const auto& c : cases) {
+    auto answer = api.send(api.request("POST", "/v1/activities", c.headers, c.body));
+    ASSERT_TRUE(answer) << c.name;
+    EXPECT_EQ(answer->status, c.status) << c.name << ": " << answer->body;
+    if (!c.error_start.empty()) {
+      EXPECT_EQ(error_of(*answer).substr(0, c.error_start.size()), c.error_start)
+          << c.name << ": " << answer->body;
+      EXPECT_EQ(answer->body.find("\"field\""), std::string::npos) << c.name;
+    }
+  }
+  EXPECT_EQ(api.store->list().size(), 2u);  // only the two accepted bodies
+}
+
+TEST(JsonBodyRules, WrongTypeIsAnsweredWithoutWaitingForTheBody) {
+  RunningApi api;
+  TestConnection connection(api.port());
+  // The declared body never comes; the answer must not wait for it.
+  ASSERT_TRUE(connection.send("POST /v1/activities HTTP/1.1\r\nHost: " + api.host() +
+                              "\r\nAuthorization: Bearer " + api.token() +
+                              "\r\nContent-Type: text/plain\r\nContent-Length: 3000000\r\n\r\n"));
+  auto answer = connection.read_answer(std::chrono::seconds(10));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 415);
+  EXPECT_EQ(answer->body, kWrongType);
+
+  // A declared length over the limit is refused before any body byte too.
+  TestConnection large(api.port());
+  ASSERT_TRUE(large.send("POST /v1/activities HTTP/1.1\r\nHost: " + api.host() +
+                         "\r\nAuthorization: Bearer " + api.token() +
+                         "\r\nContent-Type: application/json\r\nContent-Length: 3000000\r\n\r\n"));
+  answer = large.read_answer(std::chrono::seconds(10));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 413);
+  EXPECT_EQ(answer->body, kTooLarge);
+}
+
+TEST(JsonBodyRules, TwoMebibytesExactlyAndOneByteMore) {
+  RunningApi api;
+  std::string body = R"({"title":"big"})";
+  body.resize(kTwoMiB, ' ');
+  auto accepted = api.send(api.json_request("POST", "/v1/activities", body));
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(accepted->status, 201);
+
+  body.push_back(' ');
+  auto refused = api.send(api.json_request("POST", "/v1/activities", body));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 413);
+  EXPECT_EQ(refused->body, kTooLarge);
+
+  // Without a declared length (chunked) the limit holds as the body arrives.
+  TestConnection chunked(api.port());
+  std::string request = "POST /v1/activities HTTP/1.1\r\nHost: " + api.host() +
+                        "\r\nAuthorization: Bearer " + api.token() +
+                        "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::string piece(1024 * 1024, ' ');
+  for (int i = 0; i < 3; ++i) request += "100000\r\n" + piece + "\r\n";
+  request += "0\r\n\r\n";
+  auto answer = chunked.exchange(request);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 413);
+  EXPECT_EQ(answer->body, kTooLarge);
+}
+
+TEST(ActivityRoutes, CreateReplaceReadList) {
+  RunningApi api;
+  auto empty = api.send(api.request("GET", "/v1/activities"));
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->status, 200);
+  EXPECT_EQ(empty->body, "[]");
+  EXPECT_EQ(empty->header("content-type"), "application/json");
+
+  auto created = api.send(api.json_request("POST", "/v1/activities", R"({"title":"Build"})"));
+  ASSERT_TRUE(created);
+  EXPECT_EQ(created->status, 201);
+  const auto stored = api.store->list();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(created->body, activity_to_json(stored[0]));
+  EXPECT_EQ(stored[0].source, "api");
+
+  const std::string id = stored[0].id;
+  auto replaced = api.send(api.json_request(
+      "POST", "/v1/activities", R"({"id":")" + id + R"(","title":"Build 2","state":"success"})"));
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(replaced->status, 200);
+  const auto after = api.store->get(id);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->created_at, stored[0].created_at);
+  EXPECT_EQ(after->title, "Build 2");
+
+  auto read = api.send(api.request("GET", "/v1/activities/" + id));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->status, 200);
+  EXPECT_EQ(read->body, replaced->body);
+
+  auto listed = api.send(api.request("GET", "/v1/activities"));
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->body, "[" + replaced->body + "]");
+
+  auto missing = api.send(api.request("GET", "/v1/activities/nope"));
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+  EXPECT_EQ(missing->body, R"({"error":"activity not found"})");
+}
+
+TEST(ActivityRoutes, ValidationAndBuiltInRefusals) {
+  RunningApi api;
+  auto invalid = api.send(api.json_request("POST", "/v1/activities", R"({"title":"  "})"));
+  ASSERT_TRUE(invalid);
+  EXPECT_EQ(invalid->status, 422);
+  EXPECT_EQ(invalid->body, R"({"error":"must not be empty","field":"title"})");
+
+  auto reserved = api.send(
+      api.json_request("POST", "/v1/activities", R"({"id":"n1","title":"a","source":"pivra.x"})"));
+  ASSERT_TRUE(reserved);
+  EXPECT_EQ(reserved->status, 422);
+  EXPECT_NE(reserved->body.find(R"("field":"source")"), std::string::npos);
+
+  ActivityInput builtin;
+  builtin.id = "pivra.media";
+  builtin.source = "pivra.media";
+  builtin.title = "Song";
+  ASSERT_TRUE(api.store->upsert(builtin, /*from_api=*/false).ok());
+  const std::string kBuiltIn = R"({"error":"built-in activities cannot be changed through the API"})";
+  auto replace = api.send(
+      api.json_request("POST", "/v1/activities", R"({"id":"pivra.media","title":"mine"})"));
+  ASSERT_TRUE(replace);
+  EXPECT_EQ(replace->status, 403);
+  EXPECT_EQ(replace->body, kBuiltIn);
+  auto patch = api.send(api.json_request("PATCH", "/v1/activities/pivra.media", R"({"title":"x"})"));
+  ASSERT_TRUE(patch);
+  EXPECT_EQ(patch->status, 403);
+  EXPECT_EQ(api.store->get("pivra.media")->title, "Song");
+
+  auto deleted = api.send(api.request("DELETE", "/v1/activities/pivra.media"));
+  ASSERT_TRUE(deleted);
+  EXPECT_EQ(deleted->status, 204);
+  EXPECT_EQ(deleted->body, "");
+  EXPECT_FALSE(deleted->header("content-type"));
+  auto again = api.send(api.request("DELETE", "/v1/activities/pivra.media"));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 404);
+}
+
+TEST(ActivityRoutes, PatchThreeStates) {
+  RunningApi api;
+  ASSERT_EQ(api.send(api.json_request("POST", "/v1/activities",
+                                      R"({"id":"p1","title":"T","subtitle":"S","ttl":60,)"
+                                      R"("actions":[{"id":"ok","label":"OK"}]})"))
+                ->status,
+            201);
+  auto patch = [&](const std::string& body) {
+    return api.send(api.json_request("PATCH", "/v1/activities/p1", body));
+  };
+
+  ASSERT_EQ(patch(R"({"title":null,"actions":null})")->status, 200);
+  auto kept = api.store->get("p1");
+  EXPECT_EQ(kept->title, "T");
+  EXPECT_EQ(kept->actions.size(), 1u);
+
+  ASSERT_EQ(patch(R"({"subtitle":null,"ttl":null})")->status, 200);
+  auto cleared = api.store->get("p1");
+  EXPECT_FALSE(cleared->subtitle);
+  EXPECT_FALSE(cleared->expires_at);
+
+  ASSERT_EQ(patch(R"({"actions":[]})")->status, 200);
+  EXPECT_TRUE(api.store->get("p1")->actions.empty());
+
+  auto unchanged = patch("{}");
+  ASSERT_TRUE(unchanged);
+  EXPECT_EQ(unchanged->status, 200);
+  EXPECT_EQ(unchanged->body, activity_to_json(*api.store->get("p1")));
+
+  for (const char* body : {R"({"id":"x"})", R"({"source":"x"})"}) {
+    auto refused = patch(body);
+    EXPECT_EQ(refused->status, 422) << body;
+  }
+  auto unknown = api.send(api.json_request("PATCH", "/v1/activities/nope", R"({"title":"x"})"));
+  EXPECT_EQ(unknown->status, 404);
+  // A body refusal comes before the id is looked up.
+  auto bad_body = api.send(api.json_request("PATCH", "/v1/activities/nope", R"({"title":)"));
+  EXPECT_EQ(bad_body->status, 400);
+}
+
+TEST(ActivityRoutes, PathSegmentDecoding) {
+  RunningApi api;
+  ASSERT_EQ(api.send(api.json_request("POST", "/v1/activities", R"({"id":"a:b","title":"T"})"))
+                ->status,
+            201);
+  auto found = api.send(api.request("GET", "/v1/activities/a%3Ab"));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->status, 200);
+
+  auto undecodable = api.send(api.request("GET", "/v1/activities/%FF"));
+  ASSERT_TRUE(undecodable);
+  EXPECT_EQ(undecodable->status, 400);
+  EXPECT_EQ(undecodable->header("content-type"), "text/plain; charset=utf-8");
+  EXPECT_EQ(undecodable->body.rfind("Invalid URL: ", 0), 0u);
+
+  // For PATCH the path is judged before the body.
+  auto patch = api.send(api.request("PATCH", "/v1/activities/%C3", "Content-Type: text/plain\r\n",
+                                    std::string_view("x")));
+  ASSERT_TRUE(patch);
+  EXPECT_EQ(patch->status, 400);
+  EXPECT_EQ(patch->body.rfind("Invalid URL: ", 0), 0u);
+}
+
+TEST(FocusRoutes, AnswerUnavailableWithoutTheCoach) {
+  RunningApi api;
+  const std::string kUnavailable = R"({"error":"the focus coach is not available"})";
+  for (const auto& text :
+       {api.request("GET", "/v1/focus"), api.request("DELETE", "/v1/focus"),
+        api.request("GET", "/v1/usage?days=3"), api.json_request("POST", "/v1/focus", "{}")}) {
+    auto answer = api.send(text);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 503) << text;
+    EXPECT_EQ(answer->body, kUnavailable);
+  }
+  auto wrong_type = api.send(api.request("POST", "/v1/focus", "Content-Type: text/plain\r\n", "{}"));
+  EXPECT_EQ(wrong_type->status, 415);
+}
+
+}  // namespace
+}  // namespace pivra
