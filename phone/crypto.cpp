@@ -8,6 +8,7 @@
 #include <openssl/params.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +75,26 @@ int int_size(std::size_t size, const char* what) {
     return static_cast<int>(size);
 }
 
+// OpenSSL runs the cipher over all the data it is given and then the MAC over
+// the same bytes. Pieces of 8 KiB keep each piece in the first-level cache
+// between the two passes; a 46 KiB frame in one call is about a quarter slower.
+constexpr std::size_t aead_piece_size = 8192;
+
+// Runs `update` (EVP_EncryptUpdate or EVP_DecryptUpdate) over `in` into `out`
+// piece by piece; the stream is the same as in one call.
+template <class Update>
+void update_in_pieces(EVP_CIPHER_CTX* ctx, Update update, std::span<const std::uint8_t> in, std::uint8_t* out,
+                      const char* what) {
+    std::size_t done = 0;
+    while (done < in.size()) {
+        std::size_t piece = std::min(aead_piece_size, in.size() - done);
+        int written = 0;
+        require(update(ctx, out + done, &written, in.data() + done, static_cast<int>(piece)), what);
+        if (static_cast<std::size_t>(written) != piece) openssl_failed(what);
+        done += piece;
+    }
+}
+
 void* octets(std::span<const std::uint8_t> bytes) {
     // OSSL_PARAM takes non-const pointers for input octet strings.
     return const_cast<std::uint8_t*>(bytes.data());
@@ -127,16 +148,9 @@ void chacha20_poly1305_seal(const SymmetricKey& key, const AeadNonce& nonce,
         require(EVP_EncryptUpdate(ctx, nullptr, &written, associated_data.data(),
                                   int_size(associated_data.size(), "sealing (data size)")),
                 "sealing associated data");
-    int total = 0;
-    if (!plaintext.empty()) {
-        require(EVP_EncryptUpdate(ctx, out.data(), &written, plaintext.data(),
-                                  int_size(plaintext.size(), "sealing (data size)")),
-                "sealing");
-        total = written;
-    }
-    require(EVP_EncryptFinal_ex(ctx, out.data() + total, &written), "sealing final");
-    total += written;
-    if (static_cast<std::size_t>(total) != plaintext.size()) openssl_failed("sealing (length)");
+    update_in_pieces(ctx, EVP_EncryptUpdate, plaintext, out.data(), "sealing");
+    require(EVP_EncryptFinal_ex(ctx, out.data() + plaintext.size(), &written), "sealing final");
+    if (written != 0) openssl_failed("sealing (length)");
     require(EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, static_cast<int>(aead_tag_size),
                                 out.data() + plaintext.size()),
             "sealing tag");
@@ -159,14 +173,9 @@ bool chacha20_poly1305_open(const SymmetricKey& key, const AeadNonce& nonce,
         require(EVP_DecryptUpdate(ctx, nullptr, &written, associated_data.data(),
                                   int_size(associated_data.size(), "opening (data size)")),
                 "opening associated data");
-    int total = 0;
-    if (text_size > 0) {
-        require(EVP_DecryptUpdate(ctx, out.data(), &written, sealed.data(), int_size(text_size, "opening (data size)")),
-                "opening");
-        total = written;
-    }
+    update_in_pieces(ctx, EVP_DecryptUpdate, sealed.first(text_size), out.data(), "opening");
     // The tag is checked here, with OpenSSL's constant-time comparison.
-    if (EVP_DecryptFinal_ex(ctx, out.data() + total, &written) != 1) {
+    if (EVP_DecryptFinal_ex(ctx, out.data() + text_size, &written) != 1) {
         ERR_clear_error();
         return false;
     }

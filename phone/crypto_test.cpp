@@ -4,6 +4,7 @@
 #include "phone/test_bytes.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 namespace pivra {
 namespace {
@@ -94,6 +95,40 @@ TEST(Crypto, Rfc8439AppendixA5OpensThroughTheLinkNonce) {
     EXPECT_FALSE(chacha20_poly1305_open(key, sealing_nonce(0x0102030405060709ull), aad, sealed, opened));
     sealed.back() ^= 0x01;
     EXPECT_FALSE(chacha20_poly1305_open(key, nonce, aad, sealed, opened));
+}
+
+// Sealing works through the data in pieces; the result must be the one
+// stream a single call gives, for sizes around the piece boundaries.
+TEST(Crypto, SealingInPiecesMatchesOneCall) {
+    auto key = test::array_from_hex<32>("1c9240a5eb55d38af333888604f6b5f0473917c1402b80099dca5cbc207075c0");
+    AeadNonce nonce = sealing_nonce(42);
+    auto aad = test::bytes_of("pivra-phone-v1");
+    for (std::size_t size : {0u, 1u, 63u, 8191u, 8192u, 8193u, 16448u, 47088u, 65520u}) {
+        std::vector<std::uint8_t> plaintext(size);
+        for (std::size_t i = 0; i < size; ++i) plaintext[i] = static_cast<std::uint8_t>(i * 131 + 7);
+
+        std::vector<std::uint8_t> sealed(size + aead_tag_size);
+        chacha20_poly1305_seal(key, nonce, aad, plaintext, sealed);
+
+        std::vector<std::uint8_t> reference(size + aead_tag_size);
+        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+        int written = 0;
+        ASSERT_EQ(EVP_EncryptInit_ex(ctx, EVP_chacha20_poly1305(), nullptr, key.data(), nonce.data()), 1);
+        ASSERT_EQ(EVP_EncryptUpdate(ctx, nullptr, &written, aad.data(), static_cast<int>(aad.size())), 1);
+        ASSERT_EQ(EVP_EncryptUpdate(ctx, reference.data(), &written, plaintext.data(), static_cast<int>(size)), 1);
+        ASSERT_EQ(EVP_EncryptFinal_ex(ctx, reference.data() + size, &written), 1);
+        ASSERT_EQ(EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, 16, reference.data() + size), 1);
+        EVP_CIPHER_CTX_free(ctx);
+        EXPECT_EQ(sealed, reference) << size;
+
+        std::vector<std::uint8_t> opened(size);
+        ASSERT_TRUE(chacha20_poly1305_open(key, nonce, aad, sealed, opened)) << size;
+        EXPECT_EQ(opened, plaintext) << size;
+        if (size > 8192) {
+            sealed[8192] ^= 0x04;  // a flip in the second piece
+            EXPECT_FALSE(chacha20_poly1305_open(key, nonce, aad, sealed, opened)) << size;
+        }
+    }
 }
 
 TEST(Crypto, ConstantTimeEqualComparesContentAndLength) {

@@ -3,6 +3,7 @@
 // "type" and written as compact JSON with the keys in a fixed order.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,6 +66,10 @@ struct DesktopMessage {
 
     std::variant<Paired, Action, Pong, Features, Reply, Ring, Share, FileStart, FileChunk, FileEnd, FileCancel> value;
 };
+
+// Room for the message's JSON text: exact up to the fixed keys when no
+// character needs an escape, at least 128 bytes.
+std::size_t desktop_message_size_hint(const DesktopMessage& message);
 
 // Appends the message's compact JSON text to `out`. Cannot fail.
 void write_desktop_message(const DesktopMessage& message, std::string& out);

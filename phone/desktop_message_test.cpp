@@ -23,6 +23,15 @@ TEST(DesktopMessage, TextsEscapeOnlyWhatJsonRequires) {
         {"caf\xc3\xa9 \xe2\x80\xa8 \xf0\x9f\x93\xb1", "\"caf\xc3\xa9 \xe2\x80\xa8 \xf0\x9f\x93\xb1\""},
         // Bytes that are no UTF-8 become U+FFFD so the phone's reader accepts the text.
         {"a\xff" "b", "\"a\xef\xbf\xbd" "b\""},
+        // Long texts are scanned eight bytes at a time: a character to escape
+        // in any lane, and in the tail after the last full word.
+        {"abcdefgh\"jklmnop", R"("abcdefgh\"jklmnop")"},
+        {"abcdefghijklmno\\", R"("abcdefghijklmno\\")"},
+        {"abcdefghijklmn\x1fz", R"("abcdefghijklmn\u001fz")"},
+        {"abcdefghijklmnopq\n", R"("abcdefghijklmnopq\n")"},
+        {"abcdefghijklmn\xc3\xa9", "\"abcdefghijklmn\xc3\xa9\""},
+        {"abcdefghijklmn\xc3", "\"abcdefghijklmn\xef\xbf\xbd\""},
+        {"ABCDEFGH !#$%&()*+,-./:;<=>?@[]^_`{|}~\x7f", "\"ABCDEFGH !#$%&()*+,-./:;<=>?@[]^_`{|}~\x7f\""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(write_desktop_message({DesktopMessage::Share{std::string(c.text)}}),
@@ -58,7 +67,11 @@ TEST(DesktopMessage, EveryVariantIsWrittenCompactWithKeysInOrder) {
         {{DesktopMessage::FileEnd{"t1"}}, R"({"type":"file_end","id":"t1"})"},
         {{DesktopMessage::FileCancel{"t1", "cancelled"}}, R"({"type":"file_cancel","id":"t1","reason":"cancelled"})"},
     };
-    for (const auto& c : cases) EXPECT_EQ(write_desktop_message(c.message), c.json);
+    for (const auto& c : cases) {
+        EXPECT_EQ(write_desktop_message(c.message), c.json);
+        // Without escapes the reserved room holds the whole text.
+        EXPECT_GE(desktop_message_size_hint(c.message), c.json.size()) << c.json;
+    }
 }
 
 } // namespace

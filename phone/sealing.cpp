@@ -21,8 +21,12 @@ std::vector<std::uint8_t> seal_plaintext(ConnectionKeys& keys, std::span<const s
 }
 
 std::vector<std::uint8_t> seal_message(ConnectionKeys& keys, const DesktopMessage& message) {
+    // Reserving the whole text at once keeps a file piece from growing the
+    // buffer through every power of two; the freed steps of that growth
+    // otherwise make the allocator hand memory back to the system and fault
+    // it in again on every frame.
     std::string json;
-    json.reserve(128);
+    json.reserve(desktop_message_size_hint(message));
     write_desktop_message(message, json);
     return seal_plaintext(keys, {reinterpret_cast<const std::uint8_t*>(json.data()), json.size()});
 }
