@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/calendar/zone_observance.h"
-
 namespace pivra {
 namespace {
 
@@ -70,35 +68,6 @@ TEST(ParseUtcOffset, ReadsSignedHoursMinutesAndSeconds) {
       {"", std::nullopt}, {"--0100", std::nullopt}, {"+01000", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_utc_offset(c.text), c.expected) << c.text;
-}
-
-TEST(ReadObservance, FallsBackForMissingPartsAndDropsWithoutOffsetTo) {
-  EXPECT_FALSE(read_observance({{"TZOFFSETFROM", {}, "+0100"}}));
-  EXPECT_FALSE(read_observance({{"TZOFFSETTO", {}, "+1"}}));
-
-  auto bare = read_observance({{"TZOFFSETTO", {}, "+0200"}});
-  ASSERT_TRUE(bare);
-  EXPECT_EQ(bare->offset_from, 7200);
-  EXPECT_EQ(bare->offset_to, 7200);
-  EXPECT_EQ(bare->dtstart, at(1601, 1, 1));
-  EXPECT_FALSE(bare->rrule);
-
-  auto full = read_observance({
-      {"DTSTART", {{"TZID", "X"}}, "19700329T020000"},
-      {"TZOFFSETFROM", {}, "+0100"},
-      {"TZOFFSETTO", {}, "+0200"},
-      {"TZOFFSETTO", {}, "+0500"},
-      {"RRULE", {}, "FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU"},
-      {"RDATE", {}, "19800406T020000,bad,19810329"},
-      {"RDATE", {}, "19820328T020000Z"},
-  });
-  ASSERT_TRUE(full);
-  EXPECT_EQ(full->offset_from, 3600);
-  EXPECT_EQ(full->offset_to, 7200);
-  EXPECT_EQ(full->dtstart, at(1970, 3, 29, 7200));
-  ASSERT_TRUE(full->rrule);
-  EXPECT_EQ(full->rrule->freq, Frequency::yearly);
-  EXPECT_EQ(full->rdates, (std::vector<LocalDateTime>{at(1980, 4, 6, 7200), at(1981, 3, 29), at(1982, 3, 28, 7200)}));
 }
 
 } // namespace

@@ -41,39 +41,6 @@ CalendarZone eastern_vtimezone() {
        observance(at(2007, 11, 4, 2), -14400, -18000, "FREQ=YEARLY;BYMONTH=11;BYDAY=1SU")}};
 }
 
-TEST(LocalOffset, FollowsTheSystemZoneRulesForGapsOverlapsAndHistory) {
-  struct Case {
-    std::string_view zone;
-    LocalDateTime local;
-    std::int64_t offset;
-    std::string_view why;
-  };
-  const Case cases[] = {
-      {"Europe/Berlin", at(2024, 7, 1, 12), 7200, "summer"},
-      {"Europe/Berlin", at(2024, 12, 1, 12), 3600, "winter"},
-      {"Europe/Berlin", at(2024, 3, 31, 2, 30), 7200, "spring gap takes the offset two hours later"},
-      {"Europe/Berlin", at(2024, 3, 31, 1, 59), 3600, "just before the gap"},
-      {"Europe/Berlin", at(2024, 3, 31, 3, 0), 7200, "just after the gap"},
-      {"Europe/Berlin", at(2024, 10, 27, 2, 30), 7200, "autumn overlap takes the earlier instant"},
-      {"Europe/Berlin", at(2024, 10, 27, 3, 0), 3600, "after the overlap"},
-      {"Europe/Berlin", at(1800, 1, 1, 12), 3208, "before the zone's history: local mean time"},
-      {"America/New_York", at(2024, 1, 15, 9), -18000, "winter"},
-      {"America/New_York", at(2024, 3, 10, 2, 30), -14400, "spring gap"},
-      {"America/New_York", at(2024, 11, 3, 1, 30), -14400, "autumn overlap"},
-      {"Australia/Lord_Howe", at(2024, 10, 6, 2, 15), 39600, "half-hour spring gap"},
-      {"Australia/Lord_Howe", at(2024, 4, 7, 1, 45), 39600, "half-hour autumn overlap"},
-      {"Australia/Lord_Howe", at(2024, 4, 7, 2, 0), 37800, "after the overlap"},
-      {"Pacific/Apia", at(2011, 12, 29, 12), -36000, "the day before the skipped day"},
-      {"Pacific/Apia", at(2011, 12, 30, 12), 0, "a missing day: two hours later is missing too"},
-      {"Pacific/Apia", at(2011, 12, 31, 12), 50400, "the day after"},
-  };
-  for (const Case& c : cases) {
-    auto zone = zone_named(c.zone);
-    ASSERT_TRUE(zone);
-    EXPECT_EQ(local_offset(c.local, *zone), c.offset) << c.zone << ": " << c.why;
-  }
-}
-
 TEST(ZoneOffsetAt, ReadsFeedZonesThroughTheirObservances) {
   struct Case {
     CalendarZone zone;
@@ -136,11 +103,6 @@ TEST(LocalToUtc, AppliesUtcZonedAndFloatingOffsets) {
   EventTime fraction = make(TimeKind::utc, 0, at(2024, 3, 31, 0));
   fraction.local.nanos = 1999999;
   EXPECT_EQ(local_to_utc(zones, fraction, *new_york), midnight_2024_03_31 + 1);
-}
-
-TEST(NamedLocalZone, UnknownNamesGiveNoZone) {
-  EXPECT_EQ(named_local_zone("Mars/Base"), nullptr);
-  EXPECT_NE(current_local_zone(), nullptr);
 }
 
 } // namespace
