@@ -31,7 +31,7 @@ export default defineConfig({
             },
             {
               name: "hooks",
-              test: /shared[\\/](hooks|theme|format|motion_presets|defaults|clamp|settings_store|types)\.ts$|shared[\\/]runtime\.css$/,
+              test: /shared[\\/](?!bridge\.|glass\.)[^\\/]+\.(ts|css)$/,
               priority: 2,
             },
             {

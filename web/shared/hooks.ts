@@ -1,6 +1,6 @@
 // The page runtime shared by the island, settings and tray pages.
 import { useEffect, useState, useSyncExternalStore } from "react";
-import { listen, type Unlisten } from "./bridge";
+import { follow_event } from "./follow_event";
 import { create_settings_store } from "./settings_store";
 import { apply_theme } from "./theme";
 import type { Settings } from "./types";
@@ -30,22 +30,8 @@ export function use_settings(): [Settings, (next: Settings) => void] {
 // The handler in force is the one given when subscribing: pass state setters or other
 // stable functions. A view torn down before the subscription completes never hears an event.
 export function use_event<T = unknown>(event: string, handler: (payload: T) => void): void {
-  useEffect(() => {
-    let torn_down = false;
-    let unlisten: Unlisten | null = null;
-    listen<T>(event, handler).then(
-      (stop) => {
-        if (torn_down) stop();
-        else unlisten = stop;
-      },
-      (sentence) => console.error(`could not follow ${event}: ${sentence}`),
-    );
-    return () => {
-      torn_down = true;
-      unlisten?.();
-    };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [event]);
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  useEffect(() => follow_event(event, handler), [event]);
 }
 
 export function use_now(active: boolean, period_ms = 1000): number {
