@@ -33,6 +33,7 @@
 
 #include <stdlib.h>
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -90,11 +91,20 @@ std::filesystem::path choose_data_dir() {
 int main(int argc, char** argv) {
   ApiStartOptions options;
   options.port = 0;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string flag = argv[i];
-    const unsigned long value = std::stoul(argv[i + 1]);
-    if (flag == "--port") options.port = static_cast<std::uint16_t>(value);
-    if (flag == "--keep-alive-ms") options.keep_alive = std::chrono::milliseconds(value);
+  for (int i = 1; i < argc; i += 2) {
+    const std::string_view flag = argv[i];
+    const std::string_view text = i + 1 < argc ? argv[i + 1] : "";
+    unsigned long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const bool number = error == std::errc() && end == text.data() + text.size() && !text.empty();
+    if (flag == "--port" && number && value <= 65535) {
+      options.port = static_cast<std::uint16_t>(value);
+    } else if (flag == "--keep-alive-ms" && number) {
+      options.keep_alive = std::chrono::milliseconds(value);
+    } else {
+      reply("error usage: pivra_test_host [--port N] [--keep-alive-ms N]");
+      return 2;
+    }
   }
 
   const std::filesystem::path data_dir = choose_data_dir();
