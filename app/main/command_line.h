@@ -1,0 +1,17 @@
+#pragma once
+// The switches that turn a start of pivra_app into a short job that ends
+// before the data folder is read.
+
+#include <string>
+#include <vector>
+
+namespace pivra {
+
+enum class StartMode { appbar_guard, register_cli, unregister_cli, normal };
+
+// `args` are the arguments after the program path. "--appbar-guard" counts
+// only as the first argument; "--register-cli" anywhere wins over
+// "--unregister-cli" anywhere; matching is exact and case-sensitive.
+StartMode start_mode(const std::vector<std::string>& args);
+
+} // namespace pivra

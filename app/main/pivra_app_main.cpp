@@ -1,0 +1,71 @@
+// pivra_app: the desktop application.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/main/command_line.h"
+#include "app/platform/gtk_shell.h"
+#include "app/platform/named_thread.h"
+#include "app/shell/app_state.h"
+#include "app/shell/fatal_error.h"
+#include "app/shell/settings_commands.h"
+#include "app/shell/setup_app.h"
+#include "app/shell/show_settings_window.h"
+
+namespace pivra {
+namespace {
+
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+
+// The context's generation is deeply recursive on some platforms; it gets a
+// thread with a large stack of its own, which start-up waits for.
+AppContext build_context() {
+  std::optional<AppContext> context;
+  Status built = run_on_thread_and_wait("pivra-context", kContextStackBytes,
+                                        [&context] { context = generated_context(embedded_assets()); });
+  if (!built) fatal_error(built.error().message);
+  return std::move(*context);
+}
+
+CommandTable command_table() {
+  CommandTable table;
+  register_settings_commands(table);
+  return table;
+}
+
+int app_main(const std::vector<std::string>& args) {
+  switch (start_mode(args)) {
+    case StartMode::appbar_guard:
+      // The guard has nothing to watch until the app bar reserves a strip.
+      return 0;
+    case StartMode::register_cli:
+    case StartMode::unregister_cli:
+      fmt::print(stderr, "[pivra] {}\n", "could not update PATH: this build cannot change PATH yet");
+      return 0;
+    case StartMode::normal: break;
+  }
+
+  Result<std::filesystem::path> folder = resolve_data_folder();
+  if (!folder) fatal_error(folder.error().message);
+  StartupRecords records = load_startup_records(*folder);
+
+  AppContext context = build_context();
+  ShellBuilder builder;
+  builder.single_instance(show_single_instance)
+      .opener()
+      .manage(records.state)
+      .invoke_handler(command_table())
+      .setup([setup = records.setup](const AppHandle& app) { return setup_app(app, setup); });
+  return run_gtk_shell(std::move(builder).build(), context, args, {});
+}
+
+} // namespace
+} // namespace pivra
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return pivra::app_main(args);
+}

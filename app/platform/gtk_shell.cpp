@@ -1,0 +1,482 @@
+#include "app/platform/gtk_shell.h"
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "app/platform/app_url.h"
+#include "app/platform/single_instance.h"
+#include "app/platform/xdg_opener.h"
+#include "app/shell/bridge_script.h"
+#include "app/shell/fatal_error.h"
+#include "app/shell/page_calls.h"
+#include "app/web/serve_asset.h"
+
+namespace pivra {
+namespace {
+
+bool tracing() {
+  static const bool on = [] {
+    const char* value = std::getenv("PIVRA_TRACE");
+    return value && *value;
+  }();
+  return on;
+}
+
+void trace(std::string_view line) {
+  if (tracing()) fmt::print(stderr, "[pivra] {}\n", line);
+}
+
+class GtkShell;
+
+struct WebWindow {
+  GtkShell* shell = nullptr;
+  WindowDef def;
+  std::string label;
+  GtkWidget* window = nullptr;  // null once destroyed
+  WebKitWebView* view = nullptr;
+};
+
+class GtkShell : public WindowShell {
+ public:
+  explicit GtkShell(const AppContext& context) : context_(context) {}
+
+  void attach(AppHandle app, PageCalls* calls, WindowEventHandler on_window_event) {
+    app_ = app;
+    calls_ = calls;
+    on_window_event_ = std::move(on_window_event);
+  }
+
+  void create_windows();
+  int exit_code() const { return exit_code_; }
+
+  void post(std::function<void()> task) override {
+    auto* heap = new std::function<void()>(std::move(task));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+
+  std::vector<std::string> window_labels() const override {
+    std::vector<std::string> labels;
+    for (const auto& w : windows_) {
+      if (w->window) labels.push_back(w->label);
+    }
+    return labels;
+  }
+
+  WindowStatus window_status(std::string_view label) const override {
+    const WebWindow* w = find(label);
+    if (!w) return {};
+    WindowStatus status;
+    status.exists = true;
+    status.visible = gtk_widget_get_visible(w->window);
+    GdkWindow* gdk = gtk_widget_get_window(w->window);
+    status.minimized = gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED);
+    status.maximized = gtk_window_is_maximized(GTK_WINDOW(w->window));
+    return status;
+  }
+
+  bool window_op(std::string_view label, WindowOp op) override;
+
+  bool set_window_size(std::string_view label, double width, double height) override {
+    WebWindow* w = find(label);
+    if (!w || width < 1 || height < 1) return false;
+    int x = static_cast<int>(width + 0.5);
+    int y = static_cast<int>(height + 0.5);
+    if (!w->def.flags.resizable) gtk_widget_set_size_request(w->window, x, y);
+    gtk_window_resize(GTK_WINDOW(w->window), x, y);
+    return true;
+  }
+
+  void deliver_event(std::string_view label, std::string_view event, std::string_view payload_json) override {
+    WebWindow* w = find(label);
+    if (!w) return;
+    std::string script = event_delivery_script(event, payload_json);
+    webkit_web_view_evaluate_javascript(w->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
+
+  void exit(int code) override {
+    exit_code_ = code;
+    if (gtk_main_level() > 0) gtk_main_quit();
+  }
+
+ private:
+  WebWindow* find(std::string_view label) const {
+    for (const auto& w : windows_) {
+      if (w->label == label && w->window) return w.get();
+    }
+    return nullptr;
+  }
+
+  void build_window(const WindowDef& def);
+
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer data);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer data);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data);
+  static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data);
+  static void on_destroy(GtkWidget*, gpointer data);
+
+  const AppContext& context_;
+  AppHandle app_;
+  PageCalls* calls_ = nullptr;
+  WindowEventHandler on_window_event_;
+  WebKitWebContext* web_context_ = nullptr;
+  std::vector<std::unique_ptr<WebWindow>> windows_;
+  int exit_code_ = 0;
+};
+
+bool GtkShell::window_op(std::string_view label, WindowOp op) {
+  WebWindow* w = find(label);
+  if (!w) return false;
+  GtkWindow* window = GTK_WINDOW(w->window);
+  switch (op) {
+    case WindowOp::show: gtk_widget_show(w->window); break;
+    case WindowOp::hide: gtk_widget_hide(w->window); break;
+    case WindowOp::focus: gtk_window_present(window); break;
+    case WindowOp::unminimize: gtk_window_deiconify(window); break;
+    case WindowOp::unmaximize: gtk_window_unmaximize(window); break;
+    case WindowOp::close: gtk_window_close(window); break;
+    case WindowOp::center: {
+      GdkDisplay* display = gtk_widget_get_display(w->window);
+      GdkWindow* gdk = gtk_widget_get_window(w->window);
+      GdkMonitor* monitor =
+          gdk ? gdk_display_get_monitor_at_window(display, gdk) : gdk_display_get_primary_monitor(display);
+      if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+      if (!monitor) return false;
+      GdkRectangle area;
+      gdk_monitor_get_workarea(monitor, &area);
+      int width = 0, height = 0;
+      gtk_window_get_size(window, &width, &height);
+      gtk_window_move(window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+      break;
+    }
+  }
+  return true;
+}
+
+void GtkShell::create_windows() {
+  web_context_ = webkit_web_context_new_ephemeral();
+  webkit_web_context_register_uri_scheme(web_context_, std::string(kAppScheme).c_str(), on_scheme_request, this,
+                                         nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kAppScheme).c_str());
+
+  if (context_.default_window_icon) {
+    const RgbaImage& icon = *context_.default_window_icon;
+    GBytes* pixels = g_bytes_new(icon.pixels.data(), icon.pixels.size());
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
+    gtk_window_set_default_icon(pixbuf);
+    g_object_unref(pixbuf);
+    g_bytes_unref(pixels);
+  }
+
+  for (const WindowDef& def : context_.windows) {
+    if (def.flags.created_at_start) build_window(def);
+  }
+}
+
+void GtkShell::build_window(const WindowDef& def) {
+  auto owned = std::make_unique<WebWindow>();
+  WebWindow* w = owned.get();
+  w->shell = this;
+  w->def = def;
+  w->label = std::string(def.label);
+  windows_.push_back(std::move(owned));
+
+  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(widget);
+  w->window = widget;
+  gtk_window_set_title(window, std::string(def.title).c_str());
+  const WindowFlags& flags = def.flags;
+  int width = static_cast<int>(def.width + 0.5);
+  int height = static_cast<int>(def.height + 0.5);
+  gtk_window_set_resizable(window, flags.resizable);
+  if (flags.resizable) {
+    gtk_window_set_default_size(window, width, height);
+  } else {
+    // A window that cannot be resized takes the size it asks for.
+    gtk_widget_set_size_request(widget, width, height);
+  }
+  if (def.min_width || def.min_height) {
+    GdkGeometry hints{};
+    hints.min_width = static_cast<int>(def.min_width.value_or(0));
+    hints.min_height = static_cast<int>(def.min_height.value_or(0));
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  if (def.x && def.y) gtk_window_move(window, static_cast<int>(*def.x), static_cast<int>(*def.y));
+  if (flags.centred) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  gtk_window_set_decorated(window, flags.decorations);
+  gtk_window_set_deletable(window, flags.closable);
+  gtk_window_set_keep_above(window, flags.always_on_top);
+  gtk_window_set_keep_below(window, flags.always_below);
+  gtk_window_set_skip_taskbar_hint(window, flags.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window, flags.skip_taskbar);
+  gtk_window_set_accept_focus(window, flags.focusable);
+  gtk_window_set_focus_on_map(window, flags.initially_focused && flags.focusable);
+  if (flags.on_all_desktops) gtk_window_stick(window);
+  if (flags.maximized) gtk_window_maximize(window);
+  if (flags.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(widget);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(widget, visual);
+    gtk_widget_set_app_paintable(widget, TRUE);
+  }
+
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  std::string_view script_text = bridge_script();
+  std::string script_source(script_text);
+  WebKitUserScript* script =
+      webkit_user_script_new(script_source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+  std::string handler(kBridgeHandler);
+  g_signal_connect(manager, ("script-message-with-reply-received::" + handler).c_str(), G_CALLBACK(on_script_message),
+                   w);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler.c_str(), nullptr);
+
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", manager, nullptr));
+  g_object_unref(manager);
+  w->view = view;
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, tracing());
+  if (flags.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view, &clear);
+  }
+
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), w);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), w);
+  g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete), w);
+  g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus), w);
+  g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus), w);
+  g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), w);
+
+  gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
+  gtk_widget_show(GTK_WIDGET(view));
+  webkit_web_view_load_uri(view, app_page_url(def.page).c_str());
+  if (flags.visible_at_start) gtk_widget_show(widget);
+}
+
+void GtkShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* shell = static_cast<GtkShell*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (!uri || !is_app_url(uri)) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "not an address of the application");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+
+  auto served = serve_asset(*shell->context_.assets, app_url_path(uri));
+  int status = 200;
+  const char* reason = "OK";
+  std::string body;
+  std::string content_type = "text/plain; charset=utf-8";
+  std::optional<std::string> policy;
+  if (auto* asset = std::get_if<ServedAsset>(&served)) {
+    body = std::move(asset->bytes);
+    content_type = std::string(asset->content_type);
+    policy = std::move(asset->content_security_policy);
+  } else {
+    const AssetError& error = std::get<AssetError>(served);
+    status = error.kind == AssetErrorKind::not_found ? 404 : 500;
+    reason = error.kind == AssetErrorKind::not_found ? "Not Found" : "Internal Server Error";
+    body = error.message;
+  }
+
+  std::size_t size = body.size();
+  auto* owned = new std::string(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), reason);
+  std::string mime = content_type.substr(0, content_type.find(';'));
+  webkit_uri_scheme_response_set_content_type(response, mime.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+  if (policy) soup_message_headers_append(headers, "Content-Security-Policy", policy->c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                     gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  GtkShell* shell = w->shell;
+  char* json = jsc_value_to_json(value, 0);
+  std::string message = json ? json : "";
+  g_free(json);
+  const char* uri = w->view ? webkit_web_view_get_uri(w->view) : nullptr;
+  bool local_page = uri && is_app_url(uri);
+
+  JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+  webkit_script_message_reply_ref(reply);
+  shell->calls_->handle(w->label, local_page, message, [reply, context](CommandResult result) {
+    std::string envelope = reply_envelope(result);
+    JSCValue* answer = jsc_value_new_string(context, envelope.c_str());
+    webkit_script_message_reply_return_value(reply, answer);
+    g_object_unref(answer);
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  });
+  return TRUE;
+}
+
+gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                    gpointer data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  auto* w = static_cast<WebWindow*>(data);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string_view url = uri ? uri : "";
+  guint modifiers = webkit_navigation_action_get_modifiers(action);
+  bool wants_new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
+                          (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                           (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)));
+  if (wants_new_window) {
+    // Links meant for a new window go to the desktop's browser or mail program.
+    if (is_external_link(url)) static_cast<void>(w->shell->app_->opener().open(url));
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (is_app_url(url)) {
+    webkit_policy_decision_use(decision);
+  } else {
+    trace(fmt::format("refused navigation of {} to {}", w->label, url));
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+void GtkShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED) w->shell->calls_->page_loading(w->label);
+  if (event == WEBKIT_LOAD_FINISHED) trace(fmt::format("page ready: {}", w->label));
+}
+
+gboolean GtkShell::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  if (!w->shell->on_window_event_) return FALSE;
+  WindowEvent event;
+  event.kind = WindowEvent::Kind::close_requested;
+  event.label = w->label;
+  w->shell->on_window_event_(*w->shell->app_, event);
+  return event.prevent_close ? TRUE : FALSE;
+}
+
+gboolean GtkShell::on_focus(GtkWidget*, GdkEventFocus* focus, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  if (w->shell->on_window_event_) {
+    WindowEvent event;
+    event.kind = WindowEvent::Kind::focus_changed;
+    event.label = w->label;
+    event.focused = focus->in != 0;
+    w->shell->on_window_event_(*w->shell->app_, event);
+  }
+  return FALSE;
+}
+
+void GtkShell::on_destroy(GtkWidget*, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  w->window = nullptr;
+  w->view = nullptr;
+  w->shell->calls_->page_loading(w->label);
+}
+
+std::string current_folder() {
+  std::error_code error;
+  auto folder = std::filesystem::current_path(error);
+  return error ? std::string() : folder.string();
+}
+
+} // namespace
+
+int run_gtk_shell(ShellConfig config, const AppContext& context, const std::vector<std::string>& args,
+                  RunEventHandler on_run_event) {
+  std::unique_ptr<SingleInstance> instance;
+  if (config.second_start) {
+    if (auto folder = user_runtime_dir()) {
+      instance = std::make_unique<SingleInstance>(*folder, context.identity.identifier);
+      Result<bool> acquired = instance->acquire();
+      if (!acquired) {
+        fmt::print(stderr, "[pivra] single instance: {}\n", acquired.error().message);
+        instance.reset();
+      } else if (!*acquired) {
+        Status sent = instance->notify_running({args, current_folder()}, std::chrono::seconds(5));
+        if (!sent) fmt::print(stderr, "[pivra] single instance: {}\n", sent.error().message);
+        return 0;
+      }
+    }
+  }
+
+  g_set_prgname("pivra");
+  if (!gtk_init_check(nullptr, nullptr)) fatal_error("error while building Pivra: cannot open the display");
+
+  auto shell = std::make_shared<GtkShell>(context);
+  auto app = std::make_shared<App>(shell, std::make_shared<XdgOpener>());
+  for (const auto& add : config.states) add(app->states());
+  PageCalls calls(app, config.commands, [&context](std::string_view command, std::string_view window, bool local) {
+    return may_invoke(context.permissions, command, window, local);
+  });
+  if (tracing()) calls.set_trace([](const std::string& line) { trace(line); });
+  shell->attach(app, &calls, config.on_window_event);
+  shell->create_windows();
+
+  if (instance) {
+    Status listening = instance->listen([shell, app, handler = config.second_start](SecondStart start) {
+      shell->post([app, handler, start = std::move(start)] {
+        trace("second start");
+        handler(*app, start.args, start.cwd);
+      });
+    });
+    if (!listening) fmt::print(stderr, "[pivra] single instance: {}\n", listening.error().message);
+  }
+
+  if (config.setup) {
+    shell->post([&config, app] {
+      Status ready = config.setup(app);
+      if (!ready) fatal_error(ready.error().message);
+    });
+  }
+
+  gtk_main();
+
+  int code = shell->exit_code();
+  if (on_run_event) on_run_event(*app, RunEvent{RunEvent::Kind::exit, code});
+  instance.reset();
+  app->runtime().stop();
+  return code;
+}
+
+} // namespace pivra

@@ -1,0 +1,27 @@
+#pragma once
+// The webview shell on GTK 3 and WebKitGTK: one GtkWindow with a web view per
+// window of the application context, pages served from pivra://localhost out
+// of the embedded map with their content security policy, the bridge script
+// injected at document start, commands answered through the script message
+// handler and events delivered by evaluating script in the page. Everything
+// that touches GTK runs on the main thread; other threads post to it.
+//
+// With PIVRA_TRACE set (to anything but empty) the shell writes what it does
+// with pages to standard error: "[pivra] page ready: island", "[pivra]
+// command get_settings from island: replied", "[pivra] second start".
+
+#include <string>
+#include <vector>
+
+#include "app/shell/shell_builder.h"
+#include "app/web/app_context.h"
+
+namespace pivra {
+
+// Runs the application until its event loop ends and returns the exit code.
+// When the single-instance facility finds another instance, `args` and the
+// working folder are handed to it and 0 is returned before any window exists.
+int run_gtk_shell(ShellConfig config, const AppContext& context, const std::vector<std::string>& args,
+                  RunEventHandler on_run_event);
+
+} // namespace pivra

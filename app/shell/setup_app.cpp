@@ -1,0 +1,16 @@
+#include "app/shell/setup_app.h"
+
+#include "app/store/expiry_task.h"
+#include "app/web/window_defs.h"
+
+namespace pivra {
+
+Status setup_app(const AppHandle& app, const SetupRecord& records) {
+  // The expiry task lives as long as the application's state table.
+  app->states().manage(std::make_shared<ExpiryTask>(records.activities));
+
+  app->shell().window_op(ISLAND_WINDOW, WindowOp::show);
+  return {};
+}
+
+} // namespace pivra
