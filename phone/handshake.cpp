@@ -2,9 +2,9 @@
 
 #include "core/base64/base64.h"
 #include "core/json/json_parser.h"
+#include "core/json/json_reader.h"
 #include "core/json/json_writer.h"
 #include "phone/device_name.h"
-#include "core/json/json_reader.h"
 #include "phone/json_tag.h"
 #include "phone/link_labels.h"
 

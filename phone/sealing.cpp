@@ -2,7 +2,6 @@
 
 #include "phone/link_labels.h"
 
-#include <string>
 
 namespace pivra {
 
