@@ -39,7 +39,10 @@ int run_cli(std::string_view program_path, const std::vector<std::string>& words
     return 2;
   }
 
-  HandlerResult result = dispatch_command(std::move(*command));
+  return finish_command(dispatch_command(std::move(*command)), err);
+}
+
+int finish_command(const HandlerResult& result, std::FILE* err) {
   if (result) return static_cast<int>(*result);
   const CliError& error = result.error();
   write(err, "pivra: " + error.text() + "\n");

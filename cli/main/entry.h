@@ -6,6 +6,8 @@
 // command line was refused (or was empty: help on standard error); 3 the
 // desktop program cannot be reached; `run` passes on its command's code.
 
+#include "cli/commands/cli_error.h"
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -17,6 +19,10 @@ namespace pivra::cli {
 // argument 0, `words` the rest. Results go to `out`, help for a usage error
 // and the "pivra: {}" failure line to `err`.
 int run_cli(std::string_view program_path, const std::vector<std::string>& words, std::FILE* out, std::FILE* err);
+
+// The exit code for a handler's result; a failure is first written to `err`
+// as "pivra: {}" (3 for an unreachable desktop program, 1 otherwise).
+int finish_command(const HandlerResult& result, std::FILE* err);
 
 // The program's main function.
 int cli_main(int argc, char** argv);
