@@ -1,0 +1,67 @@
+// The rules behind the cards' small parts: which trailing element a card shows and how its icon
+// is drawn. The views only render what these return.
+import { format_countdown, format_elapsed, percent_text } from "../shared/format";
+import type { Activity, ActivityState } from "./island_types";
+
+export type Trailing =
+  | { kind: "equaliser"; playing: boolean }
+  | { kind: "text"; text: string }
+  | { kind: "ring"; value: number | null }
+  | { kind: "check" }
+  | { kind: "cross" }
+  | { kind: "bell"; state: ActivityState }
+  | { kind: "none" };
+
+function present(x: number | null | undefined): x is number {
+  return typeof x === "number" && Number.isFinite(x);
+}
+
+export function trailing_info(a: Activity, now: number, compact: boolean): Trailing {
+  if (a.template === "media") return { kind: "equaliser", playing: a.media?.playing === true };
+  if (a.template === "countdown" && present(a.ends_at)) return { kind: "text", text: format_countdown(a.ends_at, now) };
+  if (a.template === "progress") {
+    if (compact) return { kind: "ring", value: present(a.progress) ? a.progress : null };
+    return present(a.progress) ? { kind: "text", text: percent_text(a.progress) } : { kind: "none" };
+  }
+  if (a.state === "success") return { kind: "check" };
+  if (a.state === "error" && a.template !== "status") return { kind: "cross" };
+  if (a.template === "alert") return { kind: "bell", state: a.state };
+  if (present(a.started_at)) return { kind: "text", text: format_elapsed(now - a.started_at) };
+  return { kind: "none" };
+}
+
+export type IconDrawing =
+  | { kind: "image"; src: string }
+  | { kind: "builtin"; name: string }
+  | { kind: "text"; text: string }
+  | { kind: "state"; state: ActivityState };
+
+export function icon_drawing(icon: string | undefined, state: ActivityState, builtin_names: ReadonlySet<string>): IconDrawing {
+  if (icon && icon.startsWith("data:image/")) return { kind: "image", src: icon };
+  if (icon && icon.startsWith("builtin:") && builtin_names.has(icon.slice("builtin:".length))) {
+    return { kind: "builtin", name: icon.slice("builtin:".length) };
+  }
+  if (icon) return { kind: "text", text: icon };
+  return { kind: "state", state };
+}
+
+export type CardKind = "media" | "level" | "memo" | "generic";
+
+export function card_kind(a: Activity): CardKind {
+  if (a.template === "media") return "media";
+  if (a.template === "level") return "level";
+  if (a.id === "pivra.memo" && present(a.started_at)) return "memo";
+  return "generic";
+}
+
+// A phone notification's "reply" opens the reply box on the page instead of reaching the native side.
+export function opens_reply_box(a: Activity, action_id: string): boolean {
+  return action_id === "reply" && a.source === "pivra.phone";
+}
+
+// Segments 11 and 12 of the memo meter are the warning colour, 13 and 14 the error colour.
+export function meter_segment_colour(index: number, count: number): "success" | "warning" | "error" {
+  if (index >= count - 2) return "error";
+  if (index >= count - 4) return "warning";
+  return "success";
+}
