@@ -9,6 +9,7 @@
 #include "app/main/command_line.h"
 #include "app/platform/gtk_shell.h"
 #include "app/platform/named_thread.h"
+#include "app/shell/activity_commands.h"
 #include "app/shell/app_state.h"
 #include "app/shell/fatal_error.h"
 #include "app/shell/settings_commands.h"
@@ -32,6 +33,7 @@ AppContext build_context() {
 
 CommandTable command_table() {
   CommandTable table;
+  register_activity_commands(table);
   register_settings_commands(table);
   return table;
 }

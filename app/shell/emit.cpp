@@ -4,6 +4,7 @@
 
 #include "app/settings/settings_json.h"
 #include "app/web/window_defs.h"
+#include "core/activity/activity_json.h"
 
 namespace pivra {
 
@@ -13,6 +14,10 @@ void emit_all(App& app, std::string_view event, std::string payload_json) {
 
 void emit_to(App& app, std::string_view label, std::string_view event, std::string payload_json) {
   app.events().emit_to(label, event, std::move(payload_json));
+}
+
+void emit_activities(App& app, const std::vector<Activity>& activities) {
+  emit_all(app, kActivitiesEvent, activities_to_json(activities));
 }
 
 void emit_settings_changed(App& app, const Settings& settings) {

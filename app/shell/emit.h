@@ -7,12 +7,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/settings/settings.h"
 #include "app/shell/app.h"
+#include "core/activity/activity.h"
 
 namespace pivra {
 
+inline constexpr std::string_view kActivitiesEvent = "activities";
 inline constexpr std::string_view kSettingsChangedEvent = "settings-changed";
 inline constexpr std::string_view kPhoneChangedEvent = "phone-changed";
 inline constexpr std::string_view kNavigateEvent = "navigate";
@@ -24,6 +27,8 @@ void emit_all(App& app, std::string_view event, std::string payload_json);
 // Only the window labelled `label`.
 void emit_to(App& app, std::string_view label, std::string_view event, std::string payload_json);
 
+// The store's sorted list, in display order.
+void emit_activities(App& app, const std::vector<Activity>& activities);
 void emit_settings_changed(App& app, const Settings& settings);
 void emit_phone_changed(App& app);
 // "navigate" to the settings window with the name of a settings page.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,7 @@ class FakeOpener : public Opener {
  public:
   Status open(std::string_view target) override {
     opened.emplace_back(target);
+    if (failure) return Error{*failure};
     return Status{};
   }
   Status reveal(const std::filesystem::path& path) override {
@@ -148,6 +150,7 @@ class FakeOpener : public Opener {
   }
   std::vector<std::string> opened;
   std::vector<std::filesystem::path> revealed;
+  std::optional<std::string> failure;  // the error every open gives
 };
 
 struct FakeApp {

@@ -1,0 +1,57 @@
+#include "app/shell/activity_commands.h"
+
+#include <algorithm>
+
+#include "app/shell/app_state.h"
+#include "core/activity/activity_json.h"
+
+namespace pivra {
+namespace {
+
+CommandResult list_activities(CommandCall& call) {
+  auto state = call.state<AppState>();
+  if (call.failed()) return call.refusal();
+  return reply_json_text(activities_to_json(state->activities->list()));
+}
+
+CommandResult dismiss_activity(CommandCall& call) {
+  auto state = call.state<AppState>();
+  std::string id = call.text("id");
+  if (call.failed()) return call.refusal();
+  state->activities->remove(id, RemovalReason::dismissed);
+  return reply_null();
+}
+
+// The owner of the card learns of the press from the broadcast; the store's
+// change hook does not run for it.
+CommandResult invoke_action(CommandCall& call) {
+  auto state = call.state<AppState>();
+  std::string activity_id = call.text("activityId");
+  std::string action_id = call.text("actionId");
+  if (call.failed()) return call.refusal();
+
+  std::optional<Activity> activity = state->activities->get(activity_id);
+  if (!activity) return command_failed(std::string(kActivityNotFound));
+  auto action = std::find_if(activity->actions.begin(), activity->actions.end(),
+                             [&](const Action& a) { return a.id == action_id; });
+  if (action == activity->actions.end()) return command_failed(std::string(kActivityNotFound));
+  std::optional<std::string> url = action->url;
+
+  state->activities->announce(ActionInvoked{activity->id, action->id, activity->source});
+  if (action->dismiss) state->activities->remove(activity_id, RemovalReason::dismissed);
+  if (url) {
+    Status opened = call.app().opener().open(*url);
+    if (!opened) return command_failed(opened.error().message);
+  }
+  return reply_null();
+}
+
+} // namespace
+
+void register_activity_commands(CommandTable& table) {
+  table.add("list_activities", CommandKind::sync, list_activities);
+  table.add("dismiss_activity", CommandKind::sync, dismiss_activity);
+  table.add("invoke_action", CommandKind::sync, invoke_action);
+}
+
+} // namespace pivra
