@@ -47,7 +47,7 @@ std::optional<Agent> parse_agent_name(std::string_view text) {
     return std::nullopt;
 }
 
-Result<AgentChoice, std::string> parse_agent_list(std::string_view text) {
+Result<AgentChoice> parse_agent_list(std::string_view text) {
     const std::string_view trimmed = trim_white_space(text);
     if (trimmed.empty()) return AgentChoice{};
     if (ascii_lower(trimmed) == "all") {
@@ -59,7 +59,7 @@ Result<AgentChoice, std::string> parse_agent_list(std::string_view text) {
         const std::size_t comma = trimmed.find(',', start);
         const std::string_view piece = trimmed.substr(start, comma == std::string_view::npos ? trimmed.npos : comma - start);
         const auto agent = parse_agent_name(piece);
-        if (!agent) return fmt::format("unknown agent '{}' (use claude, codex, gemini or all)", piece);
+        if (!agent) return Error{fmt::format("unknown agent '{}' (use claude, codex, gemini or all)", piece)};
         choice.agents.push_back(*agent);
         if (comma == std::string_view::npos) break;
         start = comma + 1;

@@ -48,6 +48,6 @@ struct AgentChoice {
 // The value of `--agent`. The only error is
 // "unknown agent '{}' (use claude, codex, gemini or all)" naming the piece
 // exactly as it stood between the commas.
-Result<AgentChoice, std::string> parse_agent_list(std::string_view text);
+Result<AgentChoice> parse_agent_list(std::string_view text);
 
 } // namespace pivra

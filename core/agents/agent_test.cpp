@@ -56,7 +56,7 @@ TEST(ParseAgentList, ChoicesAndErrors) {
             EXPECT_EQ(*result, *c.choice) << c.text;
         } else {
             ASSERT_FALSE(result.ok()) << c.text;
-            EXPECT_EQ(result.error(), c.error) << c.text;
+            EXPECT_EQ(result.error().message, c.error) << c.text;
         }
     }
 }

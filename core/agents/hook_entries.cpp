@@ -1,0 +1,269 @@
+#include "core/agents/hook_entries.h"
+
+#include <fmt/format.h>
+
+#include "core/text/unicode.h"
+
+namespace pivra {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr std::string_view claude_events[] = {
+    "UserPromptSubmit", "PreToolUse", "PostToolUse", "PostToolUseFailure", "PermissionRequest",
+    "Notification",     "Stop",       "StopFailure", "SessionEnd",
+};
+constexpr std::string_view codex_events[] = {
+    "UserPromptSubmit", "PreToolUse", "PostToolUse", "PermissionRequest", "Stop", "SessionEnd",
+};
+constexpr std::string_view gemini_events[] = {
+    "BeforeAgent", "BeforeTool", "AfterTool", "Notification", "AfterAgent", "SessionEnd",
+};
+
+// PowerShell treats all of these as a single quote, so each must be doubled
+// inside single-quoted text or the path could end the string early.
+constexpr std::u32string_view powershell_quotes = U"'\u2018\u2019\u201A\u201B";
+
+std::string double_powershell_quotes(std::string_view text) {
+    const auto decoded = decode_utf8(text);
+    if (!decoded) return std::string(text);
+    std::u32string out;
+    for (const char32_t c : *decoded) {
+        out.push_back(c);
+        if (powershell_quotes.find(c) != std::u32string_view::npos) out.push_back(c);
+    }
+    return encode_utf8(out);
+}
+
+std::string join_words(std::span<const std::string> words) {
+    std::string out;
+    for (const auto& word : words) {
+        if (!out.empty()) out += ' ';
+        out += word;
+    }
+    return out;
+}
+
+std::string ascii_lower_slashes(std::string_view text) {
+    std::string out = to_lower(text);
+    for (char& c : out) {
+        if (c == '\\') c = '/';
+    }
+    return out;
+}
+
+bool ends_with(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The program of a hook: named pivra (the Linux program) or pivra.exe, bare or as the last component.
+bool names_pivra(std::string_view program) {
+    return program == "pivra" || program == "pivra.exe" || ends_with(program, "/pivra") ||
+           ends_with(program, "/pivra.exe");
+}
+
+std::string command_text(const json& entry) {
+    if (!entry.is_object()) return {};
+    const auto found = entry.find("command");
+    if (found == entry.end() || !found->is_string()) return {};
+    return found->get<std::string>();
+}
+
+json claude_entry(std::string_view exe, std::vector<std::string> args, std::string_view last_key, json last_value) {
+    json entry = json::object();
+    entry["type"] = "command";
+    entry["command"] = std::string(exe);
+    entry["args"] = std::move(args);
+    entry[std::string(last_key)] = std::move(last_value);
+    return entry;
+}
+
+std::vector<HookEntry> claude_entries(std::string_view exe, std::uint32_t wait) {
+    const std::vector<std::string> args = {"agent-hook", "claude"};
+    const std::vector<std::string> wait_args = {"agent-hook", "claude", "--wait", std::to_string(wait)};
+    std::vector<HookEntry> out;
+    for (const std::string_view event : claude_events) {
+        json entry;
+        if (event == "PermissionRequest") {
+            entry = claude_entry(exe, wait_args, "timeout", wait + 15ull);
+        } else if (event == "UserPromptSubmit" || event == "Stop" || event == "StopFailure" || event == "SessionEnd") {
+            entry = claude_entry(exe, args, "timeout", 5);
+        } else {
+            entry = claude_entry(exe, args, "async", true);
+        }
+        out.emplace_back(std::string(event), std::move(entry));
+    }
+    return out;
+}
+
+Result<std::vector<HookEntry>> codex_entries(std::string_view exe, std::uint32_t wait) {
+    const std::vector<std::string> args = {"agent-hook", "codex"};
+    const std::vector<std::string> wait_args = {"agent-hook", "codex", "--wait", std::to_string(wait)};
+    std::vector<HookEntry> out;
+    for (const std::string_view event : codex_events) {
+        const bool permission = event == "PermissionRequest";
+        auto line = hook_command_line(CommandLineForm::plain, exe, permission ? wait_args : args);
+        if (!line) return line.take_error();
+        json entry = json::object();
+        entry["type"] = "command";
+        entry["command"] = std::move(*line);
+        if (permission) {
+            entry["timeout"] = wait + 15ull;
+        } else if (event == "PreToolUse" || event == "PostToolUse") {
+            entry["async"] = true;
+            entry["timeout"] = 10;
+        } else {
+            entry["timeout"] = event == "SessionEnd" ? 3 : 5;
+        }
+        out.emplace_back(std::string(event), std::move(entry));
+    }
+    return out;
+}
+
+std::vector<HookEntry> gemini_entries(std::string_view exe) {
+    const std::vector<std::string> args = {"agent-hook", "gemini"};
+    const std::string command = *hook_command_line(CommandLineForm::powershell, exe, args);
+    std::vector<HookEntry> out;
+    for (const std::string_view event : gemini_events) {
+        json entry = json::object();
+        entry["name"] = fmt::format("pivra-{}", event);
+        entry["type"] = "command";
+        entry["command"] = command;
+        entry["timeout"] = 5000;
+        entry["description"] = "Shows this session on the Pivra island";
+        out.emplace_back(std::string(event), std::move(entry));
+    }
+    return out;
+}
+
+bool is_group_with_list(const json& group) {
+    if (!group.is_object()) return false;
+    const auto inner = group.find("hooks");
+    return inner != group.end() && inner->is_array();
+}
+
+} // namespace
+
+Result<std::string> hook_command_line(CommandLineForm form, std::string_view exe,
+                                                   std::span<const std::string> args) {
+    const std::string words = join_words(args);
+    if (form == CommandLineForm::powershell) return fmt::format("& '{}' {}", double_powershell_quotes(exe), words);
+    if (exe.find_first_of("\"%") != std::string_view::npos) {
+        return Error{fmt::format("{} contains \" or %, which can't be used in a hook command", exe)};
+    }
+    return fmt::format("\"{}\" {}", exe, words);
+}
+
+Result<std::vector<HookEntry>> build_hook_entries(Agent agent, std::string_view exe,
+                                                               std::uint32_t wait_seconds) {
+    switch (agent) {
+    case Agent::claude: return claude_entries(exe, wait_seconds);
+    case Agent::codex: return codex_entries(exe, wait_seconds);
+    case Agent::gemini: return gemini_entries(exe);
+    }
+    return std::vector<HookEntry>{};
+}
+
+std::span<const std::string_view> agent_hook_events(Agent agent) {
+    switch (agent) {
+    case Agent::claude: return claude_events;
+    case Agent::codex: return codex_events;
+    case Agent::gemini: return gemini_events;
+    }
+    return {};
+}
+
+bool is_own_hook_command(const json& entry) {
+    const std::string command = ascii_lower_slashes(command_text(entry));
+    const std::size_t at = command.find(" agent-hook ");
+    if (at == std::string::npos) return false;
+    std::string_view program = trim_white_space(std::string_view(command).substr(0, at));
+    while (!program.empty() && program.front() == '&') program.remove_prefix(1);
+    program = trim_white_space(program);
+    const auto is_quote = [](char c) { return c == '"' || c == '\''; };
+    while (!program.empty() && is_quote(program.front())) program.remove_prefix(1);
+    while (!program.empty() && is_quote(program.back())) program.remove_suffix(1);
+    return names_pivra(program);
+}
+
+bool is_own_hook_args(const json& entry) {
+    const std::string command = ascii_lower_slashes(command_text(entry));
+    if (!ends_with(command, "/pivra") && !ends_with(command, "/pivra.exe")) return false;
+    const auto args = entry.find("args");
+    if (args == entry.end() || !args->is_array() || args->empty()) return false;
+    const json& first = args->front();
+    return first.is_string() && first.get_ref<const std::string&>() == "agent-hook";
+}
+
+HookEntryRule agent_hook_rule(Agent agent) { return agent == Agent::claude ? is_own_hook_args : is_own_hook_command; }
+
+std::size_t strip_hook_entries(json& settings, HookEntryRule rule) {
+    if (!settings.is_object()) return 0;
+    const auto hooks = settings.find("hooks");
+    if (hooks == settings.end() || !hooks->is_object()) return 0;
+
+    std::size_t total = 0;
+    std::vector<std::string> emptied_events;
+    for (auto& [event, groups] : hooks->items()) {
+        if (!groups.is_array()) continue;
+        std::size_t removed_here = 0;
+        json kept_groups = json::array();
+        for (auto& group : groups) {
+            if (!is_group_with_list(group)) {
+                kept_groups.push_back(std::move(group));
+                continue;
+            }
+            json& inner = group["hooks"];
+            const bool was_empty = inner.empty();
+            json kept_entries = json::array();
+            for (auto& entry : inner) {
+                if (rule(entry)) ++removed_here;
+                else kept_entries.push_back(std::move(entry));
+            }
+            inner = std::move(kept_entries);
+            if (was_empty || !inner.empty()) kept_groups.push_back(std::move(group));
+        }
+        groups = std::move(kept_groups);
+        total += removed_here;
+        if (removed_here > 0 && groups.empty()) emptied_events.push_back(event);
+    }
+    for (const auto& event : emptied_events) hooks->erase(event);
+    return total;
+}
+
+Result<void> add_hook_entries(json& settings, std::span<const HookEntry> entries) {
+    if (!settings.is_object()) return Error{"the settings file is not a JSON object"};
+    if (!settings.contains("hooks")) settings["hooks"] = json::object();
+    json& hooks = settings["hooks"];
+    if (!hooks.is_object()) return Error{"\"hooks\" in the settings file is not an object"};
+    for (const auto& [event, entry] : entries) {
+        if (!hooks.contains(event)) hooks[event] = json::array();
+        json& groups = hooks[event];
+        if (!groups.is_array()) return Error{fmt::format("hooks.{} in the settings file is not a list", event)};
+        json group = json::object();
+        group["hooks"] = json::array({entry});
+        groups.push_back(std::move(group));
+    }
+    return {};
+}
+
+bool hooks_installed(const json& settings, std::span<const std::string_view> events, HookEntryRule rule) {
+    for (const std::string_view event : events) {
+        if (!settings.is_object()) return false;
+        const auto hooks = settings.find("hooks");
+        if (hooks == settings.end() || !hooks->is_object()) return false;
+        const auto groups = hooks->find(event);
+        if (groups == hooks->end() || !groups->is_array() || groups->empty()) return false;
+        bool found = false;
+        for (const auto& group : *groups) {
+            if (!is_group_with_list(group)) continue;
+            for (const auto& entry : *group.find("hooks")) {
+                if (rule(entry)) found = true;
+            }
+        }
+        if (!found) return false;
+    }
+    return true;
+}
+
+} // namespace pivra

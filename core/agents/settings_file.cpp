@@ -1,0 +1,143 @@
+#include "core/agents/settings_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "core/agents/hook_record.h"
+#include "core/json/json_nlohmann.h"
+#include "core/json/json_parser.h"
+#include "core/text/unicode.h"
+
+namespace fs = std::filesystem;
+
+namespace pivra {
+namespace {
+
+std::string system_error_text(int error) { return std::generic_category().message(error); }
+
+// The whole file; nullopt with errno kept for the caller when it cannot be read.
+std::optional<std::string> read_whole_file(const fs::path& path, int& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[65536];
+    while (true) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = errno;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return text;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+}
+
+// Follows symbolic links so the file they point at is replaced, not the link.
+fs::path write_target(const fs::path& path) {
+    fs::path target = path;
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec) break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target;
+}
+
+// Writes the temporary file with the old file's permission bits and flushes it
+// to disk, so the rename never exposes a file with missing content.
+Result<void> write_temporary(const fs::path& temporary, std::string_view text,
+                                          std::optional<mode_t> mode) {
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return Error{system_error_text(errno)};
+    const bool ok = (!mode || ::fchmod(fd, *mode) == 0) && write_all(fd, text) && ::fsync(fd) == 0;
+    const int error = errno;
+    if (::close(fd) != 0 && ok) return Error{system_error_text(errno)};
+    if (!ok) return Error{system_error_text(error)};
+    return {};
+}
+
+} // namespace
+
+Result<nlohmann::ordered_json> read_settings_json(const fs::path& path) {
+    int error = 0;
+    auto text = read_whole_file(path, error);
+    if (!text) {
+        if (error == ENOENT) return nlohmann::ordered_json::object();
+        return Error{fmt::format("could not read {}: {}", path.string(), system_error_text(error))};
+    }
+    if (!is_valid_utf8(*text)) {
+        return Error{fmt::format("could not read {}: {}", path.string(), "stream did not contain valid UTF-8")};
+    }
+    if (is_blank(*text)) return nlohmann::ordered_json::object();
+    auto document = parse_json(strip_byte_order_marks(*text));
+    if (!document) {
+        return Error{fmt::format(
+            "{} is not valid JSON ({}); fix it first (comments are not supported), nothing was changed", path.string(),
+            document.error().text())};
+    }
+    return to_ordered_json(*document);
+}
+
+std::string render_settings_json(const nlohmann::ordered_json& value) {
+    return value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+Result<void> write_settings_json(const fs::path& path, const nlohmann::ordered_json& value) {
+    const fs::path target = write_target(path);
+    std::error_code ec;
+    if (!target.parent_path().empty()) {
+        fs::create_directories(target.parent_path(), ec);
+        if (ec) return Error{ec.message()};
+    }
+
+    std::optional<mode_t> mode;
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+        fs::copy_file(target, append_to_path(path, ".pivra-backup"), fs::copy_options::overwrite_existing, ec);
+        if (ec) return Error{fmt::format("could not back up {}: {}", path.string(), ec.message())};
+    }
+
+    const fs::path temporary = append_to_path(target, ".pivra-tmp");
+    if (auto written = write_temporary(temporary, render_settings_json(value), mode); !written) {
+        return written.take_error();
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        return Error{fmt::format("could not write {}: {}", path.string(), system_error_text(errno))};
+    }
+    return {};
+}
+
+fs::path append_to_path(const fs::path& path, std::string_view suffix) {
+    fs::path out = path;
+    out += std::string(suffix);
+    return out;
+}
+
+} // namespace pivra
