@@ -414,6 +414,13 @@ void GtkShell::on_destroy(GtkWidget*, gpointer data) {
   w->shell->calls_->page_loading(w->label);
 }
 
+// Without the opener facility, links and files stay where they are.
+class NoOpener : public Opener {
+ public:
+  Status open(std::string_view) override { return Error{"opening links and files is not available"}; }
+  Status reveal(const std::filesystem::path&) override { return Error{"revealing files is not available"}; }
+};
+
 std::string current_folder() {
   std::error_code error;
   auto folder = std::filesystem::current_path(error);
@@ -444,7 +451,9 @@ int run_gtk_shell(ShellConfig config, const AppContext& context, const std::vect
   if (!gtk_init_check(nullptr, nullptr)) fatal_error("error while building Pivra: cannot open the display");
 
   auto shell = std::make_shared<GtkShell>(context);
-  auto app = std::make_shared<App>(shell, std::make_shared<XdgOpener>());
+  std::shared_ptr<Opener> opener =
+      config.opener ? std::shared_ptr<Opener>(std::make_shared<XdgOpener>()) : std::make_shared<NoOpener>();
+  auto app = std::make_shared<App>(shell, std::move(opener));
   for (const auto& add : config.states) add(app->states());
   PageCalls calls(app, config.commands, [&context](std::string_view command, std::string_view window, bool local) {
     return may_invoke(context.permissions, command, window, local);

@@ -32,12 +32,19 @@ bool invoke_handler(const AppHandle& app, const CommandTable& table, const std::
     return true;
   }
 
-  // The handler is copied so that the task owns everything it touches.
+  // The handler is copied so that the task owns everything it touches. The
+  // task's reference to the application travels on with the reply, so the
+  // application is never released on one of its own runtime's threads.
   app->runtime().spawn_blocking([app, handler = row->handler, name, args = std::move(args), window,
                                  reply = std::move(reply)]() mutable {
-    CommandCall call(app, name, std::move(args), window);
-    CommandResult result = run_guarded(handler, call);
-    app->shell().post([reply = std::move(reply), result = std::move(result)]() mutable { reply(std::move(result)); });
+    CommandResult result = [&] {
+      CommandCall call(app, name, std::move(args), window);
+      return run_guarded(handler, call);
+    }();
+    WindowShell& shell = app->shell();
+    shell.post([reply = std::move(reply), result = std::move(result), app = std::move(app)]() mutable {
+      reply(std::move(result));
+    });
   });
   return true;
 }
