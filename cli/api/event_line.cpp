@@ -17,7 +17,6 @@ constexpr std::array<std::string_view, 4> kDisplayWords{"Dismissed", "Expired", 
 // known; its value was judged before the fields are read.
 JsonResult<ServerEvent> read_updated(const JsonValue& value) {
   JsonObjectReader r(value, "struct variant ServerEvent::ActivityUpdated", kUpdatedKeys, UnknownKeys::skip);
-  r.field("type", Need::optional);
   ActivityUpdated event;
   if (auto activity = r.get("activity", Need::required, read_activity)) event.activity = std::move(*activity);
   auto done = r.finish(std::move(event));
@@ -27,7 +26,6 @@ JsonResult<ServerEvent> read_updated(const JsonValue& value) {
 
 JsonResult<ServerEvent> read_removed(const JsonValue& value) {
   JsonObjectReader r(value, "struct variant ServerEvent::ActivityRemoved", kRemovedKeys, UnknownKeys::skip);
-  r.field("type", Need::optional);
   ActivityRemoved event;
   event.id = r.get("id", Need::required, read_string).value_or("");
   event.reason = r.get("reason", Need::required, read_removal_reason).value_or(RemovalReason::deleted);
@@ -38,7 +36,6 @@ JsonResult<ServerEvent> read_removed(const JsonValue& value) {
 
 JsonResult<ServerEvent> read_invoked(const JsonValue& value) {
   JsonObjectReader r(value, "struct variant ServerEvent::ActionInvoked", kInvokedKeys, UnknownKeys::skip);
-  r.field("type", Need::optional);
   ActionInvoked event;
   event.activity_id = r.get("activity_id", Need::required, read_string).value_or("");
   event.action_id = r.get("action_id", Need::required, read_string).value_or("");

@@ -4,7 +4,7 @@
 // the subcommands read them. Every member has an initializer so that a record
 // can be written with designated initializers naming only what matters.
 
-#include "cli/args/activity_enums.h"
+#include "core/activity/activity.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,11 +2,17 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <limits>
 #include <string>
 
 namespace pivra::cli {
 namespace {
+
+// The accepted names, in the order of the enumerations' values.
+constexpr std::array<std::string_view, 5> kStateNames{"active", "success", "warning", "error", "info"};
+constexpr std::array<std::string_view, 4> kPriorityNames{"low", "normal", "high", "urgent"};
+constexpr std::array<std::string_view, 6> kTemplateNames{"status", "progress", "countdown", "media", "level", "alert"};
 
 template <class Enum, std::size_t N>
 Result<Enum> parse_enum(std::string_view value, const std::array<std::string_view, N>& names,

@@ -51,10 +51,10 @@ TEST(NumberArgs, MessagesOfTheNumberReader) {
 }
 
 TEST(EnumArgs, FoldAsciiCaseOnlyAndNameTheKind) {
-  EXPECT_EQ(*parse_state_arg("WaRnInG"), ActivityState::Warning);
-  EXPECT_EQ(*parse_priority_arg("LOW"), ActivityPriority::Low);
-  EXPECT_EQ(*parse_template_arg("Countdown"), ActivityTemplate::Countdown);
-  EXPECT_EQ(*parse_template_arg("media"), ActivityTemplate::Media);
+  EXPECT_EQ(*parse_state_arg("WaRnInG"), ActivityState::warning);
+  EXPECT_EQ(*parse_priority_arg("LOW"), ActivityPriority::low);
+  EXPECT_EQ(*parse_template_arg("Countdown"), ActivityTemplate::countdown);
+  EXPECT_EQ(*parse_template_arg("media"), ActivityTemplate::media);
   EXPECT_EQ(parse_state_arg("act").error().message,
             "unknown state 'act' (expected active, success, warning, error, info)");
   EXPECT_EQ(parse_state_arg("").error().message, "unknown state '' (expected active, success, warning, error, info)");
@@ -63,6 +63,17 @@ TEST(EnumArgs, FoldAsciiCaseOnlyAndNameTheKind) {
             "unknown template '\xE2\x84\xAA' (expected status, progress, countdown, level, alert)");
   EXPECT_EQ(parse_priority_arg("Normal ").error().message,
             "unknown priority 'Normal ' (expected low, normal, high, urgent)");
+}
+
+// The readers keep their own name tables (the messages list them); they must
+// give the value that the activity model writes under the same name.
+TEST(EnumArgs, EveryModelNameReadsAsItsValue) {
+  for (std::string_view name : state_names()) EXPECT_EQ(name_of(*parse_state_arg(name)), name);
+  for (std::string_view name : priority_names()) EXPECT_EQ(name_of(*parse_priority_arg(name)), name);
+  for (std::string_view name : template_names()) EXPECT_EQ(name_of(*parse_template_arg(name)), name);
+  EXPECT_EQ(state_names().size(), 5u);
+  EXPECT_EQ(priority_names().size(), 4u);
+  EXPECT_EQ(template_names().size(), 6u);
 }
 
 TEST(Utf8Check, AgreesWithTheSharedDecoder) {

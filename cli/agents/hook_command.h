@@ -1,0 +1,25 @@
+#pragma once
+// `pivra hook <shell>`: prints the PowerShell prompt integration that reports
+// long-running commands through `pivra push`, or, when the shell word names a
+// coding agent, runs the agent-hook command instead.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "cli/args/cli_command.h"
+#include "core/base/result.h"
+
+namespace pivra::cli {
+
+// The 24-line script; line feeds only, four spaces per level.
+std::string powershell_hook_script(std::uint64_t threshold_seconds);
+
+// "unsupported shell '{}' (supported: powershell)"
+std::string unsupported_shell_message(std::string_view shell);
+
+// Exit code 0, or the message of a bad threshold or shell.
+Result<std::uint32_t> cli_hook(const Hook& args, std::FILE* out);
+
+} // namespace pivra::cli

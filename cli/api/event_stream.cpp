@@ -1,0 +1,96 @@
+#include "cli/api/event_stream.h"
+
+#include <system_error>
+#include <thread>
+#include <type_traits>
+
+#include "cli/api/base_url.h"
+#include "cli/api/event_line.h"
+#include "cli/api/http_connection.h"
+#include "core/text/unicode.h"
+
+namespace pivra::cli {
+namespace {
+
+class ReplyBody final : public ByteSource {
+ public:
+  explicit ReplyBody(HttpConnection connection) : connection_(std::move(connection)) {}
+  Result<std::size_t, Error> read(char* buffer, std::size_t size) override {
+    return connection_.read_body(buffer, size);
+  }
+
+ private:
+  HttpConnection connection_;
+};
+
+} // namespace
+
+Result<LineReader, RequestError> open_event_stream(const ApiClient& client, const HttpSettings& settings) {
+  const HttpRequest request = api_request(client, "GET", "/v1/events");
+  auto target = parse_http_url(request.url);
+  if (!target) return api_check_reply(TransportFailure{target.error().message});
+  auto connection = HttpConnection::open(*target, settings);
+  if (!connection) return api_check_reply(connection.error());
+  auto status = connection->send_request_and_read_head(request, *target);
+  if (!status) return api_check_reply(status.error());
+  if (*status >= 400) {
+    HttpReply reply{*status, {}, {}};
+    char piece[4096];
+    for (;;) {
+      auto got = connection->read_body(piece, sizeof piece);
+      if (!got) {
+        reply.body_failure = got.error().message;
+        break;
+      }
+      if (*got == 0) break;
+      reply.body.append(piece, *got);
+    }
+    return api_check_reply(reply);
+  }
+  return LineReader(std::make_unique<ReplyBody>(std::move(*connection)));
+}
+
+std::optional<std::string_view> event_data_of(std::string_view line) {
+  constexpr std::string_view kData = "data:";
+  if (line.size() < kData.size() || line.substr(0, kData.size()) != kData) return std::nullopt;
+  return trim_white_space(line.substr(kData.size()));
+}
+
+void read_event_stream(std::string watched_id, LineReader stream, OutcomeSender sender) {
+  for (;;) {
+    auto line = stream.next_line();
+    if (!line || !*line) return;
+    const auto data = event_data_of(**line);
+    if (!data) continue;
+    auto event = parse_event_line(*data);
+    if (!event) continue;
+    if (const auto* removed = std::get_if<ActivityRemoved>(&*event)) {
+      if (removed->id == watched_id && removed->reason != RemovalReason::dismissed) {
+        sender.send(std::nullopt);
+        return;
+      }
+    } else if (const auto* invoked = std::get_if<ActionInvoked>(&*event)) {
+      if (invoked->activity_id == watched_id) {
+        sender.send(invoked->action_id);
+        return;
+      }
+    }
+  }
+}
+
+void event_reader_thread(std::string watched_id, LineReader stream, OutcomeSender sender) {
+  read_event_stream(std::move(watched_id), std::move(stream), std::move(sender));
+}
+
+OutcomeReceiver start_event_reader(std::string watched_id, LineReader stream) {
+  auto [sender, receiver] = make_outcome_channel();
+  try {
+    std::thread(event_reader_thread, std::move(watched_id), std::move(stream), std::move(sender)).detach();
+  } catch (const std::system_error&) {
+    // The arguments die with the failed start, and the sender with them:
+    // the waiter sees a closed channel.
+  }
+  return std::move(receiver);
+}
+
+} // namespace pivra::cli
