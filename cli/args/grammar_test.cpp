@@ -249,6 +249,8 @@ TEST(Grammar, HelpAndVersion) {
       {{"agents", "install", "--help"}, install, false, 0},
       {{"agents", "help", "install"}, install, false, 0},
       {{"help", "agents", "install"}, install, false, 0},
+      {{"agents", "help"}, agents, false, 0},
+      {{"help", "help"}, top, false, 0},
       {{"agent-hook", "--help"}, "Called by the coding agents' hooks (see `pivra agents install`)", false, 0},
       {{"help", "agent-hook"}, "Called by the coding agents' hooks (see `pivra agents install`)", false, 0},
       {{"run", "-t", "x", "--help"}, "Run a command and show its progress on the island", false, 0},

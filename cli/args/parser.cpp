@@ -186,6 +186,7 @@ class LevelParser {
     std::string path = path_;
     for (; pos_ < words_.size(); ++pos_) {
       const std::string& name = words_[pos_];
+      if (name == "help") continue;
       const CommandSpec* sub = target->find_subcommand(name);
       if (sub == nullptr) {
         return ParserExit{format_usage_error(*target, path,
