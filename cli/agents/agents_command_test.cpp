@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -39,7 +40,7 @@ std::string read_stream(std::FILE* f) {
   return text;
 }
 
-struct Run {
+struct Outcome {
   bool ok;
   std::string out;
   std::string err;  // the note on standard error, or the failure message
@@ -47,7 +48,7 @@ struct Run {
 
 // A home folder of its own for every test: HOME, USERPROFILE and the agents'
 // variables point into a temporary folder, never at the real home.
-class AgentsCommand : public ::testing::Test {
+class AgentsCli : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ = fs::path(::testing::TempDir()) / ("agents-cli-" + std::to_string(::getpid()));
@@ -64,11 +65,11 @@ class AgentsCommand : public ::testing::Test {
   void TearDown() override { fs::remove_all(home_); }
 
   template <class Args>
-  Run run(const Args& args) {
+  Outcome run(const Args& args) {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    Result<std::uint32_t> result = cli_agents(AgentsCommandVariant(args), out, err);
-    Run r{result.ok(), read_stream(out), read_stream(err)};
+    Result<std::uint32_t> result = cli_agents(pivra::cli::AgentsCommand(args), out, err);
+    Outcome r{result.ok(), read_stream(out), read_stream(err)};
     if (!result) r.err = result.error().message;
     else EXPECT_EQ(*result, 0u);
     std::fclose(out);
@@ -84,11 +85,6 @@ class AgentsCommand : public ::testing::Test {
     return args;
   }
 
-  template <class Args>
-  static pivra::cli::AgentsCommand AgentsCommandVariant(const Args& args) {
-    return pivra::cli::AgentsCommand(args);
-  }
-
   fs::path claude_file() const { return home_ / ".claude" / "settings.json"; }
   fs::path codex_file() const { return home_ / ".codex" / "hooks.json"; }
   fs::path gemini_file() const { return home_ / ".gemini" / "settings.json"; }
@@ -102,8 +98,8 @@ const std::string claude_note =
     "  Sessions now show on the island. Permission requests wait 60s for Allow or Deny there.\n"
     "  Already-open sessions pick this up when they restart.\n";
 
-TEST_F(AgentsCommand, StatusOfEveryAgent) {
-  Run before = run(AgentsStatusArgs{});
+TEST_F(AgentsCli, StatusOfEveryAgent) {
+  Outcome before = run(AgentsStatusArgs{});
   ASSERT_TRUE(before.ok);
   EXPECT_EQ(before.out,
             "Claude Code: not set up. Run `pivra agents install --agent claude`.\n"
@@ -125,15 +121,15 @@ TEST_F(AgentsCommand, StatusOfEveryAgent) {
   codex["hooks"].erase("SessionEnd");
   write_file(codex_file(), codex.dump());
   write_file(claude_file(), "{ not json");
-  Run after = run(AgentsStatusArgs{});
+  Outcome after = run(AgentsStatusArgs{});
   ASSERT_TRUE(after.ok);
   EXPECT_EQ(after.out, "Claude Code: not set up. Run `pivra agents install --agent claude`.\n"
                        "Codex CLI: not set up. Run `pivra agents install --agent codex`.\n"
                        "Gemini CLI: set up (" + gemini_file().string() + ")\n");
 }
 
-TEST_F(AgentsCommand, InstallByDefaultNamesTheAgentsLeftOut) {
-  Run only_claude = run(install());
+TEST_F(AgentsCli, InstallByDefaultNamesTheAgentsLeftOut) {
+  Outcome only_claude = run(install());
   ASSERT_TRUE(only_claude.ok) << only_claude.err;
   EXPECT_EQ(only_claude.out, "Claude Code: Pivra's hooks are set up in " + claude_file().string() + ".\n" +
                                  claude_note +
@@ -142,20 +138,20 @@ TEST_F(AgentsCommand, InstallByDefaultNamesTheAgentsLeftOut) {
   EXPECT_EQ(only_claude.err, "");
   EXPECT_FALSE(fs::exists(home_ / ".codex"));
 
-  Run named = run(install("claude"));
+  Outcome named = run(install("claude"));
   EXPECT_EQ(named.out, "Claude Code: Pivra's hooks are set up in " + claude_file().string() + ".\n" + claude_note);
 
   // With Gemini's folder present only Codex CLI is left out.
   fs::create_directories(home_ / ".gemini");
-  Run two = run(install());
+  Outcome two = run(install());
   EXPECT_NE(two.out.find("Gemini CLI: Pivra's hooks are set up in"), std::string::npos);
   EXPECT_NE(two.out.find("Not set up (not found on this PC): Codex CLI. Use"), std::string::npos);
 }
 
-TEST_F(AgentsCommand, InstallAllWithNotesAndSwitchedOffHooks) {
+TEST_F(AgentsCli, InstallAllWithNotesAndSwitchedOffHooks) {
   write_file(home_ / ".codex" / "config.toml", "[features]\nhooks = false\n");
   write_file(gemini_file(), R"({"hooksConfig": {"enabled": false}})");
-  Run all = run(install("all", 1000));
+  Outcome all = run(install("all", 1000));
   ASSERT_TRUE(all.ok) << all.err;
   EXPECT_EQ(all.out,
             "Claude Code: Pivra's hooks are set up in " + claude_file().string() + ".\n" +
@@ -184,13 +180,13 @@ TEST_F(AgentsCommand, InstallAllWithNotesAndSwitchedOffHooks) {
   }
 }
 
-TEST_F(AgentsCommand, ExecutableChecks) {
+TEST_F(AgentsCli, ExecutableChecks) {
   // A relative --exe is written as an absolute path: the agents run hooks from other folders.
   const fs::path old_cwd = fs::current_path();
   fs::current_path(home_);
   AgentsInstallArgs relative = install("claude");
   relative.exe = "bin/pivra";
-  Run ran = run(relative);
+  Outcome ran = run(relative);
   fs::current_path(old_cwd);
   ASSERT_TRUE(ran.ok) << ran.err;
   EXPECT_EQ(json::parse(read_file(claude_file()))["hooks"]["Stop"][0]["hooks"][0]["command"], exe_.string());
@@ -199,7 +195,7 @@ TEST_F(AgentsCommand, ExecutableChecks) {
   for (const fs::path& bad : {home_ / "bin", home_ / "missing" / "pivra"}) {
     AgentsInstallArgs args = install("claude");
     args.exe = bad.string();
-    Run refused = run(args);
+    Outcome refused = run(args);
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.err, bad.string() + " does not exist");
     EXPECT_EQ(refused.out, "");
@@ -218,19 +214,19 @@ TEST_F(AgentsCommand, ExecutableChecks) {
   write_file(dev, "");
   AgentsInstallArgs development = install("claude");
   development.exe = dev.string();
-  Run noted = run(development);
+  Outcome noted = run(development);
   ASSERT_TRUE(noted.ok);
   EXPECT_EQ(noted.err, "pivra: note: " + dev.string() +
                            " is a development build; the hooks stop working if it is rebuilt or deleted. Use the "
                            "installed pivra.exe for everyday use.\n");
 }
 
-TEST_F(AgentsCommand, SettingsOptionAndTargetOrder) {
+TEST_F(AgentsCli, SettingsOptionAndTargetOrder) {
   const fs::path custom = home_ / "elsewhere" / "hooks.json";
   write_file(custom.parent_path() / "config.toml", "features.codex_hooks = false\n");
   AgentsInstallArgs codex = install("codex");
   codex.settings = custom.string();
-  Run ran = run(codex);
+  Outcome ran = run(codex);
   ASSERT_TRUE(ran.ok) << ran.err;
   EXPECT_NE(ran.out.find("Note: hooks are switched off in Codex's config.toml"), std::string::npos);
   EXPECT_EQ(json::parse(read_file(custom))["hooks"].size(), 6u);
@@ -243,7 +239,7 @@ TEST_F(AgentsCommand, SettingsOptionAndTargetOrder) {
   for (const char* many : {"all", "claude,codex", "codex,codex"}) {
     AgentsInstallArgs args = install(many);
     args.settings = custom.string();
-    Run refused = run(args);
+    Outcome refused = run(args);
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.err, "--settings needs a single --agent");
   }
@@ -256,19 +252,19 @@ TEST_F(AgentsCommand, SettingsOptionAndTargetOrder) {
   EXPECT_EQ(run(install("bard")).err, "unknown agent 'bard' (use claude, codex, gemini or all)");
 }
 
-TEST_F(AgentsCommand, NoHomeFolder) {
+TEST_F(AgentsCli, NoHomeFolder) {
   env_.set("USERPROFILE", "");
-  Run refused = run(AgentsStatusArgs{});
+  Outcome refused = run(AgentsStatusArgs{});
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.err, "could not find Claude Code's settings folder; pass --settings");
   env_.set("CLAUDE_CONFIG_DIR", (home_ / "cc").c_str());
   EXPECT_EQ(run(install()).out.rfind("Claude Code: Pivra's hooks are set up in " + (home_ / "cc" / "settings.json").string(), 0), 0u);
 }
 
-TEST_F(AgentsCommand, RemoveEveryAgent) {
+TEST_F(AgentsCli, RemoveEveryAgent) {
   ASSERT_TRUE(run(install("claude")).ok);
   write_file(gemini_file(), R"({"theme": "x"})");
-  Run removed = run(AgentsRemoveArgs{});
+  Outcome removed = run(AgentsRemoveArgs{});
   ASSERT_TRUE(removed.ok) << removed.err;
   EXPECT_EQ(removed.out, "Claude Code: removed Pivra's 9 hooks from " + claude_file().string() + ".\n" +
                              "Codex CLI: Pivra's hooks were not set up in " + codex_file().string() + ".\n" +
@@ -279,7 +275,7 @@ TEST_F(AgentsCommand, RemoveEveryAgent) {
   EXPECT_EQ(read_file(claude_file()), "{\n  \"hooks\": {}\n}\n");
 }
 
-TEST_F(AgentsCommand, InvalidFilesAndLaterFailures) {
+TEST_F(AgentsCli, InvalidFilesAndLaterFailures) {
   write_file(claude_file(), "{ // comment\n}");
   const std::string invalid = claude_file().string() +
                               " is not valid JSON (key must be a string at line 1 column 3); fix it first (comments "
@@ -295,12 +291,67 @@ TEST_F(AgentsCommand, InvalidFilesAndLaterFailures) {
   write_file(percent, "");
   AgentsInstallArgs args = install("claude,codex,gemini");
   args.exe = percent.string();
-  Run failed = run(args);
+  Outcome failed = run(args);
   EXPECT_FALSE(failed.ok);
   EXPECT_EQ(failed.err, percent.string() + " contains \" or %, which can't be used in a hook command");
   EXPECT_EQ(failed.out, "Claude Code: Pivra's hooks are set up in " + claude_file().string() + ".\n" + claude_note);
   EXPECT_FALSE(fs::exists(codex_file()));
   EXPECT_FALSE(fs::exists(gemini_file()));
+}
+
+} // namespace
+} // namespace pivra::cli
+
+namespace pivra::cli {
+namespace {
+
+struct ProgramRun {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+// Runs the real program with this process's environment.
+ProgramRun run_program(const std::string& arguments, const fs::path& scratch) {
+  const fs::path err_file = scratch / "stderr.txt";
+  const std::string command =
+      std::string(PIVRA_BINARY_DIR) + "/cli/pivra " + arguments + " 2>'" + err_file.string() + "'";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  std::string out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  return {WEXITSTATUS(status), out, read_file(err_file)};
+}
+
+TEST_F(AgentsCli, RealProgramInstallsAndReports) {
+  const ProgramRun install_all = run_program("agents install --agent all --exe '" + exe_.string() + "'", home_);
+  EXPECT_EQ(install_all.code, 0);
+  EXPECT_EQ(install_all.err, "");
+  EXPECT_EQ(install_all.out.rfind("Claude Code: Pivra's hooks are set up in " + claude_file().string() + ".\n", 0),
+            0u);
+  EXPECT_NE(install_all.out.find("Codex CLI: Pivra's hooks are set up in " + codex_file().string() + ".\n"),
+            std::string::npos);
+  EXPECT_NE(install_all.out.find("Gemini CLI: Pivra's hooks are set up in " + gemini_file().string() + ".\n"),
+            std::string::npos);
+
+  const ProgramRun status = run_program("agents status", home_);
+  EXPECT_EQ(status.code, 0);
+  EXPECT_EQ(status.out, "Claude Code: set up (" + claude_file().string() + ")\n" + "Codex CLI: set up (" +
+                            codex_file().string() + ")\n" + "Gemini CLI: set up (" + gemini_file().string() + ")\n");
+
+  const ProgramRun refused = run_program("agents remove --agent bard", home_);
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "pivra: unknown agent 'bard' (use claude, codex, gemini or all)\n");
+
+  const ProgramRun script = run_program("hook pwsh --threshold 2m", home_);
+  EXPECT_EQ(script.code, 0);
+  EXPECT_EQ(script.out.rfind("# Pivra: show long-running commands on the island (threshold 120s)\n", 0), 0u);
+  const ProgramRun bash = run_program("hook Bash", home_);
+  EXPECT_EQ(bash.code, 1);
+  EXPECT_EQ(bash.err, "pivra: unsupported shell 'bash' (supported: powershell)\n");
 }
 
 } // namespace

@@ -14,19 +14,19 @@ std::string read_stream(std::FILE* f) {
   return text;
 }
 
-struct Run {
+struct Outcome {
   bool ok;
   std::string out;
   std::string error;
 };
 
-Run run_hook(const std::string& shell, const std::string& threshold = "10s") {
+Outcome run_hook(const std::string& shell, const std::string& threshold = "10s") {
   Hook args;
   args.shell = shell;
   args.threshold = threshold;
   std::FILE* out = std::tmpfile();
   auto result = cli_hook(args, out);
-  Run r{result.ok(), read_stream(out), result.ok() ? "" : result.error().message};
+  Outcome r{result.ok(), read_stream(out), result.ok() ? "" : result.error().message};
   std::fclose(out);
   return r;
 }
@@ -41,7 +41,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST(PowerShellHook, ScriptShape) {
-  const Run run = run_hook("powershell");
+  const Outcome run = run_hook("powershell");
   ASSERT_TRUE(run.ok);
   const auto lines = lines_of(run.out);
   ASSERT_EQ(lines.size(), 24u);
@@ -77,7 +77,7 @@ TEST(PowerShellHook, Thresholds) {
 }
 
 TEST(PowerShellHook, RefusedShellsAndThresholds) {
-  const Run bash = run_hook("Bash");
+  const Outcome bash = run_hook("Bash");
   EXPECT_FALSE(bash.ok);
   EXPECT_EQ(bash.error, "unsupported shell 'bash' (supported: powershell)");
   EXPECT_EQ(bash.out, "");
@@ -85,7 +85,7 @@ TEST(PowerShellHook, RefusedShellsAndThresholds) {
   EXPECT_EQ(run_hook("\xC3\x89LAN").error, "unsupported shell '\xC3\xA9lan' (supported: powershell)");
 
   // The threshold is read before the shell is judged.
-  const Run soon = run_hook("bash", "soon");
+  const Outcome soon = run_hook("bash", "soon");
   EXPECT_FALSE(soon.ok);
   EXPECT_EQ(soon.error, run_hook("powershell", "soon").error);
   EXPECT_EQ(soon.error.find("unsupported shell"), std::string::npos);

@@ -1,7 +1,13 @@
 #include "cli/commands/handlers.h"
 
+#include "cli/agents/hook_command.h"
+
 namespace pivra::cli {
 
-HandlerResult run_hook(Hook /*args*/) { return not_available_yet("hook"); }
+HandlerResult run_hook(Hook args) {
+  auto result = cli_hook(args, stdout);
+  if (!result) return CliError::message(result.error().message);
+  return *result;
+}
 
 } // namespace pivra::cli
