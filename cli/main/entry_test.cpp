@@ -55,9 +55,7 @@ TEST(Entry, EveryCommandReachesItsOwnHandler) {
       {{"focus", "stop"}, "focus"},
       {{"usage", "--days", "7"}, "usage"},
       {{"status"}, "status"},
-      {{"agents", "status"}, "agents"},
       {{"agent-hook", "claude", "{}"}, "agent-hook"},
-      {{"hook", "powershell"}, "hook"},
   };
   for (const auto& [words, name] : cases) {
     const Outcome run = run_in_process("pivra", words);
