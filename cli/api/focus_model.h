@@ -21,7 +21,7 @@ std::span<const std::string_view> session_kind_names();
 
 struct FocusSession {
   SessionKind kind = SessionKind::focus;
-  std::string label;
+  std::string label{};
   std::uint64_t started_at = 0;
   std::uint64_t ends_at = 0;
   std::uint32_t distractions = 0;  // absent reads as 0
@@ -29,7 +29,7 @@ struct FocusSession {
 };
 
 struct FocusStatus {
-  std::optional<FocusSession> session;  // absent or null: no session runs
+  std::optional<FocusSession> session{};  // absent or null: no session runs
   std::uint64_t focused_today_ms = 0;
   std::uint32_t sessions_today = 0;
   bool operator==(const FocusStatus&) const = default;
@@ -37,7 +37,7 @@ struct FocusStatus {
 
 // One finished session; every key is required.
 struct FocusRecord {
-  std::string label;
+  std::string label{};
   std::uint64_t started_at = 0;
   std::uint64_t ended_at = 0;
   std::uint64_t planned_ms = 0;
@@ -49,17 +49,17 @@ struct FocusRecord {
 // One day of history; every key may be absent. `apps` is kept in byte order
 // of the names; a name given twice keeps its later value.
 struct DayUsage {
-  std::string date;  // "%Y-%m-%d"
-  std::map<std::string, std::uint64_t> apps;
-  std::vector<FocusRecord> sessions;
+  std::string date{};  // "%Y-%m-%d"
+  std::map<std::string, std::uint64_t> apps{};
+  std::vector<FocusRecord> sessions{};
   bool operator==(const DayUsage&) const = default;
 };
 
 // Body of POST /v1/focus; each key is left out when it holds no value.
 struct FocusStartRequest {
-  std::optional<std::uint32_t> minutes;
-  std::optional<std::string> label;
-  std::optional<SessionKind> kind;
+  std::optional<std::uint32_t> minutes{};
+  std::optional<std::string> label{};
+  std::optional<SessionKind> kind{};
   bool operator==(const FocusStartRequest&) const = default;
 };
 

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/api/test_printers.h"
+
 #include "cli/api/api_records.h"
 #include "cli/api/event_line.h"
 
 namespace pivra::cli {
-// Readable failure output for the records compared below.
-void PrintTo(const RequestError& error, std::ostream* out) { *out << static_cast<int>(error.kind) << " " << error.text(); }
-
 namespace {
 
 HttpReply ok(std::string body) { return HttpReply{200, std::move(body), std::nullopt}; }
