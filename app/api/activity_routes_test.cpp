@@ -125,6 +125,21 @@ TEST(JsonBodyRules, TwoMebibytesExactlyAndOneByteMore) {
   EXPECT_EQ(answer->body, kTooLarge);
 }
 
+TEST(JsonBodyRules, ContinueIsSentWhenTheClientWaitsForIt) {
+  RunningApi api;
+  const std::string body = R"({"title":"waiting"})";
+  TestConnection connection(api.port());
+  ASSERT_TRUE(connection.send("POST /v1/activities HTTP/1.1\r\nHost: " + api.host() +
+                              "\r\nAuthorization: Bearer " + api.token() +
+                              "\r\nContent-Type: application/json\r\nExpect: 100-continue"
+                              "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n"));
+  ASSERT_TRUE(connection.read_until("HTTP/1.1 100 Continue\r\n\r\n", std::chrono::seconds(10)));
+  connection.take(connection.buffer().size());
+  auto answer = connection.exchange(body);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 201);
+}
+
 TEST(ActivityRoutes, CreateReplaceReadList) {
   RunningApi api;
   auto empty = api.send(api.request("GET", "/v1/activities"));

@@ -179,7 +179,8 @@ net::awaitable<void> write_stream_head(Connection& connection, unsigned version,
   response.set(http::field::content_type, "text/event-stream");
   response.set(http::field::cache_control, "no-cache");
   if (version >= 11) response.chunked(true);
-  response.keep_alive(head && keep_alive);
+  // A stream ends with its connection; HTTP/1.1 needs no word for that.
+  response.keep_alive(head ? keep_alive : version >= 11);
   http::response_serializer<http::empty_body> serializer{response};
   connection.stream.expires_after(kWriteLimit);
   co_await http::async_write_header(connection.stream, serializer, kNoThrow);

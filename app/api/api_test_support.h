@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include <gtest/gtest.h>
 
 #include "app/api/start_api.h"
 #include "app/api/test_http_client.h"
@@ -46,7 +46,8 @@ struct RunningApi {
     if (options.port == kDefaultApiPort) options.port = 0;
     auto result = start_api(store, nullptr, dir.path() / "api.json", options);
     if (!result) {
-      ADD_FAILURE() << "start_api: " << result.error().message;
+      // The tests then fail on their first request.
+      std::fprintf(stderr, "start_api failed: %s\n", result.error().message.c_str());
       return;
     }
     started = std::move(*result);

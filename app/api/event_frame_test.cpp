@@ -63,6 +63,22 @@ TEST(EventStream, HeadersThenEveryAnnouncementInOrder) {
   EXPECT_EQ(events.frames(1), test::removed_frame("e1", "deleted"));
 }
 
+TEST(EventStream, Http10ClientsGetThePlainBody) {
+  RunningApi api;
+  TestConnection stream(api.port());
+  ASSERT_TRUE(stream.send("GET /v1/events HTTP/1.0\r\nHost: " + api.host() +
+                          "\r\nAuthorization: Bearer " + api.token() + "\r\n\r\n"));
+  auto head = stream.read_answer(std::chrono::seconds(10), /*head=*/true);
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 200);
+  EXPECT_FALSE(head->header("transfer-encoding"));
+  EXPECT_FALSE(head->header("content-length"));
+  auto created = api.send(api.json_request("POST", "/v1/activities", R"({"id":"h","title":"T"})"));
+  const std::string frame = test::updated_frame(created->body);
+  ASSERT_TRUE(stream.read_until(frame, std::chrono::seconds(10)));
+  EXPECT_EQ(stream.buffer(), frame);
+}
+
 TEST(EventStream, NoReplayOfEarlierChanges) {
   RunningApi api;
   ASSERT_EQ(api.send(api.json_request("POST", "/v1/activities", R"({"id":"old","title":"T"})"))
