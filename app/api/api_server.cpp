@@ -285,9 +285,9 @@ net::awaitable<void> read_body(Connection& connection, RequestParser& parser, Bo
   }
 }
 
-// Answers a request that will not reach a handler. A body that was never
-// read ends the connection. Returns whether the connection goes on.
-net::awaitable<bool> send_refusal(Connection& connection, const RequestParser& parser,
+// Answers a request whose body is not (or not wholly) read: such a body ends
+// the connection. Returns whether the connection goes on.
+net::awaitable<bool> answer_unread(Connection& connection, const RequestParser& parser,
                                   const ApiResponse& refusal, bool head) {
   const bool keep_alive = parser.get().keep_alive();
   const bool body_left = !parser.is_done();
@@ -358,8 +358,27 @@ net::awaitable<bool> serve_request(std::shared_ptr<Connection> connection,
                                    const ServerContext& context, RequestParser& parser) {
   const RequestPlan plan = plan_request(context, parser.get());
   const bool head = parser.get().method() == http::verb::head;
+  const unsigned version = parser.get().version();
+  const bool keep_alive = parser.get().keep_alive();
   if (plan.kind == RequestPlan::Kind::refuse) {
-    const bool goes_on = co_await send_refusal(*connection, parser, plan.refusal, head);
+    const bool goes_on = co_await answer_unread(*connection, parser, plan.refusal, head);
+    co_return goes_on;
+  }
+  if (plan.kind == RequestPlan::Kind::stream_head) {
+    co_await write_stream_head(*connection, version, /*head=*/true, keep_alive);
+    co_return keep_alive && parser.is_done();
+  }
+  if (plan.kind == RequestPlan::Kind::stream) {
+    co_await run_event_stream(connection, context, version);
+    co_return false;
+  }
+
+  const std::string_view target(parser.get().target().data(), parser.get().target().size());
+  if (!route_reads_body(plan.match.route)) {
+    // A body on a route without one is not read; it only costs the connection.
+    const ApiResponse answer =
+        handle_api_route(*context.state, plan.match, target_query(target), {});
+    const bool goes_on = co_await answer_unread(*connection, parser, answer, plan.match.head);
     co_return goes_on;
   }
 
@@ -367,21 +386,9 @@ net::awaitable<bool> serve_request(std::shared_ptr<Connection> connection,
   co_await read_body(*connection, parser, body);
   if (!body.ok) {
     if (body.gone) co_return false;
-    const bool goes_on = co_await send_refusal(*connection, parser, body.refusal, head);
+    const bool goes_on = co_await answer_unread(*connection, parser, body.refusal, head);
     co_return goes_on;
   }
-
-  const unsigned version = parser.get().version();
-  const bool keep_alive = parser.get().keep_alive();
-  if (plan.kind == RequestPlan::Kind::stream_head) {
-    co_await write_stream_head(*connection, version, /*head=*/true, keep_alive);
-    co_return keep_alive;
-  }
-  if (plan.kind == RequestPlan::Kind::stream) {
-    co_await run_event_stream(connection, context, version);
-    co_return false;
-  }
-  const std::string_view target(parser.get().target().data(), parser.get().target().size());
   const ApiResponse answer =
       handle_api_route(*context.state, plan.match, target_query(target), parser.get().body());
   co_await write_response(*connection, answer, version, keep_alive, plan.match.head);

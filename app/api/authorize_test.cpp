@@ -111,6 +111,15 @@ TEST(RequestCheck, MethodAndHeadAnswers) {
   auto next = connection.exchange(api.request("GET", "/v1/health"));
   ASSERT_TRUE(next);
   EXPECT_EQ(next->body, R"({"ok":true,"version":"0.5.2"})");
+
+  // A body on a route that takes none is not read: the answer comes, then
+  // the connection ends.
+  TestConnection with_body(api.port());
+  auto answered = with_body.exchange(api.request("GET", "/v1/health", {}, std::string_view("{}")));
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->status, 200);
+  EXPECT_EQ(answered->header("connection"), "close");
+  EXPECT_TRUE(with_body.wait_for_close(std::chrono::seconds(10)));
 }
 
 TEST(RequestCheck, HeaderBytesOutsideVisibleAsciiAreRefused) {
