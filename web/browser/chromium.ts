@@ -66,9 +66,16 @@ function describe_console(message: ConsoleMessage): string {
   return message.text();
 }
 
-export async function open_page(browser: Browser, url: string, config: StubConfig): Promise<LoadedPage> {
+// prepare runs on the new page before it loads (for example to install a fake clock).
+export async function open_page(
+  browser: Browser,
+  url: string,
+  config: StubConfig,
+  prepare?: (page: Page) => Promise<void>,
+): Promise<LoadedPage> {
   const page = await browser.context.newPage();
   await page.addInitScript({ content: init_script(config) });
+  await prepare?.(page);
   const console_errors: string[] = [];
   const page_errors: string[] = [];
   const failed_requests: string[] = [];

@@ -3,6 +3,7 @@ import { DEFAULT_SETTINGS } from "../shared/defaults";
 import type { Settings } from "../shared/types";
 import { start_asset_server, type AssetServer } from "./asset_server";
 import { launch_chromium, open_page, type Browser, type LoadedPage } from "./chromium";
+import { ISLAND_REPLIES } from "./island_replies";
 import type { StubConfig } from "./stub_bridge.js";
 
 const STORED: Settings = {
@@ -15,7 +16,7 @@ const STORED: Settings = {
 };
 
 function replies(overrides: StubConfig["replies"] = {}): StubConfig {
-  return { replies: { get_settings: { ok: STORED }, settings_glass: { ok: true }, ...overrides } };
+  return { replies: { ...ISLAND_REPLIES, get_settings: { ok: STORED }, settings_glass: { ok: true }, ...overrides } };
 }
 
 let server: AssetServer;

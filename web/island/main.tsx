@@ -1,5 +1,7 @@
 import { createRoot } from "react-dom/client";
-import { IslandApp } from "./IslandApp";
+import { IslandPage } from "./IslandPage";
 import "./island.css";
+import "./theme.css";
+import "./cards.css";
 
-createRoot(document.getElementById("root")!).render(<IslandApp />);
+createRoot(document.getElementById("root")!).render(<IslandPage />);

@@ -1,0 +1,390 @@
+// The island page in chromium under its real policy, with the stub bridge standing in for the
+// application: what it sends, what it shows, and how the themes reach the frame.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import type { Page } from "playwright-core";
+import { DEFAULT_SETTINGS } from "../shared/defaults";
+import type { Settings } from "../shared/types";
+import type { Activity } from "../island/island_types";
+import { start_asset_server, type AssetServer } from "./asset_server";
+import { launch_chromium, open_page, type Browser, type LoadedPage } from "./chromium";
+import { ISLAND_REPLIES } from "./island_replies";
+import type { StubConfig } from "./stub_bridge.js";
+
+let server: AssetServer;
+let browser: Browser;
+
+beforeAll(async () => {
+  server = await start_asset_server();
+  browser = await launch_chromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const T0 = Date.UTC(2025, 2, 14, 9, 30, 0);
+
+function activity(id: string, fields: Partial<Activity> = {}): Activity {
+  return {
+    id,
+    source: "api",
+    title: `Title ${id}`,
+    template: "status",
+    state: "active",
+    priority: "normal",
+    created_at: T0,
+    updated_at: T0,
+    ...fields,
+  };
+}
+
+interface Options {
+  settings?: Partial<Settings>;
+  activities?: Activity[];
+  replies?: StubConfig["replies"];
+  // A fake clock is installed on the whole browser context, so the tests that want one bring
+  // their own browser.
+  clock_browser?: Browser;
+}
+
+// The island window is 760 x 340 logical pixels.
+async function open_island(options: Options = {}): Promise<LoadedPage> {
+  const settings = { ...DEFAULT_SETTINGS, ...options.settings };
+  const config: StubConfig = {
+    replies: {
+      ...ISLAND_REPLIES,
+      get_settings: { ok: settings },
+      list_activities: { ok: options.activities ?? [] },
+      invoke_action: { ok: null },
+      dismiss_activity: { ok: null },
+      ...options.replies,
+    },
+  };
+  const loaded = await open_page(options.clock_browser ?? browser, server.origin + "/", config, async (page: Page) => {
+    await page.setViewportSize({ width: 760, height: 340 });
+    if (options.clock_browser) await page.clock.install({ time: T0 });
+  });
+  await expect.poll(() => loaded.page.locator(".island").count()).toBe(1);
+  // Events emitted before the page follows them would be lost.
+  const following = () =>
+    loaded.page.evaluate(() => (window as unknown as { __pivra_stub__: { listener_count(e: string): number } }).__pivra_stub__.listener_count("island-hover"));
+  await expect.poll(following).toBe(1);
+  return loaded;
+}
+
+async function expect_clean(loaded: LoadedPage) {
+  expect(await loaded.violations()).toEqual([]);
+  expect(loaded.console_errors).toEqual([]);
+  expect(loaded.page_errors).toEqual([]);
+  expect(loaded.failed_requests).toEqual([]);
+}
+
+const island_class = (loaded: LoadedPage) => loaded.page.locator(".island").getAttribute("class");
+
+async function expand(loaded: LoadedPage) {
+  await loaded.emit("island-hover", true);
+  await expect.poll(() => island_class(loaded)).toContain("mode-expanded");
+}
+
+const commands = async (loaded: LoadedPage, name: string) =>
+  (await loaded.calls()).filter((c) => c.command === name).map((c) => c.args);
+
+describe("island cards", () => {
+  it("a card button sends invoke_action and nothing changes until the next activity list", async () => {
+    const build = activity("build", {
+      title: "Build finished",
+      actions: [
+        { id: "open", label: "Open" },
+        { id: "logs", label: "Logs" },
+      ],
+    });
+    const loaded = await open_island({ activities: [build] });
+    await expand(loaded);
+    const card = loaded.page.locator(".card");
+    await expect.poll(() => card.count()).toBe(1);
+
+    await loaded.page.getByRole("button", { name: "Logs" }).click();
+    await expect.poll(() => commands(loaded, "invoke_action")).toEqual([{ activityId: "build", actionId: "logs" }]);
+    expect(await card.count()).toBe(1);
+    expect(await loaded.page.locator(".card-title").textContent()).toBe("Build finished");
+
+    await card.hover();
+    await loaded.page.getByRole("button", { name: "Dismiss" }).click();
+    await expect.poll(() => commands(loaded, "dismiss_activity")).toEqual([{ id: "build" }]);
+    expect(await card.count()).toBe(1);
+
+    await loaded.emit("activities", []);
+    await expect.poll(() => loaded.page.locator(".card").count()).toBe(0);
+    expect(await loaded.page.locator(".empty-title").textContent()).toBe("All quiet");
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
+  it("five activities show four cards, one more line, and five live", async () => {
+    const five = ["a", "b", "c", "d", "e"].map((id) => activity(id));
+    const loaded = await open_island({ activities: five });
+    await expect.poll(() => island_class(loaded)).toContain("mode-compact");
+    expect(await loaded.page.locator(".badge").textContent()).toBe("+4");
+    await expand(loaded);
+    expect(await loaded.page.locator(".card-title").allTextContents()).toEqual(["Title a", "Title b", "Title c", "Title d"]);
+    expect(await loaded.page.locator(".more-line").textContent()).toBe("+1 more");
+    expect(await loaded.page.locator(".header-right .accent").textContent()).toBe("5 live");
+    expect(await loaded.page.locator(".tab").allTextContents()).toEqual(["Live · 5", "Shelf", "Tools"]);
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
+  it("text from activities is shown as text, never as markup", async () => {
+    const hostile = activity("x", {
+      title: '<img src="/nope.png" onerror="window.__pwned = 1"><b>Deploy</b>',
+      subtitle: "<script>window.__pwned = 2</script>",
+      icon: "<i>JS</i>",
+      actions: [{ id: "a", label: '<a href="https://example.com">go</a>' }],
+    });
+    const loaded = await open_island({ activities: [hostile] });
+    await expand(loaded);
+    const card = loaded.page.locator(".card");
+    expect(await card.locator(".card-title").textContent()).toBe(hostile.title);
+    expect(await card.locator(".card-sub").textContent()).toBe(hostile.subtitle);
+    expect(await card.locator(".icon-text").textContent()).toBe("<i>JS</i>");
+    expect(await card.locator(".btn").textContent()).toBe(hostile.actions![0].label);
+    expect(await card.locator("img, b, script, a, i").count()).toBe(0);
+    expect(await loaded.page.evaluate(() => "__pwned" in window)).toBe(false);
+    const sent = (await loaded.calls()).map((c) => c.command);
+    expect(sent.filter((c) => c === "invoke_action" || c === "dismiss_activity")).toEqual([]);
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
+  it("a phone reply opens the box, sends the text and shows the native refusal", async () => {
+    const note = activity("phone.1", {
+      source: "pivra.phone",
+      title: "Ana",
+      subtitle: "Lunch?",
+      actions: [{ id: "reply", label: "Reply" }],
+    });
+    const loaded = await open_island({
+      activities: [note],
+      replies: { island_typing: { ok: null }, phone_reply_open: { ok: null }, phone_reply: { error: "Your phone is not connected." } },
+    });
+    await expand(loaded);
+    await loaded.page.getByRole("button", { name: "Reply" }).click();
+    const field = loaded.page.getByPlaceholder("Reply to Ana");
+    await expect.poll(() => field.count()).toBe(1);
+    expect(await commands(loaded, "invoke_action")).toEqual([]);
+    expect(await commands(loaded, "island_typing")).toEqual([{ typing: true, restore: true }]);
+    expect(await commands(loaded, "phone_reply_open")).toEqual([{ activityId: "phone.1" }]);
+    // The box pins the island, so leaving it keeps the island open.
+    await loaded.emit("island-hover", false);
+    await field.fill("On my way");
+    await field.press("Enter");
+    await expect.poll(() => loaded.page.locator(".reply-hint").textContent()).toBe("Your phone is not connected.");
+    expect(await commands(loaded, "phone_reply")).toEqual([{ activityId: "phone.1", text: "On my way" }]);
+    expect(await island_class(loaded)).toContain("mode-expanded");
+
+    // The card leaving the list closes the box and gives the focus back.
+    await loaded.emit("activities", []);
+    await expect.poll(() => commands(loaded, "island_typing")).toEqual([
+      { typing: true, restore: true },
+      { typing: false, restore: true },
+    ]);
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+});
+
+describe("island modes", () => {
+  it("a new activity peeks, and the peek clears after 3800 ms", async () => {
+    const clock_browser = await launch_chromium();
+    try {
+      const loaded = await open_island({ clock_browser, activities: [activity("old")] });
+      await loaded.page.clock.pauseAt(T0 + 10_000);
+      await expect.poll(() => island_class(loaded)).toContain("mode-compact");
+      await loaded.emit("activities", [activity("old"), activity("new", { title: "Upload done" })]);
+      await expect.poll(() => island_class(loaded)).toContain("mode-peek");
+      expect(await loaded.page.locator(".peek .card-title").textContent()).toBe("Upload done");
+      await loaded.page.clock.runFor(3799);
+      expect(await island_class(loaded)).toContain("mode-peek");
+      await loaded.page.clock.runFor(1);
+      await expect.poll(() => island_class(loaded)).toContain("mode-compact");
+      await expect_clean(loaded);
+      await loaded.close();
+    } finally {
+      await clock_browser.close();
+    }
+  });
+
+  it("set_island_rect gets finite numbers at mount and on every size change", async () => {
+    const loaded = await open_island({ activities: [activity("a")] });
+    await expect.poll(async () => (await commands(loaded, "set_island_rect")).length).toBeGreaterThan(0);
+    await expand(loaded);
+    await loaded.page.waitForTimeout(800);
+    const rects = (await commands(loaded, "set_island_rect")) as { x: number; y: number; width: number; height: number }[];
+    for (const rect of rects) {
+      expect(Object.keys(rect).sort()).toEqual(["height", "width", "x", "y"]);
+      for (const v of Object.values(rect)) expect(Number.isFinite(v)).toBe(true);
+      expect(rect.width).toBeGreaterThan(0);
+      expect(rect.height).toBeGreaterThan(0);
+    }
+    const last = rects.at(-1)!;
+    const box = await loaded.page.locator(".island").boundingBox();
+    expect(last).toEqual({ x: Math.round(box!.x), y: Math.round(box!.y), width: Math.round(box!.width), height: Math.round(box!.height) });
+    // The expanded island is 26 rem of content wide: its report is wider than the compact one.
+    expect(last.width).toBeGreaterThan(rects[0].width);
+    expect(last.y).toBe(6);
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
+  it("the shortcut opens the island until the pointer has been in and out, or Escape", async () => {
+    const loaded = await open_island({ activities: [activity("a")] });
+    await expect.poll(() => island_class(loaded)).toContain("mode-compact");
+    await loaded.emit("island-toggle", null);
+    await expect.poll(() => island_class(loaded)).toContain("mode-expanded");
+    await loaded.page.keyboard.press("Escape");
+    await expect.poll(() => island_class(loaded)).toContain("mode-compact");
+    await loaded.emit("island-toggle", null);
+    await expect.poll(() => island_class(loaded)).toContain("mode-expanded");
+    await loaded.emit("island-hover", true);
+    await loaded.page.waitForTimeout(150);
+    await loaded.emit("island-hover", false);
+    await expect.poll(() => island_class(loaded)).toContain("mode-compact");
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+});
+
+interface Look {
+  theme: string;
+  color: string;
+  gradient: boolean;
+  before: string;
+}
+
+const LOOKS: Look[] = [
+  { theme: "midnight", color: "rgb(245, 245, 247)", gradient: false, before: "none" },
+  { theme: "graphite", color: "rgb(245, 245, 247)", gradient: false, before: "none" },
+  { theme: "frost", color: "rgb(21, 21, 26)", gradient: false, before: "none" },
+  { theme: "aurora", color: "rgb(245, 245, 247)", gradient: false, before: "block" },
+  { theme: "glass", color: "rgb(245, 245, 247)", gradient: true, before: "block" },
+  { theme: "crystal", color: "rgb(21, 21, 26)", gradient: true, before: "block" },
+  { theme: "neon", color: "rgb(245, 245, 247)", gradient: false, before: "block" },
+  { theme: "tinted", color: "rgb(245, 245, 247)", gradient: true, before: "block" },
+];
+
+async function frame_look(page: Page) {
+  return page.evaluate(() => {
+    const frame = document.querySelector(".island")!;
+    const style = getComputedStyle(frame);
+    const root = document.documentElement;
+    return {
+      theme: root.getAttribute("data-theme"),
+      shape: root.getAttribute("data-shape"),
+      grain: root.getAttribute("data-grain"),
+      color: style.color,
+      gradient: style.backgroundImage.includes("gradient"),
+      before: getComputedStyle(frame, "::before").display,
+      grain_layer: getComputedStyle(frame.querySelector(".island-grain")!).backgroundImage,
+      ring: getComputedStyle(frame.querySelector(".island-ring")!).display,
+      border_top: style.borderTopWidth,
+    };
+  });
+}
+
+describe("island themes", () => {
+  it("each theme sets its root attributes and restyles the frame", async () => {
+    const loaded = await open_island();
+    await expect.poll(async () => (await frame_look(loaded.page)).theme).toBe("midnight");
+    for (const look of LOOKS) {
+      await loaded.emit("settings-changed", { ...DEFAULT_SETTINGS, theme: look.theme });
+      const seen = await frame_look(loaded.page);
+      expect({ theme: seen.theme, shape: seen.shape, grain: seen.grain, color: seen.color, gradient: seen.gradient, before: seen.before }).toEqual({
+        ...look,
+        shape: "pill",
+        grain: "off",
+      });
+    }
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
+  it("grain, the clear neon ring, the notch and the black notch", async () => {
+    const loaded = await open_island();
+    const appearance = DEFAULT_SETTINGS.appearance!;
+    const show = async (theme: string, patch: object) => {
+      await loaded.emit("settings-changed", { ...DEFAULT_SETTINGS, theme, appearance: { ...appearance, ...patch } });
+      return frame_look(loaded.page);
+    };
+    expect((await show("frost", { grain: "fine" })).grain_layer).toContain("url(");
+    const frost = await loaded.page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue("--grain-tile"));
+    expect(frost.trim()).toBe(
+      (await loaded.page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue("--grain-fine-dark"))).trim(),
+    );
+    expect((await show("neon", {})).ring).toBe("none");
+    const clear = await show("neon", { glass_opacity: 100 });
+    expect(clear.ring).toBe("block");
+    expect(clear.before).toBe("none");
+    const notch = await show("glass", { shape: "notch" });
+    expect(notch.border_top).toBe("0px");
+    await expect.poll(() => island_class(loaded)).toContain("mode-idle");
+    const black = await show("neon", { shape: "notch", black_notch: true });
+    expect(await island_class(loaded)).toContain("black-notch");
+    expect(black.before).toBe("none");
+    expect(black.ring).toBe("none");
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+});
+
+describe("island screenshot", () => {
+  const dir = process.env.PIVRA_SCREENSHOT_DIR;
+  it.runIf(dir)("three cards of different templates", async () => {
+    const art =
+      "data:image/svg+xml," +
+      encodeURIComponent(
+        "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><defs><linearGradient id='g' x2='1' y2='1'><stop offset='0' stop-color='#f472b6'/><stop offset='1' stop-color='#6366f1'/></linearGradient></defs><rect width='64' height='64' fill='url(#g)'/><circle cx='32' cy='32' r='12' fill='#fff' opacity='.8'/></svg>",
+      );
+    const cards = [
+      activity("deploy", {
+        title: "Deploying web-app",
+        subtitle: "Step 3 of 5 · uploading assets",
+        icon: "builtin:rocket",
+        template: "progress",
+        progress: 0.62,
+        actions: [
+          { id: "open", label: "Open logs" },
+          { id: "cancel", label: "Cancel" },
+        ],
+      }),
+      activity("music", {
+        title: "Midnight City",
+        template: "media",
+        priority: "high",
+        media: { artist: "Night Drive", artwork: art, playing: true, position_ms: 83_000, duration_ms: 243_000, app: "Music" },
+        updated_at: Date.now(),
+        actions: [
+          { id: "previous", label: "Previous" },
+          { id: "play_pause", label: "Pause" },
+          { id: "next", label: "Next" },
+        ],
+      }),
+      activity("tests", { title: "Tests passed", subtitle: "412 passed in 38 s", template: "alert", state: "success", icon: "builtin:check" }),
+    ];
+    const loaded = await open_island({ activities: cards });
+    await loaded.emit("island-hover", true);
+    await expect.poll(() => island_class(loaded)).toContain("mode-expanded");
+    mkdirSync(dir!, { recursive: true });
+    for (const theme of ["midnight", "frost", "glass", "neon"]) {
+      await loaded.emit("settings-changed", { ...DEFAULT_SETTINGS, theme });
+      await loaded.page.waitForTimeout(1200);
+      await loaded.page.screenshot({ path: join(dir!, `island-${theme}.png`) });
+    }
+    await loaded.emit("island-hover", false);
+    await loaded.page.waitForTimeout(1500);
+    await loaded.page.screenshot({ path: join(dir!, "island-compact.png") });
+    await loaded.close();
+  });
+});

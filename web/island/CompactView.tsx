@@ -1,0 +1,52 @@
+import { AnimatePresence, motion } from "motion/react";
+import { media_position } from "../shared/format";
+import { LeadingIcon, ProgressBar, TrailingInfo } from "./card_parts";
+import type { Activity, LyricLine } from "./island_types";
+import { lyric_at } from "./lyrics";
+
+export const LYRIC_ENTER = { initial: { opacity: 0, y: "0.3rem" }, animate: { opacity: 1, y: 0 }, transition: { duration: 0.35 } };
+
+export function current_lyric(activity: Activity, now: number, lyrics: LyricLine[] | null) {
+  if (!lyrics || !activity.media) return null;
+  const position = media_position(activity.media, activity.updated_at, now);
+  if (position === null) return null;
+  return lyric_at(lyrics, position);
+}
+
+interface Props {
+  activity: Activity;
+  now: number;
+  others: number;
+  lyrics: LyricLine[] | null;
+}
+
+export function CompactView({ activity, now, others, lyrics }: Props) {
+  if (activity.template === "level") {
+    return (
+      <div className={`compact compact-level state-${activity.state}`}>
+        <LeadingIcon activity={activity} size={22} />
+        <ProgressBar value={activity.progress} extra="compact-bar" />
+        <span className="trailing trailing-text">{activity.subtitle ?? ""}</span>
+      </div>
+    );
+  }
+  const media = activity.template === "media";
+  const line = media && activity.media?.playing ? current_lyric(activity, now, lyrics) : null;
+  const lyric = line && line.current !== "" ? line.current : null;
+  return (
+    <div className={`compact state-${activity.state} tpl-${activity.template}`}>
+      <LeadingIcon activity={activity} size={media ? 24 : 22} />
+      {lyric === null ? (
+        <span className="compact-title">{activity.title}</span>
+      ) : (
+        <AnimatePresence mode="wait" initial={false}>
+          <motion.span key={lyric} className="compact-title compact-lyric" {...LYRIC_ENTER}>
+            {lyric}
+          </motion.span>
+        </AnimatePresence>
+      )}
+      <TrailingInfo activity={activity} now={now} compact />
+      {others > 0 && <span className="badge">+{others}</span>}
+    </div>
+  );
+}

@@ -1,0 +1,119 @@
+// The island's frame: it takes the size of its content with an animation, clips it, carries the
+// theme's grain and ring layers, cross-fades the content when its key changes, and reports its
+// rectangle to the native side at every size step so that the hover test follows the pill.
+import { AnimatePresence, motion, useReducedMotion } from "motion/react";
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import { invoke } from "../shared/bridge";
+import type { CornerRadii, IslandTransition, TweenTransition } from "../shared/motion_presets";
+
+interface Props {
+  classes: string;
+  radii: CornerRadii;
+  grow: string | null;
+  transition: IslandTransition;
+  fade: TweenTransition;
+  content_key: string;
+  // Changes whenever the frame may move without changing size (top offset, shape).
+  position_key: string;
+  on_click: () => void;
+  children: ReactNode;
+}
+
+interface Size {
+  width: number;
+  height: number;
+}
+
+function report_rect(frame: HTMLElement): void {
+  invoke("set_island_rect", {
+    x: frame.offsetLeft,
+    y: frame.offsetTop,
+    width: frame.offsetWidth,
+    height: frame.offsetHeight,
+  }).catch(() => {});
+}
+
+const INSTANT = { duration: 0 } as const;
+
+export function IslandFrame({ classes, radii, grow, transition, fade, content_key, position_key, on_click, children }: Props) {
+  const frame = useRef<HTMLDivElement>(null);
+  const measure = useRef<HTMLDivElement>(null);
+  const [size, set_size] = useState<Size | null>(null);
+  const [settled, set_settled] = useState(false);
+  const reduced = useReducedMotion() === true;
+
+  useLayoutEffect(() => {
+    const el = measure.current!;
+    const read = () => {
+      const box = el.getBoundingClientRect();
+      const next = { width: Math.ceil(box.width), height: Math.ceil(box.height) };
+      set_size((prev) => (prev && prev.width === next.width && prev.height === next.height ? prev : next));
+    };
+    read();
+    const observer = new ResizeObserver(read);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
+
+  // Nothing animates at first mount: the first size is applied at once.
+  useEffect(() => {
+    if (size !== null && !settled) set_settled(true);
+  }, [size, settled]);
+
+  useLayoutEffect(() => {
+    const el = frame.current!;
+    const report = () => report_rect(el);
+    const observer = new ResizeObserver(report);
+    observer.observe(el, { box: "border-box" });
+    window.addEventListener("resize", report);
+    return () => {
+      observer.disconnect();
+      window.removeEventListener("resize", report);
+    };
+  }, []);
+
+  useLayoutEffect(() => {
+    report_rect(frame.current!);
+  }, [position_key]);
+
+  const animate = {
+    ...(size ? { width: size.width, height: size.height } : {}),
+    borderTopLeftRadius: radii.top_left,
+    borderTopRightRadius: radii.top_right,
+    borderBottomLeftRadius: radii.bottom_left,
+    borderBottomRightRadius: radii.bottom_right,
+  };
+  const frame_transition = !settled || reduced ? INSTANT : transition;
+  const fade_transition = reduced ? INSTANT : fade;
+
+  return (
+    <motion.div
+      ref={frame}
+      className={classes}
+      initial={false}
+      animate={animate}
+      transition={frame_transition}
+      style={grow ? { padding: grow } : undefined}
+      onClick={on_click}
+    >
+      <div className="island-grain" aria-hidden="true" />
+      <div className="island-ring" aria-hidden="true" />
+      <div className="island-content">
+        <div className="island-measure" ref={measure}>
+          <AnimatePresence initial={false} mode="popLayout">
+            <motion.div
+              key={content_key}
+              className="island-view"
+              initial={{ opacity: 0, scale: 0.96, filter: "blur(4px)" }}
+              animate={{ opacity: 1, scale: 1, filter: "blur(0px)" }}
+              exit={{ opacity: 0, scale: 0.98, filter: "blur(2px)" }}
+              transition={fade_transition}
+            >
+              {children}
+            </motion.div>
+          </AnimatePresence>
+        </div>
+      </div>
+    </motion.div>
+  );
+}

@@ -1,0 +1,123 @@
+// Small parts shared by the compact view, the cards and the tour: icons, trailing element, bars.
+import { Bell, Check, X } from "lucide-react";
+import { clamp_unit, percent_text } from "../shared/format";
+import { BUILTIN_ICONS, BUILTIN_ICON_NAMES, STATE_ICONS } from "./builtin_icons";
+import { icon_drawing, trailing_info } from "./card_rules";
+import type { Activity, ActivityState } from "./island_types";
+
+const TINTED_STATES = new Set<ActivityState>(["success", "warning", "error", "info"]);
+
+export function ActivityIcon({ icon, state, size }: { icon?: string; state: ActivityState; size: number }) {
+  const drawing = icon_drawing(icon, state, BUILTIN_ICON_NAMES);
+  const inner = Math.round(0.62 * size);
+  switch (drawing.kind) {
+    case "image":
+      return <img className="icon-image" src={drawing.src} width={size} height={size} alt="" draggable={false} />;
+    case "builtin": {
+      const Icon = BUILTIN_ICONS[drawing.name];
+      return <Icon size={inner} strokeWidth={2.2} aria-hidden="true" />;
+    }
+    case "text":
+      return (
+        <span className="icon-text" style={{ fontSize: inner }}>
+          {drawing.text}
+        </span>
+      );
+    case "state": {
+      const Icon = STATE_ICONS[drawing.state] ?? STATE_ICONS.active;
+      return <Icon size={inner} strokeWidth={2.2} aria-hidden="true" />;
+    }
+  }
+}
+
+export function LeadingIcon({ activity, size }: { activity: Activity; size: number }) {
+  const artwork = activity.template === "media" ? activity.media?.artwork : undefined;
+  if (artwork) {
+    return <img className="lead-art" src={artwork} width={size} height={size} alt="" draggable={false} />;
+  }
+  const tint = TINTED_STATES.has(activity.state) ? ` lead-${activity.state}` : "";
+  return (
+    <span className={`lead${tint}`} style={{ width: size, height: size }}>
+      <ActivityIcon icon={activity.icon} state={activity.state} size={size} />
+    </span>
+  );
+}
+
+export function Equaliser({ playing }: { playing: boolean }) {
+  return (
+    <span className={`equaliser${playing ? " playing" : ""}`} aria-hidden="true">
+      <i />
+      <i />
+      <i />
+      <i />
+    </span>
+  );
+}
+
+export function ProgressRing({ value, size = 18 }: { value: number | null; size?: number }) {
+  const r = (size - 4) / 2;
+  const c = 2 * Math.PI * r;
+  const known = value !== null;
+  return (
+    <svg className={`ring${known ? "" : " ring-spin"}`} width={size} height={size} viewBox={`0 0 ${size} ${size}`} aria-hidden="true">
+      <circle className="ring-track" cx={size / 2} cy={size / 2} r={r} strokeWidth={2.6} fill="none" />
+      <circle
+        className="ring-arc"
+        cx={size / 2}
+        cy={size / 2}
+        r={r}
+        strokeWidth={2.6}
+        fill="none"
+        strokeLinecap="round"
+        strokeDasharray={known ? c : `${c * 0.3} ${c}`}
+        strokeDashoffset={known ? c * (1 - clamp_unit(value)) : 0}
+        transform={`rotate(-90 ${size / 2} ${size / 2})`}
+      />
+    </svg>
+  );
+}
+
+export function ProgressBar({ value, extra }: { value: number | null | undefined; extra?: string }) {
+  const known = typeof value === "number" && Number.isFinite(value);
+  return (
+    <div className={`bar${extra ? ` ${extra}` : ""}${known ? "" : " bar-busy"}`}>
+      <div className="bar-fill" style={known ? { width: percent_text(value) } : undefined} />
+    </div>
+  );
+}
+
+export function TrailingInfo({ activity, now, compact }: { activity: Activity; now: number; compact: boolean }) {
+  const t = trailing_info(activity, now, compact);
+  switch (t.kind) {
+    case "equaliser":
+      return <Equaliser playing={t.playing} />;
+    case "text":
+      return <span className="trailing trailing-text">{t.text}</span>;
+    case "ring":
+      return (
+        <span className="trailing">
+          <ProgressRing value={t.value} />
+        </span>
+      );
+    case "check":
+      return (
+        <span className="trailing tone-success">
+          <Check size={16} strokeWidth={2.6} aria-hidden="true" />
+        </span>
+      );
+    case "cross":
+      return (
+        <span className="trailing tone-error">
+          <X size={16} strokeWidth={2.6} aria-hidden="true" />
+        </span>
+      );
+    case "bell":
+      return (
+        <span className={`trailing tone-${t.state === "active" || t.state === "info" ? "accent" : t.state}`}>
+          <Bell size={15} strokeWidth={2.4} aria-hidden="true" />
+        </span>
+      );
+    case "none":
+      return null;
+  }
+}
