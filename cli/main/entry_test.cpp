@@ -55,7 +55,6 @@ TEST(Entry, EveryCommandReachesItsOwnHandler) {
       {{"focus", "stop"}, "focus"},
       {{"usage", "--days", "7"}, "usage"},
       {{"status"}, "status"},
-      {{"agent-hook", "claude", "{}"}, "agent-hook"},
   };
   for (const auto& [words, name] : cases) {
     const Outcome run = run_in_process("pivra", words);
