@@ -196,6 +196,120 @@ describe("island cards", () => {
   });
 });
 
+describe("island media, level and missing features", () => {
+  it("the volume slider sends every step and keeps the dragged value against native updates", async () => {
+    const volume = activity("pivra.volume", { source: "pivra.volume", title: "Volume", template: "level", progress: 0.4, icon: "builtin:volume-2" });
+    const loaded = await open_island({ activities: [volume], replies: { set_system_volume: { ok: null } } });
+    await expect.poll(() => island_class(loaded)).toContain("mode-compact");
+    await expand(loaded);
+    const slider = loaded.page.locator(".level-card .slider");
+    expect(await loaded.page.locator(".level-card .trailing").textContent()).toBe("40%");
+    const box = (await slider.boundingBox())!;
+    await loaded.page.mouse.move(box.x + box.width * 0.4, box.y + box.height / 2);
+    await loaded.page.mouse.down();
+    await loaded.page.mouse.move(box.x + box.width * 0.6, box.y + box.height / 2, { steps: 4 });
+    await loaded.emit("activities", [{ ...volume, progress: 0.1 }]);
+    await loaded.page.waitForTimeout(100);
+    const dragged = Number(await slider.inputValue());
+    expect(dragged).toBeGreaterThan(0.5);
+    await loaded.page.mouse.up();
+    const levels = (await commands(loaded, "set_system_volume")).map((a) => a.level as number);
+    expect(levels.length).toBeGreaterThan(1);
+    expect(levels.at(-1)).toBe(dragged);
+    // Released, the next native value moves the slider again.
+    await loaded.emit("activities", [{ ...volume, progress: 0.25 }]);
+    await expect.poll(() => slider.inputValue()).toBe("0.25");
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
+  it("synced lyrics follow the media position; the card and the compact view show the line", async () => {
+    const now = Date.now();
+    const song = activity("media", {
+      title: "Song",
+      template: "media",
+      updated_at: now,
+      media: { artist: "Band", playing: true, position_ms: 5_000, duration_ms: 200_000 },
+      actions: [{ id: "play_pause", label: "Pause" }],
+    });
+    const lyrics = { Synced: [{ at_ms: 0, text: "Hello <b>there</b>" }, { at_ms: 600_000, text: "later" }] };
+    const loaded = await open_island({
+      settings: { features: { ...DEFAULT_SETTINGS.features, lyrics: true } },
+      activities: [song],
+      replies: { get_lyrics: { ok: lyrics } },
+    });
+    await expect.poll(() => loaded.page.locator(".compact-lyric").textContent()).toBe("Hello <b>there</b>");
+    expect(await commands(loaded, "get_lyrics")).toEqual([{ artist: "Band", title: "Song", album: null, durationMs: 200_000 }]);
+    await expand(loaded);
+    expect(await loaded.page.locator(".lyric-current").textContent()).toBe("Hello <b>there</b>");
+    expect(await loaded.page.locator(".lyric-next").textContent()).toBe("later");
+    expect(await loaded.page.getByRole("button", { name: "Pause" }).count()).toBe(1);
+    expect(await loaded.page.getByRole("button", { name: "Next" }).count()).toBe(0);
+    await loaded.page.getByRole("button", { name: "Pause" }).click();
+    await expect.poll(() => commands(loaded, "invoke_action")).toEqual([{ activityId: "media", actionId: "play_pause" }]);
+    // Lyrics off hides them at once; on again uses the cache without a new call.
+    await loaded.emit("settings-changed", DEFAULT_SETTINGS);
+    await expect.poll(() => loaded.page.locator(".lyric-current").count()).toBe(0);
+    await loaded.emit("settings-changed", { ...DEFAULT_SETTINGS, features: { ...DEFAULT_SETTINGS.features, lyrics: true } });
+    await expect.poll(() => loaded.page.locator(".lyric-current").count()).toBe(1);
+    expect(await commands(loaded, "get_lyrics")).toHaveLength(1);
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
+  it("failing getters are logged and leave the empty states", async () => {
+    const refused = { error: "not built yet" };
+    const loaded = await open_island({
+      settings: { features: { ...DEFAULT_SETTINGS.features, clipboard: true } },
+      replies: {
+        list_activities: refused,
+        get_system_status: refused,
+        get_shelf: refused,
+        get_tools: refused,
+        get_bluetooth: refused,
+        get_phone_live: refused,
+        get_clipboard: refused,
+        notes_list: refused,
+        set_island_rect: refused,
+      },
+    });
+    await expect.poll(() => loaded.console_errors.length).toBe(7);
+    expect(loaded.console_errors.sort()).toEqual(
+      ["list_activities", "get_system_status", "get_shelf", "get_tools", "get_bluetooth", "get_phone_live", "get_clipboard"]
+        .map((c) => `${c} failed: not built yet`)
+        .sort(),
+    );
+    expect(await island_class(loaded)).toBe("island mode-idle idle-pill");
+    await expand(loaded);
+    expect(await loaded.page.locator(".empty-title").textContent()).toBe("All quiet");
+    expect(await loaded.page.locator(".tab").allTextContents()).toEqual(["Live", "Clipboard", "Shelf", "Tools"]);
+    await loaded.page.getByRole("tab", { name: "Clipboard" }).click();
+    expect(await loaded.page.locator(".empty-title").textContent()).toBe("Nothing copied yet");
+    await loaded.page.getByRole("tab", { name: "Shelf" }).click();
+    expect(await loaded.page.locator(".drop-zone .empty-title").textContent()).toBe("Drop files here");
+    // Switching the clipboard off while its tab is selected brings the island back to Live.
+    await loaded.page.getByRole("tab", { name: "Clipboard" }).click();
+    await loaded.emit("settings-changed", DEFAULT_SETTINGS);
+    await expect.poll(() => loaded.page.locator(".tab.active").textContent()).toBe("Live");
+    expect(await loaded.violations()).toEqual([]);
+    expect(loaded.page_errors).toEqual([]);
+    await loaded.close();
+  });
+
+  it("without expand_on_hover, hovering does not expand and a click does until the pointer leaves", async () => {
+    const loaded = await open_island({ settings: { expand_on_hover: false }, activities: [activity("a")] });
+    await loaded.emit("island-hover", true);
+    await loaded.page.waitForTimeout(300);
+    expect(await island_class(loaded)).toContain("mode-compact");
+    await loaded.page.locator(".island").click();
+    await expect.poll(() => island_class(loaded)).toContain("mode-expanded");
+    await loaded.emit("island-hover", false);
+    await expect.poll(() => island_class(loaded)).toContain("mode-compact");
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+});
+
 describe("island modes", () => {
   it("a new activity peeks, and the peek clears after 3800 ms", async () => {
     const clock_browser = await launch_chromium();
