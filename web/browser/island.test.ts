@@ -501,4 +501,26 @@ describe("island screenshot", () => {
     await loaded.page.screenshot({ path: join(dir!, "island-compact.png") });
     await loaded.close();
   });
+
+  it.runIf(dir)("the idle pill with its glyphs", async () => {
+    const loaded = await open_island({
+      replies: {
+        get_system_status: {
+          ok: {
+            battery: { percent: 18, charging: false },
+            weather: { place: "Oslo", temp: 3.4, high: 6, low: -2, code: 61, is_day: true, summary: "Rain", fahrenheit: false },
+          },
+        },
+        get_tools: { ok: { keep_awake: true, dnd: false, picking: false, snipping: false } },
+        get_phone_live: {
+          ok: { connected: true, name: "Pixel", battery: { percent: 64, charging: true }, ringing: false, can_ring: true, can_share: true, can_files: true },
+        },
+        notes_list: { ok: { notes: [{ id: "n", text: "Call the plumber about the kitchen sink", updated: T0 }], pinned: "n" } },
+      },
+    });
+    await loaded.page.waitForTimeout(1200);
+    mkdirSync(dir!, { recursive: true });
+    await loaded.page.screenshot({ path: join(dir!, "island-idle.png"), clip: { x: 0, y: 0, width: 760, height: 80 } });
+    await loaded.close();
+  });
 });
