@@ -33,10 +33,13 @@ bool invoke_handler(const AppHandle& app, const CommandTable& table, const std::
   }
 
   // The handler is copied so that the task owns everything it touches. The
-  // task's reference to the application travels on with the reply, so the
-  // application is never released on one of its own runtime's threads.
-  app->runtime().spawn_blocking([app, handler = row->handler, name, args = std::move(args), window,
-                                 reply = std::move(reply)]() mutable {
+  // queued task holds the application only weakly, and its strong reference
+  // travels on with the reply, so the application is never released on one
+  // of its own runtime's threads (which would have to join themselves).
+  app->runtime().spawn_blocking([weak_app = std::weak_ptr<App>(app), handler = row->handler, name,
+                                 args = std::move(args), window, reply = std::move(reply)]() mutable {
+    AppHandle app = weak_app.lock();
+    if (!app) return;  // the application has ended
     CommandResult result = [&] {
       CommandCall call(app, name, std::move(args), window);
       return run_guarded(handler, call);
