@@ -15,6 +15,7 @@
 #include "app/shell/settings_commands.h"
 #include "app/shell/setup_app.h"
 #include "app/shell/show_settings_window.h"
+#include "app/shell/window_events.h"
 
 namespace pivra {
 namespace {
@@ -60,7 +61,8 @@ int app_main(const std::vector<std::string>& args) {
       .opener()
       .manage(records.state)
       .invoke_handler(command_table())
-      .setup([setup = records.setup](const AppHandle& app) { return setup_app(app, setup); });
+      .setup([setup = records.setup](const AppHandle& app) { return setup_app(app, setup); })
+      .on_window_event(on_window_event);
   return run_gtk_shell(std::move(builder).build(), context, args, {});
 }
 

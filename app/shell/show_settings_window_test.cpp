@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/shell_test_support.h"
+#include "app/shell/window_events.h"
 
 namespace pivra {
 namespace {
@@ -43,6 +44,32 @@ TEST(ShowSettingsWindow, DoesNothingWithoutASettingsWindow) {
   fake.shell->windows.erase("settings");
   show_settings_window(*fake.app);
   EXPECT_TRUE(fake.shell->ops.empty());
+}
+
+} // namespace
+} // namespace pivra
+
+namespace pivra {
+namespace {
+
+using Op = test::FakeShell::Op;
+
+TEST(WindowEvents, ClosingTheSettingsWindowHidesItAndOthersClose) {
+  test::FakeApp fake;
+  fake.shell->window_op("settings", WindowOp::show);
+  fake.shell->ops.clear();
+
+  WindowEvent settings_close{WindowEvent::Kind::close_requested, "settings"};
+  on_window_event(*fake.app, settings_close);
+  EXPECT_TRUE(settings_close.prevent_close);
+  EXPECT_FALSE(fake.shell->window_status("settings").visible);
+
+  WindowEvent island_close{WindowEvent::Kind::close_requested, "island"};
+  WindowEvent settings_blur{WindowEvent::Kind::focus_changed, "settings", false};
+  on_window_event(*fake.app, island_close);
+  on_window_event(*fake.app, settings_blur);
+  EXPECT_FALSE(island_close.prevent_close);
+  EXPECT_EQ(fake.shell->ops, (std::vector<Op>{{"settings", WindowOp::hide}}));
 }
 
 } // namespace
