@@ -1,5 +1,7 @@
 #include "app/api/api_server.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <exception>
 #include <array>
@@ -500,7 +502,11 @@ void ApiServer::serve(std::shared_ptr<ApiState> state, const ApiServeOptions& op
   unsigned count = options.threads;
   if (count == 0) count = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
   for (unsigned i = 0; i < count; ++i) {
-    impl_->threads.emplace_back([this] { impl_->io.run(); });
+    impl_->threads.emplace_back([this] {
+      // Failing to name the thread is harmless.
+      ::pthread_setname_np(::pthread_self(), "pivra-api");
+      impl_->io.run();
+    });
   }
 }
 
