@@ -152,8 +152,8 @@ void BM_EventLatency(benchmark::State& state) {
       const auto now = Clock::now();
       for (int k = 0; k < n; ++k) {
         const auto index = ready[static_cast<std::size_t>(k)].data.u32;
-        while (::recv(streams[index], sink, sizeof sink, MSG_DONTWAIT) > 0) {
-        }
+        // One read per wake-up: an event is far smaller than `sink`.
+        ::recv(streams[index], sink, sizeof sink, MSG_DONTWAIT);
         if (!seen[index]) {
           seen[index] = true;
           --remaining;

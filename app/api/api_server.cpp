@@ -20,7 +20,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -427,11 +427,47 @@ bool is_transient_accept_error(const beast::error_code& error) {
          error == boost::system::errc::too_many_files_open_in_system;
 }
 
-net::awaitable<void> accept_loop(tcp::acceptor& acceptor,
+// One io_context per thread: a connection lives on one thread for its whole
+// life, so its steps never hop between threads (no strand, fewer wake-ups).
+class ContextPool {
+ public:
+  ContextPool() { contexts_.push_back(std::make_unique<net::io_context>(1)); }
+
+  // The first context also holds the listener; it exists before serving starts.
+  net::io_context& first() { return *contexts_.front(); }
+
+  void grow_to(unsigned count) {
+    while (contexts_.size() < count) contexts_.push_back(std::make_unique<net::io_context>(1));
+  }
+
+  // Contexts take new connections in turn.
+  net::io_context& next() { return *contexts_[next_++ % contexts_.size()]; }
+
+  void run_each(std::vector<std::thread>& threads) {
+    for (auto& context : contexts_) {
+      guards_.emplace_back(net::make_work_guard(*context));
+      threads.emplace_back([&io = *context] {
+        // Failing to name the thread is harmless.
+        ::pthread_setname_np(::pthread_self(), "pivra-api");
+        io.run();
+      });
+    }
+  }
+
+  void stop_all() {
+    for (auto& context : contexts_) context->stop();
+  }
+
+ private:
+  std::vector<std::unique_ptr<net::io_context>> contexts_;
+  std::vector<net::executor_work_guard<net::io_context::executor_type>> guards_;
+  std::size_t next_ = 0;  // used by the accept loop only
+};
+
+net::awaitable<void> accept_loop(tcp::acceptor& acceptor, ContextPool& pool,
                                  std::shared_ptr<const ServerContext> context) {
-  auto& io = static_cast<net::io_context&>(acceptor.get_executor().context());
   for (;;) {
-    auto [error, socket] = co_await acceptor.async_accept(net::make_strand(io), kNoThrow);
+    auto [error, socket] = co_await acceptor.async_accept(pool.next(), kNoThrow);
     if (error == net::error::operation_aborted) co_return;
     if (error) {
       if (is_transient_accept_error(error)) {
@@ -439,7 +475,8 @@ net::awaitable<void> accept_loop(tcp::acceptor& acceptor,
         co_await pause.async_wait(kNoThrow);
         continue;
       }
-      std::fprintf(stderr, "%s\n", fmt::format("[pivra] API server stopped: {}", error.message()).c_str());
+      std::fprintf(stderr, "%s\n",
+                   fmt::format("[pivra] API server stopped: {}", error.message()).c_str());
       co_return;
     }
     beast::error_code ignored;
@@ -465,7 +502,8 @@ Result<tcp::acceptor> bind_loopback(net::io_context& io, std::uint16_t port) {
 }  // namespace
 
 struct ApiServer::Impl {
-  net::io_context io;
+  // Declared first, destroyed last: everything below may refer to it.
+  ContextPool pool;
   std::optional<tcp::acceptor> acceptor;
   std::uint16_t port = 0;
   std::shared_ptr<PostGate> gate = std::make_shared<PostGate>();
@@ -476,8 +514,8 @@ ApiServer::ApiServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Result<std::shared_ptr<ApiServer>> ApiServer::bind(std::uint16_t preferred_port) {
   auto impl = std::make_unique<Impl>();
-  auto acceptor = bind_loopback(impl->io, preferred_port);
-  if (!acceptor.ok() && preferred_port != 0) acceptor = bind_loopback(impl->io, 0);
+  auto acceptor = bind_loopback(impl->pool.first(), preferred_port);
+  if (!acceptor.ok() && preferred_port != 0) acceptor = bind_loopback(impl->pool.first(), 0);
   if (!acceptor.ok()) return acceptor.error();
   beast::error_code error;
   const auto local = acceptor->local_endpoint(error);
@@ -489,8 +527,9 @@ Result<std::shared_ptr<ApiServer>> ApiServer::bind(std::uint16_t preferred_port)
 
 ApiServer::~ApiServer() {
   impl_->gate->close();
-  impl_->io.stop();
+  impl_->pool.stop_all();
   for (auto& thread : impl_->threads) thread.join();
+  impl_->acceptor.reset();
 }
 
 std::uint16_t ApiServer::port() const { return impl_->port; }
@@ -498,16 +537,12 @@ std::uint16_t ApiServer::port() const { return impl_->port; }
 void ApiServer::serve(std::shared_ptr<ApiState> state, const ApiServeOptions& options) {
   auto context = std::make_shared<const ServerContext>(
       ServerContext{std::move(state), impl_->gate, options.keep_alive});
-  net::co_spawn(impl_->io, accept_loop(*impl_->acceptor, context), report_failure);
   unsigned count = options.threads;
   if (count == 0) count = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
-  for (unsigned i = 0; i < count; ++i) {
-    impl_->threads.emplace_back([this] {
-      // Failing to name the thread is harmless.
-      ::pthread_setname_np(::pthread_self(), "pivra-api");
-      impl_->io.run();
-    });
-  }
+  impl_->pool.grow_to(count);
+  net::co_spawn(impl_->pool.first(), accept_loop(*impl_->acceptor, impl_->pool, context),
+                report_failure);
+  impl_->pool.run_each(impl_->threads);
 }
 
 }  // namespace pivra
