@@ -71,6 +71,10 @@ struct HttpConnection::Impl {
     if (error == beast::error::timeout) {
       return fmt::format("no reply from {} within {}", authority, describe_limit(*settings.read_limit));
     }
+    if (error == http::error::partial_message || error == http::error::end_of_stream || error == net::error::eof) {
+      return fmt::format("reading the reply from {} failed: the connection closed before the reply was complete",
+                         authority);
+    }
     return fmt::format("reading the reply from {} failed: {}", authority, error.message());
   }
 };

@@ -3,20 +3,25 @@
 // and the API test host (pivra_test_host) as a child process. Header-only,
 // for test programs; nothing here is linked into the tool.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -249,5 +254,80 @@ class TestHost {
   std::uint16_t port_ = 0;
   bool stopped_ = false;
 };
+
+// A loopback HTTP server that answers every connection with the same bytes
+// once it has read the request head, then closes the connection.
+class ScriptedServer {
+ public:
+  explicit ScriptedServer(std::string response) : response_(std::move(response)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 8) != 0) {
+      throw std::runtime_error("listen failed");
+    }
+    socklen_t size = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ScriptedServer(const ScriptedServer&) = delete;
+  ScriptedServer& operator=(const ScriptedServer&) = delete;
+  ~ScriptedServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+  }
+
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  void serve() {
+    for (;;) {
+      const int connection = ::accept(listener_, nullptr, nullptr);
+      if (connection < 0) return;
+      std::string head;
+      char buffer[1024];
+      while (head.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = ::read(connection, buffer, sizeof buffer);
+        if (n <= 0) break;
+        head.append(buffer, static_cast<std::size_t>(n));
+      }
+      std::size_t done = 0;
+      while (done < response_.size()) {
+        const ssize_t n = ::send(connection, response_.data() + done, response_.size() - done, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      ::shutdown(connection, SHUT_WR);
+      while (::read(connection, buffer, sizeof buffer) > 0) {
+      }
+      ::close(connection);
+    }
+  }
+
+  std::string response_;
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+// An event-stream reply in chunked framing, one chunk per piece; without
+// the last chunk when `complete` is false.
+inline std::string chunked_event_stream(const std::vector<std::string>& pieces, bool complete = true) {
+  std::string out =
+      "HTTP/1.1 200 OK\r\ncontent-type: text/event-stream\r\ncache-control: no-cache\r\n"
+      "transfer-encoding: chunked\r\n\r\n";
+  char size[32];
+  for (const auto& piece : pieces) {
+    std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+    out += size;
+    out += piece;
+    out += "\r\n";
+  }
+  if (complete) out += "0\r\n\r\n";
+  return out;
+}
 
 } // namespace pivra::test
