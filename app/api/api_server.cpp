@@ -1,6 +1,7 @@
 #include "app/api/api_server.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <exception>
@@ -86,6 +87,9 @@ struct ServerContext {
   std::shared_ptr<ApiState> state;
   std::shared_ptr<PostGate> gate;
   std::chrono::milliseconds keep_alive;
+  // All event streams live here, on one thread: an announcement then wakes
+  // one thread instead of every thread that holds a stream.
+  net::io_context* streams = nullptr;
 };
 
 struct Connection {
@@ -192,7 +196,9 @@ net::awaitable<void> write_stream_head(Connection& connection, unsigned version,
 // GET /v1/events: subscribe first, then answer and send every announcement
 // until the client leaves or the store closes its channel.
 net::awaitable<void> run_event_stream(std::shared_ptr<Connection> connection,
-                                      const ServerContext& context, unsigned version) {
+                                      std::shared_ptr<const ServerContext> shared_context,
+                                      unsigned version) {
+  const ServerContext& context = *shared_context;
   auto receiver = context.state->store->subscribe();
   co_await write_stream_head(*connection, version, /*head=*/false, /*keep_alive=*/false);
 
@@ -356,8 +362,28 @@ RequestPlan plan_request(const ServerContext& context,
 
 // One request already past its header: the check, the route, the answer.
 // Returns whether the connection may carry another request.
+// Moves the connection's socket to the streams' thread and runs the stream
+// there; this connection's own coroutine then ends.
+void hand_over_stream(Connection& connection, const std::shared_ptr<const ServerContext>& context,
+                      unsigned version) {
+  beast::error_code error;
+  const auto handle = connection.stream.socket().release(error);
+  if (error) return;
+  tcp::socket moved(*context->streams);
+  moved.assign(tcp::v4(), handle, error);
+  if (error) {
+    ::close(handle);
+    return;
+  }
+  auto streaming = std::make_shared<Connection>(std::move(moved));
+  const Executor executor = streaming->stream.get_executor();
+  net::co_spawn(executor, run_event_stream(std::move(streaming), context, version), report_failure);
+}
+
 net::awaitable<bool> serve_request(std::shared_ptr<Connection> connection,
-                                   const ServerContext& context, RequestParser& parser) {
+                                   const std::shared_ptr<const ServerContext>& shared_context,
+                                   RequestParser& parser) {
+  const ServerContext& context = *shared_context;
   const RequestPlan plan = plan_request(context, parser.get());
   const bool head = parser.get().method() == http::verb::head;
   const unsigned version = parser.get().version();
@@ -371,7 +397,7 @@ net::awaitable<bool> serve_request(std::shared_ptr<Connection> connection,
     co_return keep_alive && parser.is_done();
   }
   if (plan.kind == RequestPlan::Kind::stream) {
-    co_await run_event_stream(connection, context, version);
+    hand_over_stream(*connection, shared_context, version);
     co_return false;
   }
 
@@ -413,7 +439,7 @@ net::awaitable<void> serve_connection(std::shared_ptr<Connection> connection,
       }
       break;
     }
-    if (!co_await serve_request(connection, *context, parser)) break;
+    if (!co_await serve_request(connection, context, parser)) break;
   }
   beast::error_code ignored;
   connection->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -431,17 +457,26 @@ bool is_transient_accept_error(const beast::error_code& error) {
 // life, so its steps never hop between threads (no strand, fewer wake-ups).
 class ContextPool {
  public:
-  ContextPool() { contexts_.push_back(std::make_unique<net::io_context>(1)); }
-
-  // The first context also holds the listener; it exists before serving starts.
-  net::io_context& first() { return *contexts_.front(); }
-
-  void grow_to(unsigned count) {
-    while (contexts_.size() < count) contexts_.push_back(std::make_unique<net::io_context>(1));
+  ContextPool() {
+    contexts_.push_back(std::make_unique<net::io_context>(1));
+    contexts_.push_back(std::make_unique<net::io_context>(1));
   }
 
-  // Contexts take new connections in turn.
-  net::io_context& next() { return *contexts_[next_++ % contexts_.size()]; }
+  // The listener's context; it exists before serving starts.
+  net::io_context& first() { return *contexts_[0]; }
+  // The context of every event stream; it takes no other connection.
+  net::io_context& streams() { return *contexts_[1]; }
+
+  // Makes `count` contexts for requests besides the streams' one.
+  void grow_to(unsigned count) {
+    while (contexts_.size() < count + 1) contexts_.push_back(std::make_unique<net::io_context>(1));
+  }
+
+  // The request contexts take new connections in turn.
+  net::io_context& next() {
+    const std::size_t index = next_++ % (contexts_.size() - 1);
+    return *contexts_[index == 1 ? contexts_.size() - 1 : index];
+  }
 
   void run_each(std::vector<std::thread>& threads) {
     for (auto& context : contexts_) {
@@ -536,7 +571,7 @@ std::uint16_t ApiServer::port() const { return impl_->port; }
 
 void ApiServer::serve(std::shared_ptr<ApiState> state, const ApiServeOptions& options) {
   auto context = std::make_shared<const ServerContext>(
-      ServerContext{std::move(state), impl_->gate, options.keep_alive});
+      ServerContext{std::move(state), impl_->gate, options.keep_alive, &impl_->pool.streams()});
   unsigned count = options.threads;
   if (count == 0) count = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
   impl_->pool.grow_to(count);

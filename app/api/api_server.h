@@ -14,7 +14,9 @@ namespace pivra {
 
 struct ApiServeOptions {
   std::chrono::milliseconds keep_alive{15000};  // quiet time before an event stream's keep-alive
-  unsigned threads = 0;                         // 0: by the number of cores, 2 to 4
+  // Threads for requests (0: by the number of cores, 2 to 4); event streams
+  // have one more thread of their own.
+  unsigned threads = 0;
 };
 
 class ApiServer {

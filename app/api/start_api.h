@@ -23,7 +23,7 @@ inline constexpr std::uint16_t kDefaultApiPort = 47800;
 struct ApiStartOptions {
   std::uint16_t port = kDefaultApiPort;  // tried first; 0 asks the system for a free port at once
   std::chrono::milliseconds keep_alive{15000};
-  unsigned threads = 0;  // 0: by the number of cores
+  unsigned threads = 0;  // request threads, 0: by the number of cores; streams get one more
 };
 
 // What the application state keeps while the API runs. Dropping the last
