@@ -1,5 +1,6 @@
 #include "core/json/json_parser.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -10,31 +11,69 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) { ++p; continue; }
-        std::size_t need;
-        unsigned char lo = 0x80, hi = 0xbf;
-        if (c >= 0xc2 && c <= 0xdf) need = 1;
-        else if (c == 0xe0) { need = 2; lo = 0xa0; }
-        else if (c == 0xed) { need = 2; hi = 0x9f; }
-        else if (c >= 0xe1 && c <= 0xef) need = 2;
-        else if (c == 0xf0) { need = 3; lo = 0x90; }
-        else if (c >= 0xf1 && c <= 0xf3) need = 3;
-        else if (c == 0xf4) { need = 3; hi = 0x8f; }
-        else return false;
-        if (static_cast<std::size_t>(end - p) <= need) return false;
-        if (p[1] < lo || p[1] > hi) return false;
-        for (std::size_t k = 2; k <= need; ++k) {
-            if ((p[k] & 0xc0) != 0x80) return false;
-        }
-        p += need + 1;
+// Length of the strict UTF-8 sequence that starts with a non-ASCII byte at
+// `p`, or 0 when it is malformed: overlong forms, surrogates, anything above
+// U+10FFFF and sequences cut short by `end`.
+std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end) {
+    const unsigned char c = *p;
+    std::size_t need;
+    unsigned char lo = 0x80, hi = 0xbf;
+    if (c >= 0xc2 && c <= 0xdf) need = 1;
+    else if (c == 0xe0) { need = 2; lo = 0xa0; }
+    else if (c == 0xed) { need = 2; hi = 0x9f; }
+    else if (c >= 0xe1 && c <= 0xef) need = 2;
+    else if (c == 0xf0) { need = 3; lo = 0x90; }
+    else if (c >= 0xf1 && c <= 0xf3) need = 3;
+    else if (c == 0xf4) { need = 3; hi = 0x8f; }
+    else return 0;
+    if (static_cast<std::size_t>(end - p) <= need) return 0;
+    if (p[1] < lo || p[1] > hi) return 0;
+    for (std::size_t k = 2; k <= need; ++k) {
+        if ((p[k] & 0xc0) != 0x80) return 0;
     }
-    return true;
+    return need + 1;
+}
+
+// Marks (high bit set) the bytes of `word` that end a plain run or need a
+// closer look: '"', '\\', a control character or a non-ASCII byte. A borrow
+// may also mark bytes that follow a marked one, never an earlier byte, so the
+// lowest mark is exact.
+std::uint64_t special_bytes(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t high_bits = 0x8080808080808080;
+    const std::uint64_t quote = (word ^ (ones * '"')) - ones;
+    const std::uint64_t backslash = (word ^ (ones * '\\')) - ones;
+    const std::uint64_t control = word - ones * 0x20;
+    return (quote | backslash | control | word) & high_bits;
+}
+
+// End of the run of plain string bytes starting at `p`: the first '"', '\\',
+// control character or the end of the text. ASCII is checked 8 bytes at a
+// time. Malformed UTF-8 does not end the run (the string is refused only once
+// it is closed) but sets `bad_utf8`.
+const unsigned char* scan_plain_run(const unsigned char* p, const unsigned char* end, bool& bad_utf8) {
+    for (;;) {
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if (const std::uint64_t marks = special_bytes(word)) {
+                if constexpr (std::endian::native == std::endian::little) p += std::countr_zero(marks) / 8;
+                break;
+            }
+            p += 8;
+        }
+        if (p == end) return p;
+        const unsigned char c = *p;
+        if (c == '"' || c == '\\' || c < 0x20) return p;
+        if (c < 0x80) {
+            ++p;
+        } else if (const std::size_t length = utf8_sequence_length(p, end)) {
+            p += length;
+        } else {
+            bad_utf8 = true;
+            ++p;
+        }
+    }
 }
 
 void append_code_point(std::string& out, std::uint32_t c) {
@@ -151,16 +190,15 @@ private:
         return true;
     }
 
+    // A malformed UTF-8 byte is reported at the closing quote, after any other
+    // fault in the string: validating the raw runs one by one is the same as
+    // validating the decoded string, since escapes only add whole characters.
     bool parse_string(std::string& out) {
-        bool non_ascii = false;
+        const auto* text = reinterpret_cast<const unsigned char*>(s_);
+        bool bad_utf8 = false;
         for (;;) {
             const std::size_t start = i_;
-            while (i_ < n_) {
-                const auto c = static_cast<unsigned char>(s_[i_]);
-                if (c == '"' || c == '\\' || c < 0x20) break;
-                non_ascii |= c >= 0x80;
-                ++i_;
-            }
+            i_ = static_cast<std::size_t>(scan_plain_run(text + start, text + n_, bad_utf8) - text);
             out.append(s_ + start, i_ - start);
             if (i_ >= n_) return fail(JsonErrorKind::eof, "EOF while parsing a string", position());
             const char c = s_[i_++];
@@ -171,7 +209,7 @@ private:
             }
             if (!parse_escape(out)) return false;
         }
-        if (non_ascii && !valid_utf8(out)) return fail(JsonErrorKind::syntax, "invalid unicode code point", position());
+        if (bad_utf8) return fail(JsonErrorKind::syntax, "invalid unicode code point", position());
         return true;
     }
 

@@ -104,6 +104,45 @@ TEST(JsonParser, DecodesStringsAndKeepsMembersInOrderWithRepeats) {
     EXPECT_EQ(value->find("zz"), nullptr);
 }
 
+// Long strings are scanned a word at a time; every kind of byte that stops a
+// plain run must be found at every offset within a word, and bytes next to
+// the stopping ones (space, '!', '#', '[', ']', DEL) must not stop it.
+TEST(JsonParser, FindsStringStopsAtEveryOffsetOfAWord) {
+    const std::string plain = " !#[]~\x7f.";
+    for (std::size_t lead = 0; lead < 17; ++lead) {
+        const std::string before = std::string(lead, 'a') + plain;
+        const auto column = [&](std::size_t after_lead) {
+            return std::to_string(1 + before.size() + after_lead);
+        };
+        struct Case { std::string body; std::string value; std::string error; };
+        const Case cases[] = {
+            {"\\n" + plain, "\n" + plain, ""},
+            {"\xc3\xa9" + plain, "\xc3\xa9" + plain, ""},
+            {"\xf0\x9f\x98\x80\\u00e9", "\xf0\x9f\x98\x80\xc3\xa9", ""},
+            {"\x1f" + plain, "", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " + column(1)},
+            // A bad byte is reported at the closing quote, after any other fault.
+            {"\xff" + plain, "", "invalid unicode code point at line 1 column " + column(1 + plain.size() + 1)},
+            {"\xc3", "", "invalid unicode code point at line 1 column " + column(2)},
+            {"\xc3\\n", "", "invalid unicode code point at line 1 column " + column(4)},
+            {"\xe0\x80\x80", "", "invalid unicode code point at line 1 column " + column(4)},
+            {"\xff\x01", "", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " + column(2)},
+        };
+        for (const auto& c : cases) {
+            const std::string text = "\"" + before + c.body + "\"";
+            const auto result = parse_json(text);
+            if (c.error.empty()) {
+                ASSERT_TRUE(result.ok()) << lead << ": " << result.error().text();
+                EXPECT_EQ(result->string, before + c.value) << lead;
+            } else {
+                ASSERT_FALSE(result.ok()) << lead << ": " << text;
+                EXPECT_EQ(result.error().text(), c.error) << lead;
+            }
+        }
+        const std::string cut = "\"" + before + "\xe2\x82";
+        EXPECT_EQ(parse_json(cut).error().text(), "EOF while parsing a string at line 1 column " + column(2)) << lead;
+    }
+}
+
 TEST(JsonParser, RecordsPositionsAroundValuesAndKeys) {
     const auto value = parse_json("{\n  \"k\" : [1],\n  \"s\": \"x\"\n}");
     ASSERT_TRUE(value.ok());
