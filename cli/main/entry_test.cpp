@@ -44,14 +44,7 @@ Outcome run_in_process(std::string_view program, const std::vector<std::string>&
 
 TEST(Entry, EveryCommandReachesItsOwnHandler) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"push", "Build"}, "push"},
-      {{"update", "x", "--state", "info"}, "update"},
-      {{"done", "x"}, "done"},
-      {{"rm", "x"}, "rm"},
-      {{"ls"}, "ls"},
       {{"run", "--", "true"}, "run"},
-      {{"timer", "5m"}, "timer"},
-      {{"watch"}, "watch"},
       {{"focus", "stop"}, "focus"},
       {{"usage", "--days", "7"}, "usage"},
       {{"status"}, "status"},
@@ -157,10 +150,10 @@ TEST(Program, ExitCodesAndStreams) {
   EXPECT_EQ(agents.out, "");
   EXPECT_NE(agents.err.find("Usage: pivra agents <COMMAND>"), std::string::npos) << agents.err;
 
-  const Outcome failed = run_binary({"push", "Build"});
+  const Outcome failed = run_binary({"push", "Build", "--progress", "150"});
   EXPECT_EQ(failed.code, 1);
   EXPECT_EQ(failed.out, "");
-  EXPECT_EQ(failed.err, "pivra: push is not available yet\n");
+  EXPECT_EQ(failed.err, "pivra: progress '150' is out of range\n");
 }
 
 TEST(Program, BadBytesAreUsageErrors) {

@@ -1,0 +1,159 @@
+#include "cli/commands/activity_fields.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+
+#include <fmt/format.h>
+
+#include "core/duration/duration.h"
+#include "core/text/unicode.h"
+
+namespace pivra::cli {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// The decimal number syntax that durations accept for a bare number: a sign,
+// digits with at most one point (a digit on at least one side), an exponent;
+// or inf, infinity, nan in any case. Read independently of the locale.
+std::optional<double> parse_decimal(std::string_view typed) {
+  const std::string text = ascii_lower(typed);
+  std::string_view s = text;
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  if (s == "nan") return std::numeric_limits<double>::quiet_NaN();
+  if (s == "inf" || s == "infinity") {
+    return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+  }
+  std::size_t i = 0, digits = 0, points = 0;
+  for (; i < s.size() && (is_digit(s[i]) || s[i] == '.'); ++i) {
+    if (s[i] == '.') {
+      ++points;
+    } else {
+      ++digits;
+    }
+  }
+  if (digits == 0 || points > 1) return std::nullopt;
+  if (i < s.size()) {
+    if (s[i] != 'e') return std::nullopt;
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t exponent_digits = 0;
+    for (; i < s.size() && is_digit(s[i]); ++i) ++exponent_digits;
+    if (exponent_digits == 0 || i != s.size()) return std::nullopt;
+  }
+  static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+  return strtod_l(text.c_str(), nullptr, c_locale);
+}
+
+Result<double> parse_progress(const std::string& typed) {
+  std::string_view text = trim_white_space(typed);
+  bool percent = false;
+  if (!text.empty() && text.back() == '%') {
+    percent = true;
+    text.remove_suffix(1);
+    text = trim_white_space(text);
+  }
+  auto number = parse_decimal(text);
+  if (!number) return Error{fmt::format("invalid progress '{}'", typed)};
+  double value = *number;
+  if (percent || value > 1) value /= 100;
+  if (!(value >= 0 && value <= 1)) return Error{fmt::format("progress '{}' is out of range", typed)};
+  return value;
+}
+
+// Letters lower-cased, digits kept, every other character one "-"; no "-" at
+// either end; at most 32 characters.
+std::string action_id_of(std::string_view label, std::size_t position) {
+  std::string id;
+  for (std::size_t i = 0; i < label.size();) {
+    const auto byte = static_cast<unsigned char>(label[i]);
+    std::size_t length = 1;
+    if (byte >= 0x80) {
+      length = (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3 : (byte & 0xF8) == 0xF0 ? 4 : 1;
+      id += '-';
+    } else if (byte >= 'A' && byte <= 'Z') {
+      id += static_cast<char>(byte - 'A' + 'a');
+    } else if ((byte >= 'a' && byte <= 'z') || is_digit(static_cast<char>(byte))) {
+      id += static_cast<char>(byte);
+    } else {
+      id += '-';
+    }
+    i += length;
+  }
+  const std::size_t first = id.find_first_not_of('-');
+  if (first == std::string::npos) return fmt::format("action-{}", position);
+  id = id.substr(first, id.find_last_not_of('-') - first + 1);
+  if (id.size() > 32) id.resize(32);
+  return id;
+}
+
+} // namespace
+
+Result<std::vector<Action>> parse_action_args(const std::vector<std::string>& texts) {
+  std::vector<Action> actions;
+  actions.reserve(texts.size());
+  for (std::size_t n = 0; n < texts.size(); ++n) {
+    const std::string& text = texts[n];
+    const std::size_t equals = text.find('=');
+    Action action;
+    action.label = std::string(trim_white_space(std::string_view(text).substr(0, equals)));
+    if (equals != std::string::npos) {
+      action.url = std::string(trim_white_space(std::string_view(text).substr(equals + 1)));
+    }
+    if (action.label.empty()) return Error{fmt::format("action '{}' needs a label", text)};
+    action.id = action_id_of(action.label, n + 1);
+    action.dismiss = true;
+    actions.push_back(std::move(action));
+  }
+  return actions;
+}
+
+Result<ActivityFields> build_activity_fields(const Fields& fields, std::uint64_t now) {
+  ActivityFields out;
+  std::optional<ActivityTemplate> derived;
+  if (fields.progress) {
+    auto progress = parse_progress(*fields.progress);
+    if (!progress) return progress.take_error();
+    out.progress = *progress;
+    derived = ActivityTemplate::progress;
+  }
+  if (fields.countdown) {
+    auto length = parse_duration(*fields.countdown);
+    if (!length) return length.take_error();
+    out.ends_at = now + *length;
+    derived = ActivityTemplate::countdown;
+  }
+  out.template_ = fields.template_ ? fields.template_ : derived;
+  if (!fields.actions.empty()) {
+    auto actions = parse_action_args(fields.actions);
+    if (!actions) return actions.take_error();
+    out.actions = std::move(*actions);
+  }
+  out.subtitle = fields.subtitle;
+  out.icon = fields.icon;
+  out.state = fields.state;
+  out.priority = fields.priority;
+  if (fields.ttl) {
+    auto ttl = parse_duration(*fields.ttl);
+    if (!ttl) return ttl.take_error();
+    out.ttl = static_cast<double>(*ttl) / 1000.0;
+  }
+  if (fields.elapsed) out.started_at = now;
+  return out;
+}
+
+} // namespace pivra::cli
