@@ -223,7 +223,7 @@ TEST_F(AgentHook, EventsThatChangeNothing) {
   // agent's name runs the same command.
   auto hook = std::make_unique<ChildProcess>(
       test::pivra_path(), std::vector<std::string>{"hook", "Claude", fixture("claude-UserPromptSubmit.json")}, env());
-  const auto done = hook->finish();  // standard input stays open until finish
+  const auto done = hook->finish();
   EXPECT_EQ(done.exit_code, 0);
   EXPECT_TRUE(card(session_card));
 }
