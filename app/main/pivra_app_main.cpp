@@ -10,11 +10,16 @@
 #include "app/platform/gtk_shell.h"
 #include "app/platform/named_thread.h"
 #include "app/shell/activity_commands.h"
+#include "app/shell/api_commands.h"
 #include "app/shell/app_state.h"
+#include "app/shell/autostart_commands.h"
+#include "app/shell/autostart_entry.h"
 #include "app/shell/fatal_error.h"
+#include "app/shell/island_commands.h"
 #include "app/shell/settings_commands.h"
 #include "app/shell/setup_app.h"
 #include "app/shell/show_settings_window.h"
+#include "app/shell/tray_commands.h"
 #include "app/shell/window_events.h"
 
 namespace pivra {
@@ -36,7 +41,18 @@ CommandTable command_table() {
   CommandTable table;
   register_activity_commands(table);
   register_settings_commands(table);
+  register_island_commands(table);
+  register_tray_commands(table);
+  register_api_commands(table);
+  register_autostart_commands(table);
   return table;
+}
+
+// The session starts this very program file.
+std::shared_ptr<AutostartEntry> autostart_entry() {
+  std::error_code error;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  return std::make_shared<AutostartEntry>(autostart_folder().value_or(std::filesystem::path()), program);
 }
 
 int app_main(const std::vector<std::string>& args) {
@@ -60,10 +76,11 @@ int app_main(const std::vector<std::string>& args) {
   builder.single_instance(show_single_instance)
       .opener()
       .manage(records.state)
+      .manage(autostart_entry())
       .invoke_handler(command_table())
       .setup([setup = records.setup](const AppHandle& app) { return setup_app(app, setup); })
       .on_window_event(on_window_event);
-  return run_gtk_shell(std::move(builder).build(), context, args, {});
+  return run_gtk_shell(std::move(builder).build(), context, args, on_run_event);
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 
 #include "app/platform/app_url.h"
 #include "app/platform/single_instance.h"
+#include "app/platform/tray_icon.h"
+#include "app/platform/x11_desktop.h"
 #include "app/platform/xdg_opener.h"
 #include "app/shell/bridge_script.h"
 #include "app/shell/fatal_error.h"
@@ -34,6 +36,13 @@ bool tracing() {
 
 void trace(std::string_view line) {
   if (tracing()) fmt::print(stderr, "[pivra] {}\n", line);
+}
+
+// Tests drive pages the way a user would, by having them call their own
+// bridge: each line on standard input is "<window label> <script>".
+bool page_scripts_from_stdin() {
+  const char* value = std::getenv("PIVRA_TEST_PAGE_SCRIPTS");
+  return value && *value;
 }
 
 class GtkShell;
@@ -105,9 +114,15 @@ class GtkShell : public WindowShell {
   void deliver_event(std::string_view label, std::string_view event, std::string_view payload_json) override {
     WebWindow* w = find(label);
     if (!w) return;
-    std::string script = event_delivery_script(event, payload_json);
-    webkit_web_view_evaluate_javascript(w->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    trace(fmt::format("event {} to {}", event, label));
+    run_script(w, event_delivery_script(event, payload_json));
+  }
+
+  void run_page_script(std::string_view label, const std::string& script) {
+    WebWindow* w = find(label);
+    if (!w) return;
+    trace(fmt::format("page script for {}", label));
+    run_script(w, script);
   }
 
   void exit(int code) override {
@@ -115,7 +130,110 @@ class GtkShell : public WindowShell {
     if (gtk_main_level() > 0) gtk_main_quit();
   }
 
+  std::optional<std::vector<Monitor>> monitors(std::string_view label) const override {
+    if (!find(label)) return std::nullopt;
+    std::optional<X11Monitors> listed = x11_monitors(gdk_display_get_default(), gdk_scale());
+    if (!listed) return std::nullopt;
+    return listed->monitors;
+  }
+
+  std::optional<Monitor> primary_monitor(std::string_view) const override {
+    std::optional<X11Monitors> listed = x11_monitors(gdk_display_get_default(), gdk_scale());
+    if (!listed || !listed->primary) return std::nullopt;
+    return listed->monitors[*listed->primary];
+  }
+
+  std::optional<Monitor> monitor_at(std::int32_t x, std::int32_t y) const override {
+    std::optional<X11Monitors> listed = x11_monitors(gdk_display_get_default(), gdk_scale());
+    if (!listed) return std::nullopt;
+    for (const Monitor& m : listed->monitors) {
+      std::int64_t dx = std::int64_t{x} - m.area.x;
+      std::int64_t dy = std::int64_t{y} - m.area.y;
+      if (dx >= 0 && dy >= 0 && dx < std::int64_t{m.area.width} && dy < std::int64_t{m.area.height}) return m;
+    }
+    return std::nullopt;
+  }
+
+  // GTK places windows in its own units, the physical pixels divided by the
+  // display's scale.
+  bool set_window_position(std::string_view label, std::int32_t x, std::int32_t y) override {
+    WebWindow* w = find(label);
+    if (!w) return false;
+    int scale = gdk_scale();
+    gtk_window_move(GTK_WINDOW(w->window), x / scale, y / scale);
+    return true;
+  }
+
+  bool set_window_physical_size(std::string_view label, std::uint32_t width, std::uint32_t height) override {
+    WebWindow* w = find(label);
+    if (!w || width == 0 || height == 0) return false;
+    std::uint32_t scale = static_cast<std::uint32_t>(gdk_scale());
+    int x = static_cast<int>(std::min<std::uint32_t>(width / scale, G_MAXINT16));
+    int y = static_cast<int>(std::min<std::uint32_t>(height / scale, G_MAXINT16));
+    if (!w->def.flags.resizable) gtk_widget_set_size_request(w->window, x, y);
+    gtk_window_resize(GTK_WINDOW(w->window), x, y);
+    return true;
+  }
+
+  std::optional<ScreenSize> window_outer_size(std::string_view label) const override {
+    const WebWindow* w = find(label);
+    if (!w) return std::nullopt;
+    int scale = gdk_scale();
+    GdkWindow* gdk = gtk_widget_get_window(w->window);
+    if (gdk && gtk_widget_get_visible(w->window)) {
+      GdkRectangle frame;
+      gdk_window_get_frame_extents(gdk, &frame);
+      return ScreenSize{static_cast<std::uint32_t>(std::max(0, frame.width * scale)),
+                        static_cast<std::uint32_t>(std::max(0, frame.height * scale))};
+    }
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(GTK_WINDOW(w->window), &width, &height);
+    return ScreenSize{static_cast<std::uint32_t>(std::max(0, width * scale)),
+                      static_cast<std::uint32_t>(std::max(0, height * scale))};
+  }
+
+  bool set_window_focusable(std::string_view label, bool focusable) override {
+    WebWindow* w = find(label);
+    if (!w) return false;
+    gtk_window_set_accept_focus(GTK_WINDOW(w->window), focusable);
+    gtk_window_set_focus_on_map(GTK_WINDOW(w->window), focusable);
+    return true;
+  }
+
+  NativeWindowId native_window(std::string_view label) const override {
+    const WebWindow* w = find(label);
+    return w ? x11_window_id(gtk_widget_get_window(w->window)) : 0;
+  }
+
+  NativeWindowId foreground_window() const override { return x11_active_window(gdk_display_get_default()); }
+
+  bool activate_window(NativeWindowId window) override {
+    return x11_activate_window(gdk_display_get_default(), window);
+  }
+
+  Status create_tray_icon(const TrayIconSpec& spec, TrayIconHandler handler) override {
+    auto created = TrayIcon::create(spec, spec.with_default_icon ? default_icon_ : nullptr, std::move(handler),
+                                    [](const std::string& line) { trace(line); });
+    if (!created) return created.take_error();
+    tray_ = std::move(created).value();
+    return {};
+  }
+
  private:
+  void run_script(WebWindow* w, const std::string& script) {
+    webkit_web_view_evaluate_javascript(w->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
+
+  // X11 has one scale for the whole screen: GDK's window scaling factor.
+  static int gdk_scale() {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_monitor(display, 0) : nullptr;
+    int scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
+    return scale > 0 ? scale : 1;
+  }
+
   WebWindow* find(std::string_view label) const {
     for (const auto& w : windows_) {
       if (w->label == label && w->window) return w.get();
@@ -141,6 +259,8 @@ class GtkShell : public WindowShell {
   WindowEventHandler on_window_event_;
   WebKitWebContext* web_context_ = nullptr;
   std::vector<std::unique_ptr<WebWindow>> windows_;
+  GdkPixbuf* default_icon_ = nullptr;  // kept for the life of the process
+  std::unique_ptr<TrayIcon> tray_;
   int exit_code_ = 0;
 };
 
@@ -187,7 +307,7 @@ void GtkShell::create_windows() {
     GdkPixbuf* pixbuf =
         gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
     gtk_window_set_default_icon(pixbuf);
-    g_object_unref(pixbuf);
+    default_icon_ = pixbuf;
     g_bytes_unref(pixels);
   }
 
@@ -421,6 +541,30 @@ class NoOpener : public Opener {
   Status reveal(const std::filesystem::path&) override { return Error{"revealing files is not available"}; }
 };
 
+void read_page_scripts(std::shared_ptr<GtkShell> shell) {
+  GIOChannel* input = g_io_channel_unix_new(STDIN_FILENO);
+  auto* held = new std::shared_ptr<GtkShell>(std::move(shell));
+  g_io_add_watch_full(
+      input, G_PRIORITY_DEFAULT, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+      [](GIOChannel* channel, GIOCondition, gpointer data) -> gboolean {
+        gchar* line = nullptr;
+        gsize length = 0;
+        GIOStatus status = g_io_channel_read_line(channel, &line, &length, nullptr, nullptr);
+        if (status != G_IO_STATUS_NORMAL) return status == G_IO_STATUS_AGAIN ? TRUE : FALSE;
+        std::string text(line ? line : "", length);
+        g_free(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        std::size_t space = text.find(' ');
+        if (space != std::string::npos) {
+          (*static_cast<std::shared_ptr<GtkShell>*>(data))->run_page_script(text.substr(0, space),
+                                                                             text.substr(space + 1));
+        }
+        return TRUE;
+      },
+      held, [](gpointer data) { delete static_cast<std::shared_ptr<GtkShell>*>(data); });
+  g_io_channel_unref(input);
+}
+
 std::string current_folder() {
   std::error_code error;
   auto folder = std::filesystem::current_path(error);
@@ -472,6 +616,8 @@ int run_gtk_shell(ShellConfig config, const AppContext& context, const std::vect
     if (!listening) fmt::print(stderr, "[pivra] single instance: {}\n", listening.error().message);
   }
 
+  if (page_scripts_from_stdin()) read_page_scripts(shell);
+
   if (config.setup) {
     shell->post([&config, app] {
       Status ready = config.setup(app);
@@ -482,6 +628,7 @@ int run_gtk_shell(ShellConfig config, const AppContext& context, const std::vect
   gtk_main();
 
   int code = shell->exit_code();
+  trace(fmt::format("event loop ended with exit code {}", code));
   if (on_run_event) on_run_event(*app, RunEvent{RunEvent::Kind::exit, code});
   instance.reset();
   app->runtime().stop();

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "app/shell/app_state.h"
+#include "app/shell/demo_activities.h"
+#include "app/store/recipe_preview.h"
 #include "core/activity/activity_json.h"
+#include "core/json/json_parser.h"
 
 namespace pivra {
 namespace {
@@ -46,12 +49,40 @@ CommandResult invoke_action(CommandCall& call) {
   return reply_null();
 }
 
+CommandResult send_demo(CommandCall& call) {
+  auto state = call.state<AppState>();
+  if (call.failed()) return call.refusal();
+  start_demo(call.app(), state->activities);
+  return reply_null();
+}
+
+// The bridge hands the argument over already parsed; it is read again by the
+// record's own strict reader, so its texts are those of every other record.
+Result<RecipePreview> read_preview_argument(const nlohmann::ordered_json& value) {
+  Result<JsonValue, JsonError> parsed = parse_json(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  if (!parsed) return Error{parsed.error().message};
+  JsonResult<RecipePreview> preview = read_recipe_preview(*parsed);
+  if (!preview) return Error{preview.error().message};
+  return std::move(preview).value();
+}
+
+CommandResult preview_recipe_command(CommandCall& call) {
+  auto state = call.state<AppState>();
+  std::optional<RecipePreview> preview = call.record<RecipePreview>("preview", read_preview_argument);
+  if (call.failed()) return call.refusal();
+  Result<void, StoreError> written = preview_recipe(*state->activities, *preview);
+  if (!written) return command_failed(written.error().text());
+  return reply_null();
+}
+
 } // namespace
 
 void register_activity_commands(CommandTable& table) {
   table.add("list_activities", CommandKind::sync, list_activities);
   table.add("dismiss_activity", CommandKind::sync, dismiss_activity);
   table.add("invoke_action", CommandKind::sync, invoke_action);
+  table.add("send_demo", CommandKind::sync, send_demo);
+  table.add("preview_recipe", CommandKind::sync, preview_recipe_command);
 }
 
 } // namespace pivra

@@ -1,6 +1,6 @@
 #pragma once
-// The island's native commands on the activity store: the list, dismissing a
-// card and pressing one of its buttons.
+// The native commands on the activity store: the island's list, dismissing a
+// card and pressing one of its buttons, the demo and the recipe preview.
 
 #include <string_view>
 
@@ -10,7 +10,8 @@ namespace pivra {
 
 inline constexpr std::string_view kActivityNotFound = "activity not found";
 
-// list_activities, dismiss_activity, invoke_action.
+// list_activities, dismiss_activity, invoke_action, send_demo and the
+// developer page's preview_recipe.
 void register_activity_commands(CommandTable& table);
 
 } // namespace pivra

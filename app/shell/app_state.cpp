@@ -18,8 +18,11 @@ StartupRecords load_startup_records(const std::filesystem::path& data_dir) {
   std::filesystem::path settings_path = data_dir / "settings.json";
   SettingsStore settings(settings_path, load_settings(settings_path));
 
-  auto state = std::make_shared<AppState>(AppState{settings, data_dir, activities});
-  return StartupRecords{std::move(state), SetupRecord{std::move(settings), data_dir, std::move(activities)}};
+  auto island = std::make_shared<IslandGeometry>();
+  auto api = std::make_shared<ApiSlot>();
+  auto state = std::make_shared<AppState>(AppState{settings, data_dir, activities, island, api});
+  return StartupRecords{std::move(state),
+                        SetupRecord{std::move(settings), data_dir, std::move(activities), island, api}};
 }
 
 } // namespace pivra

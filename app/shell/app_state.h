@@ -6,19 +6,32 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
+#include "app/api/start_api.h"
 #include "app/settings/settings_store.h"
+#include "app/shell/island_geometry.h"
 #include "app/store/activity_store.h"
 #include "core/base/data_dir.h"
 #include "core/base/result.h"
 
 namespace pivra {
 
+// The local API's handle while it runs; empty when it is off or failed to
+// start. Token changes hold the lock while they rewrite api.json.
+struct ApiSlot {
+  std::mutex lock;
+  std::optional<ApiHandle> handle;
+};
+
 struct AppState {
   SettingsStore settings;
   std::filesystem::path data_dir;
   std::shared_ptr<ActivityStore> activities;
+  std::shared_ptr<IslandGeometry> island;
+  std::shared_ptr<ApiSlot> api = std::make_shared<ApiSlot>();
 };
 
 // What app_main hands to the set-up hook: the same records as AppState, shared.
@@ -26,6 +39,8 @@ struct SetupRecord {
   SettingsStore settings;
   std::filesystem::path data_dir;
   std::shared_ptr<ActivityStore> activities;
+  std::shared_ptr<IslandGeometry> island;
+  std::shared_ptr<ApiSlot> api;
 };
 
 struct StartupRecords {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 namespace pivra {
@@ -25,6 +26,13 @@ void AsyncRuntime::spawn(std::function<void()> task) { boost::asio::post(pools_-
 
 void AsyncRuntime::spawn_blocking(std::function<void()> task) {
   boost::asio::post(pools_->blocking, std::move(task));
+}
+
+void AsyncRuntime::spawn_after(std::chrono::milliseconds delay, std::function<void()> task) {
+  auto timer = std::make_shared<boost::asio::steady_timer>(pools_->workers.get_executor(), delay);
+  timer->async_wait([timer, task = std::move(task)](const boost::system::error_code& error) {
+    if (!error) task();
+  });
 }
 
 void AsyncRuntime::stop() {

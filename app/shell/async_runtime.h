@@ -3,6 +3,7 @@
 // separate pool for work that blocks (network, devices, file copies), so that
 // a slow call never holds up the workers. Tasks must not throw.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -18,6 +19,8 @@ class AsyncRuntime {
 
   void spawn(std::function<void()> task);
   void spawn_blocking(std::function<void()> task);
+  // Runs `task` on a worker once `delay` has passed; no thread waits meanwhile.
+  void spawn_after(std::chrono::milliseconds delay, std::function<void()> task);
   // Stops taking tasks, drops the queued ones and waits for those running.
   void stop();
 

@@ -6,6 +6,7 @@
 #include "app/settings/settings_reader.h"
 #include "app/shell/app_state.h"
 #include "app/shell/emit.h"
+#include "app/shell/island_placement.h"
 #include "app/shell/show_settings_window.h"
 
 namespace pivra {
@@ -18,13 +19,15 @@ CommandResult get_settings(CommandCall& call) {
 }
 
 // Replies with the record as stored, which differs from the argument wherever
-// normalisation changed a value; the event carries the same stored record.
+// normalisation changed a value; the island moves to the monitor the stored
+// record names, and the event carries the same stored record.
 CommandResult save_settings(CommandCall& call) {
   auto state = call.state<AppState>();
   std::optional<Settings> settings = call.record<Settings>("settings", read_settings);
   if (call.failed()) return call.refusal();
   Result<Settings> stored = write_settings(state->settings, *settings);
   if (!stored) return command_failed(fmt::format(fmt::runtime(kCouldNotSaveSettings), stored.error().message));
+  place_island(call.app(), *stored, *state->island);
   emit_settings_changed(call.app(), *stored);
   return reply_json_text(settings_to_json(*stored));
 }
@@ -51,6 +54,9 @@ CommandResult finish_tour(CommandCall& call) {
   return reply_null();
 }
 
+// The acrylic backdrop exists only on Windows; this desktop never has it.
+CommandResult settings_glass(CommandCall&) { return reply_value(false); }
+
 } // namespace
 
 void register_settings_commands(CommandTable& table) {
@@ -59,6 +65,7 @@ void register_settings_commands(CommandTable& table) {
   table.add("open_settings", CommandKind::sync, open_settings);
   table.add("show_tour", CommandKind::sync, show_tour);
   table.add("finish_tour", CommandKind::sync, finish_tour);
+  table.add("settings_glass", CommandKind::sync, settings_glass);
 }
 
 } // namespace pivra

@@ -8,7 +8,8 @@ namespace pivra {
 
 inline constexpr std::string_view kCouldNotSaveSettings = "could not save settings: {}";
 
-// get_settings, save_settings, open_settings, show_tour, finish_tour.
+// get_settings, save_settings, open_settings, show_tour, finish_tour,
+// settings_glass.
 void register_settings_commands(CommandTable& table);
 
 } // namespace pivra

@@ -1,13 +1,30 @@
 #pragma once
 // The set-up hook: runs once on the windowing thread when the event loop has
 // started and the windows exist, and turns the loaded records into a running
-// application.
+// application. It is a fixed list of named steps run in order; a feature that
+// joins the application adds its step at its place in the list. Only a step
+// whose failure must stop the program returns an error (the tray icon).
+
+#include <functional>
+#include <string_view>
+#include <vector>
 
 #include "app/shell/app.h"
 #include "app/shell/app_state.h"
 #include "core/base/result.h"
 
 namespace pivra {
+
+inline constexpr std::string_view kApiListeningLine = "[pivra] local API listening on {}";
+inline constexpr std::string_view kApiFailedLine = "[pivra] could not start the local API: {}";
+
+struct SetupStep {
+  std::string_view name;
+  std::function<Status(const AppHandle& app, const SetupRecord& records)> run;
+};
+
+// The steps in their order.
+std::vector<SetupStep> setup_steps();
 
 Status setup_app(const AppHandle& app, const SetupRecord& records);
 

@@ -106,6 +106,54 @@ class FakeShell : public WindowShell {
 
   void exit(int code) override { exit_code = code; }
 
+  std::optional<std::vector<Monitor>> monitors(std::string_view label) const override {
+    if (!windows.count(std::string(label))) return std::nullopt;
+    return monitor_list;
+  }
+  std::optional<Monitor> primary_monitor(std::string_view) const override { return primary; }
+  std::optional<Monitor> monitor_at(std::int32_t x, std::int32_t y) const override {
+    if (!monitor_list) return std::nullopt;
+    for (const Monitor& m : *monitor_list) {
+      if (x >= m.area.x && y >= m.area.y && x - m.area.x < static_cast<std::int64_t>(m.area.width) &&
+          y - m.area.y < static_cast<std::int64_t>(m.area.height)) {
+        return m;
+      }
+    }
+    return std::nullopt;
+  }
+  bool set_window_position(std::string_view label, std::int32_t x, std::int32_t y) override {
+    positions.push_back({std::string(label), x, y});
+    return windows.count(std::string(label)) > 0;
+  }
+  bool set_window_physical_size(std::string_view label, std::uint32_t width, std::uint32_t height) override {
+    physical_sizes.push_back({std::string(label), width, height});
+    return windows.count(std::string(label)) > 0;
+  }
+  std::optional<ScreenSize> window_outer_size(std::string_view label) const override {
+    if (!windows.count(std::string(label))) return std::nullopt;
+    return outer_size;
+  }
+  bool set_window_focusable(std::string_view label, bool focusable) override {
+    focusable_changes.push_back({std::string(label), focusable});
+    return windows.count(std::string(label)) > 0;
+  }
+  NativeWindowId native_window(std::string_view label) const override {
+    auto found = native_ids.find(std::string(label));
+    return found == native_ids.end() ? 0 : found->second;
+  }
+  NativeWindowId foreground_window() const override { return foreground; }
+  bool activate_window(NativeWindowId window) override {
+    activated.push_back(window);
+    foreground = window;
+    return true;
+  }
+  Status create_tray_icon(const TrayIconSpec& spec, TrayIconHandler handler) override {
+    if (tray_failure) return Error{*tray_failure};
+    tray_spec = spec;
+    tray_handler = std::move(handler);
+    return Status{};
+  }
+
   struct Op {
     std::string label;
     WindowOp op;
@@ -116,12 +164,42 @@ class FakeShell : public WindowShell {
     double width;
     double height;
   };
+  struct Position {
+    std::string label;
+    std::int32_t x;
+    std::int32_t y;
+    bool operator==(const Position&) const = default;
+  };
+  struct PhysicalSize {
+    std::string label;
+    std::uint32_t width;
+    std::uint32_t height;
+    bool operator==(const PhysicalSize&) const = default;
+  };
+  struct Focusable {
+    std::string label;
+    bool focusable;
+    bool operator==(const Focusable&) const = default;
+  };
 
   std::map<std::string, FakeWindow> windows;
   std::vector<Op> ops;
   std::vector<Size> sizes;
   std::vector<Delivery> deliveries;
   std::optional<int> exit_code;
+
+  std::optional<std::vector<Monitor>> monitor_list = std::vector<Monitor>{};
+  std::optional<Monitor> primary;
+  std::vector<Position> positions;
+  std::vector<PhysicalSize> physical_sizes;
+  ScreenSize outer_size{268, 300};
+  std::vector<Focusable> focusable_changes;
+  std::map<std::string, NativeWindowId> native_ids{{"island", 7}};
+  NativeWindowId foreground = 0;
+  std::vector<NativeWindowId> activated;
+  std::optional<std::string> tray_failure;  // the error creating the tray icon gives
+  std::optional<TrayIconSpec> tray_spec;
+  TrayIconHandler tray_handler;
 
  private:
   std::function<void()> take() {

@@ -1,14 +1,52 @@
 #include "app/shell/window_events.h"
 
+#include <atomic>
+
+#include "app/shell/app_state.h"
+#include "app/shell/tray_panel.h"
 #include "app/web/window_defs.h"
+#include "core/base/clock.h"
 
 namespace pivra {
+namespace {
 
-void on_window_event(App& app, WindowEvent& event) {
-  if (event.kind == WindowEvent::Kind::close_requested && event.label == SETTINGS_WINDOW) {
+std::atomic<bool> quitting{false};
+
+void on_close_requested(App& app, WindowEvent& event) {
+  if (event.label == SETTINGS_WINDOW || event.label == DRAW_WINDOW) {
     event.prevent_close = true;
-    app.shell().window_op(SETTINGS_WINDOW, WindowOp::hide);
+    app.shell().window_op(event.label, WindowOp::hide);
+  } else if (event.label == TRAY_MENU_WINDOW) {
+    event.prevent_close = true;
+    hide_tray_menu(app, now_ms());
   }
 }
+
+} // namespace
+
+void on_window_event(App& app, WindowEvent& event) {
+  switch (event.kind) {
+    case WindowEvent::Kind::close_requested: on_close_requested(app, event); break;
+    case WindowEvent::Kind::focus_changed:
+      if (!event.focused && event.label == TRAY_MENU_WINDOW) hide_tray_menu(app, now_ms());
+      break;
+  }
+}
+
+// The local API's threads are joined here, while everything they use still
+// exists; the process ends right after.
+void on_run_event(App& app, const RunEvent& event) {
+  if (event.kind != RunEvent::Kind::exit) return;
+  quitting.store(true);
+  if (auto state = app.states().get<AppState>()) {
+    std::optional<ApiHandle> api;
+    {
+      std::lock_guard lock(state->api->lock);
+      api.swap(state->api->handle);
+    }
+  }
+}
+
+bool app_quitting() { return quitting.load(); }
 
 } // namespace pivra

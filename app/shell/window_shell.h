@@ -1,12 +1,19 @@
 #pragma once
 // The windowing platform as the shell's own logic sees it: a thread that owns
-// every window, the windows by label, and the pages inside them. The Linux
-// implementation is GTK with WebKit; tests use an in-memory fake.
+// every window, the windows by label, the pages inside them, the monitors and
+// the tray icon. The Linux implementation is GTK with WebKit on X11; tests use
+// an in-memory fake.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "app/shell/screen.h"
+#include "app/shell/tray_icon_event.h"
+#include "core/base/result.h"
 
 namespace pivra {
 
@@ -19,6 +26,16 @@ struct WindowStatus {
 
 // Best-effort operations on one window; a failure counts as a negative answer.
 enum class WindowOp { show, hide, focus, unminimize, unmaximize, center, close };
+
+// A top-level window of the desktop, ours or another program's; 0 is none.
+using NativeWindowId = std::uint64_t;
+
+struct TrayIconSpec {
+  std::string id;
+  std::string tooltip;
+  bool with_default_icon = true;  // the application's default window icon, when there is one
+};
+using TrayIconHandler = std::function<void(const TrayIconEvent& event)>;
 
 class WindowShell {
  public:
@@ -39,6 +56,28 @@ class WindowShell {
   virtual void deliver_event(std::string_view label, std::string_view event, std::string_view payload_json) = 0;
   // Ends the event loop; the process then exits with `code`.
   virtual void exit(int code) = 0;
+
+  // Monitors, physical pixels. The list is nothing when it cannot be read
+  // (or the window does not exist); the primary is nothing when the desktop
+  // names none.
+  virtual std::optional<std::vector<Monitor>> monitors(std::string_view label) const = 0;
+  virtual std::optional<Monitor> primary_monitor(std::string_view label) const = 0;
+  virtual std::optional<Monitor> monitor_at(std::int32_t x, std::int32_t y) const = 0;
+  // Placement of a window in physical pixels; the outer size includes a frame.
+  virtual bool set_window_position(std::string_view label, std::int32_t x, std::int32_t y) = 0;
+  virtual bool set_window_physical_size(std::string_view label, std::uint32_t width, std::uint32_t height) = 0;
+  virtual std::optional<ScreenSize> window_outer_size(std::string_view label) const = 0;
+
+  // Focus. A window that is not focusable is shown and clicked without ever
+  // becoming the active window.
+  virtual bool set_window_focusable(std::string_view label, bool focusable) = 0;
+  virtual NativeWindowId native_window(std::string_view label) const = 0;
+  virtual NativeWindowId foreground_window() const = 0;
+  virtual bool activate_window(NativeWindowId window) = 0;
+
+  // The notification-area icon; `handler` runs on the windowing thread.
+  // An error when no icon could be made.
+  virtual Status create_tray_icon(const TrayIconSpec& spec, TrayIconHandler handler) = 0;
 };
 
 } // namespace pivra

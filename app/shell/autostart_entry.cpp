@@ -1,0 +1,98 @@
+#include "app/shell/autostart_entry.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include <fmt/format.h>
+
+namespace pivra {
+namespace {
+
+constexpr std::string_view kNoFolder = "could not determine the autostart folder";
+
+Error file_error(std::string_view what, const std::filesystem::path& path, const std::error_code& error) {
+  return Error{fmt::format("could not {} {}: {}", what, path.string(), error.message())};
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> autostart_folder(const EnvLookup& env) {
+  std::optional<std::string> config = env("XDG_CONFIG_HOME");
+  if (config && !config->empty()) return std::filesystem::path(*config) / "autostart";
+  std::optional<std::string> home = env("HOME");
+  if (home && !home->empty()) return std::filesystem::path(*home) / ".config" / "autostart";
+  return std::nullopt;
+}
+
+// The desktop entry rules: inside double quotes a backslash escapes '"', '`',
+// '$' and '\'; the value itself then escapes each backslash once more, and
+// '%' is written '%%' because Exec gives it the meaning of a field code.
+std::string desktop_exec_quote(std::string_view program) {
+  std::string quoted = "\"";
+  for (char c : program) {
+    switch (c) {
+      case '"':
+      case '`':
+      case '$': quoted += "\\\\"; quoted += c; break;
+      case '\\': quoted += "\\\\\\\\"; break;
+      case '%': quoted += "%%"; break;
+      default: quoted += c;
+    }
+  }
+  quoted += '"';
+  return quoted;
+}
+
+std::string autostart_entry_text(const std::filesystem::path& program) {
+  return fmt::format(
+      "[Desktop Entry]\n"
+      "Type=Application\n"
+      "Name=Pivra\n"
+      "Comment=Pivra - the dynamic island any app can talk to\n"
+      "Exec={}\n"
+      "Terminal=false\n"
+      "X-GNOME-Autostart-enabled=true\n",
+      desktop_exec_quote(program.string()));
+}
+
+Result<bool> AutostartEntry::is_enabled() const {
+  if (folder_.empty()) return Error{std::string(kNoFolder)};
+  std::error_code error;
+  bool present = std::filesystem::is_regular_file(file(), error);
+  if (error && error != std::errc::no_such_file_or_directory) return file_error("read", file(), error);
+  return present;
+}
+
+Result<bool> AutostartEntry::set_enabled(bool enabled) {
+  if (folder_.empty()) return Error{std::string(kNoFolder)};
+  std::error_code error;
+  if (!enabled) {
+    std::filesystem::remove(file(), error);
+    if (error) return file_error("remove", file(), error);
+    return is_enabled();
+  }
+  std::filesystem::create_directories(folder_, error);
+  if (error) return file_error("create", folder_, error);
+  std::filesystem::path temporary = folder_ / (std::string(kAutostartFileName) + ".tmp");
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << autostart_entry_text(program_);
+    out.flush();
+    if (!out) {
+      std::error_code write_error(errno ? errno : EIO, std::generic_category());
+      std::filesystem::remove(temporary, error);
+      return file_error("write", temporary, write_error);
+    }
+  }
+  std::filesystem::rename(temporary, file(), error);
+  if (error) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return file_error("write", file(), error);
+  }
+  return is_enabled();
+}
+
+} // namespace pivra

@@ -1,0 +1,36 @@
+#include "app/shell/island_geometry.h"
+
+#include <cmath>
+
+namespace pivra {
+namespace {
+
+std::mutex& followed_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+FollowedMonitor& followed_cell() {
+  static FollowedMonitor followed;
+  return followed;
+}
+
+} // namespace
+
+void set_island_rect_impl(IslandGeometry& geometry, double x, double y, double width, double height) {
+  bool valid = std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height) && width >= 0 &&
+               height >= 0;
+  geometry.set_pill(PillRect{valid, x, y, width, height});
+}
+
+FollowedMonitor followed_monitor() {
+  std::lock_guard lock(followed_mutex());
+  return followed_cell();
+}
+
+void set_followed_monitor(const FollowedMonitor& followed) {
+  std::lock_guard lock(followed_mutex());
+  followed_cell() = followed;
+}
+
+} // namespace pivra

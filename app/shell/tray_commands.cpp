@@ -1,0 +1,40 @@
+#include "app/shell/tray_commands.h"
+
+#include "app/shell/app_state.h"
+#include "app/shell/demo_activities.h"
+#include "app/shell/emit.h"
+#include "app/shell/show_settings_window.h"
+#include "app/shell/tray_panel.h"
+#include "core/base/clock.h"
+
+namespace pivra {
+namespace {
+
+// Actions of features that are not part of the application yet ("summary",
+// the focus and phone actions) and unknown ones ("close", sent when the panel
+// is dismissed) only hide the panel.
+CommandResult tray_menu_action(CommandCall& call) {
+  auto state = call.state<AppState>();
+  std::string action = call.text("action");
+  if (call.failed()) return call.refusal();
+  App& app = call.app();
+  hide_tray_menu(app, now_ms());
+  if (action == "demo") {
+    start_demo(app, state->activities);
+  } else if (action == "tour") {
+    emit_tour_start(app);
+  } else if (action == "quit") {
+    app.exit(0);
+  } else if (action == "settings") {
+    show_settings_window(app);
+  }
+  return reply_null();
+}
+
+} // namespace
+
+void register_tray_commands(CommandTable& table) {
+  table.add("tray_menu_action", CommandKind::sync, tray_menu_action);
+}
+
+} // namespace pivra
