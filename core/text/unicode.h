@@ -40,7 +40,10 @@ bool is_control(char32_t c);
 std::string_view trim_white_space(std::string_view text);
 bool is_blank(std::string_view text);
 
-// Full, locale-independent case mappings.
+// Lower-cases ASCII letters only; every other byte is kept.
+std::string ascii_lower(std::string_view text);
+
+// Full, locale-independent case mappings (these need ICU).
 std::string to_lower(std::string_view text);
 std::string to_upper(std::string_view text);
 

@@ -1,6 +1,7 @@
 #include "core/text/unicode.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 namespace pivra {
 namespace {
@@ -49,6 +50,14 @@ TEST(Unicode, WhiteSpaceIsTheUnicodeProperty) {
   EXPECT_TRUE(is_blank(" \u2003\u00A0"));
 }
 
+TEST(Unicode, WhiteSpaceAndControlTablesAgreeWithIcu) {
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    ASSERT_EQ(is_white_space(c), static_cast<bool>(u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE)))
+        << static_cast<unsigned>(c);
+    ASSERT_EQ(is_control(c), u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR) << static_cast<unsigned>(c);
+  }
+}
+
 TEST(Unicode, ClassesAndCaseMapping) {
   EXPECT_TRUE(is_alphanumeric(U'\u00E9'));
   EXPECT_TRUE(is_numeric(U'\u00BD'));  // ½ is No
@@ -56,6 +65,7 @@ TEST(Unicode, ClassesAndCaseMapping) {
   EXPECT_TRUE(is_control(U'\x1B'));
   EXPECT_EQ(to_lower("ÄBC \u0130"), "äbc i\u0307");
   EXPECT_EQ(to_upper("straße"), "STRASSE");
+  EXPECT_EQ(ascii_lower("C:\\Tools\\ÄPivra.EXE"), "c:\\tools\\Äpivra.exe");
 }
 
 } // namespace
