@@ -108,7 +108,7 @@ Result<std::uint32_t> cli_agents_install(const AgentsInstallArgs& args, std::FIL
   std::error_code ec;
   if (!fs::is_regular_file(*exe, ec)) return Error{fmt::format("{} does not exist", *exe)};
 
-  std::string folded = to_lower(*exe);
+  std::string folded = ascii_lower(*exe);
   std::replace(folded.begin(), folded.end(), '/', '\\');
   if (folded.find("\\target\\") != std::string::npos) {
     print(err, fmt::format("pivra: note: {} is a development build; the hooks stop working if it is rebuilt or "

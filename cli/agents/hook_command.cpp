@@ -54,7 +54,9 @@ Result<std::uint32_t> cli_hook(const Hook& args, std::FILE* out) {
   if (!threshold) return threshold.take_error();
   const std::uint64_t seconds = std::max<std::uint64_t>(*threshold / 1000, 1);
 
-  const std::string shell = to_lower(args.shell);
+  // ASCII lower-casing: no other character lower-cases into "powershell" or
+  // "pwsh", and the tool stays free of ICU.
+  const std::string shell = ascii_lower(args.shell);
   if (shell != "powershell" && shell != "pwsh") return Error{unsupported_shell_message(shell)};
   const std::string script = powershell_hook_script(seconds);
   std::fwrite(script.data(), 1, script.size(), out);

@@ -82,7 +82,7 @@ TEST(PowerShellHook, RefusedShellsAndThresholds) {
   EXPECT_EQ(bash.error, "unsupported shell 'bash' (supported: powershell)");
   EXPECT_EQ(bash.out, "");
   EXPECT_EQ(run_hook(" powershell").error, "unsupported shell ' powershell' (supported: powershell)");
-  EXPECT_EQ(run_hook("\xC3\x89LAN").error, "unsupported shell '\xC3\xA9lan' (supported: powershell)");
+  EXPECT_EQ(run_hook("\xC3\x89LAN").error, "unsupported shell '\xC3\x89lan' (supported: powershell)");
 
   // The threshold is read before the shell is judged.
   const Outcome soon = run_hook("bash", "soon");

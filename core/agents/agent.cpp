@@ -23,14 +23,6 @@ constexpr AgentTexts texts_table[] = {
 
 const AgentTexts& texts(Agent agent) { return texts_table[static_cast<std::size_t>(agent)]; }
 
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 } // namespace
 
 std::string_view agent_name(Agent agent) { return texts(agent).name; }

@@ -44,8 +44,10 @@ std::string join_words(std::span<const std::string> words) {
     return out;
 }
 
-std::string ascii_lower_slashes(std::string_view text) {
-    std::string out = to_lower(text);
+// ASCII lower-casing is enough to find "pivra" and " agent-hook " and keeps
+// ICU out of the command-line tool.
+std::string lower_with_slashes(std::string_view text) {
+    std::string out = ascii_lower(text);
     for (char& c : out) {
         if (c == '\\') c = '/';
     }
@@ -174,7 +176,7 @@ std::span<const std::string_view> agent_hook_events(Agent agent) {
 }
 
 bool is_own_hook_command(const json& entry) {
-    const std::string command = ascii_lower_slashes(command_text(entry));
+    const std::string command = lower_with_slashes(command_text(entry));
     const std::size_t at = command.find(" agent-hook ");
     if (at == std::string::npos) return false;
     std::string_view program = trim_white_space(std::string_view(command).substr(0, at));
@@ -187,7 +189,7 @@ bool is_own_hook_command(const json& entry) {
 }
 
 bool is_own_hook_args(const json& entry) {
-    const std::string command = ascii_lower_slashes(command_text(entry));
+    const std::string command = lower_with_slashes(command_text(entry));
     if (!ends_with(command, "/pivra") && !ends_with(command, "/pivra.exe")) return false;
     const auto args = entry.find("args");
     if (args == entry.end() || !args->is_array() || args->empty()) return false;
