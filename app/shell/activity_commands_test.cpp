@@ -1,5 +1,7 @@
 #include "app/shell/activity_commands.h"
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "app/settings/temp_folder_for_test.h"
@@ -145,6 +147,55 @@ TEST(SetupApp, StoreChangesReachThePagesAndTheIslandIsShown) {
   EXPECT_EQ(c.fake.shell->deliveries[0].event, "activities");
   EXPECT_EQ(c.fake.shell->deliveries[0].payload, activities_to_json(c.store->list()));
   EXPECT_TRUE(c.fake.shell->window_status("island").visible);
+}
+
+} // namespace
+} // namespace pivra
+
+namespace pivra {
+namespace {
+
+TEST(RecipePreviewCommand, PutsThePreviewCardOnTheIslandAsTheApplicationsOwnWrite) {
+  ActivityCommands c;
+  Json preview = {{"id", "run my_build 1"}, {"title", "Building"}, {"template", "media"}, {"unknown", 1}};
+  CommandResult reply = c.call("preview_recipe", Json{{"preview", preview}});
+  ASSERT_TRUE(reply.ok()) << reply.error().sentence;
+  EXPECT_EQ(reply.value().json, "null");
+  std::optional<Activity> card = c.store->get("recipe.runmybuild1");
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->source, "recipe");
+  EXPECT_EQ(card->template_, ActivityTemplate::media);
+  ASSERT_TRUE(card->expires_at);
+  EXPECT_EQ(*card->expires_at - card->updated_at, 8000u);
+}
+
+TEST(RecipePreviewCommand, RefusalsUseTheRecordsAndTheStoresWords) {
+  ActivityCommands c;
+  struct Case {
+    Json args;
+    std::string sentence;
+  };
+  const std::vector<Case> cases = {
+      {Json{{"preview", {{"id", "x"}, {"title", "T"}, {"template", "countdown"}}}},
+       "ends_at: countdown activities need ends_at (milliseconds since epoch)"},
+      {Json{{"preview", {{"title", "T"}}}},
+       "invalid argument \"preview\" for command \"preview_recipe\": missing field `id`"},
+      {Json::object(), "invalid argument \"preview\" for command \"preview_recipe\": missing required key"},
+  };
+  for (const Case& k : cases) {
+    CommandResult reply = c.call("preview_recipe", k.args);
+    ASSERT_FALSE(reply.ok()) << k.args.dump();
+    EXPECT_EQ(reply.error().sentence, k.sentence);
+  }
+  EXPECT_TRUE(c.store->list().empty());
+}
+
+TEST(SendDemoCommand, StartsADemoCardAndRepliesAtOnce) {
+  ActivityCommands c;
+  EXPECT_EQ(c.call("send_demo").value().json, "null");
+  for (int i = 0; i < 400 && c.store->list().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(c.store->list().size(), 1u);
+  EXPECT_EQ(c.store->list().front().source, "demo");
 }
 
 } // namespace

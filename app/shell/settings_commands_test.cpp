@@ -64,6 +64,23 @@ TEST(SettingsCommands, SaveRepliesAndAnnouncesTheStoredRecordNotTheArgument) {
   EXPECT_EQ(read_test_file(c.folder / "settings.json"), settings_file_text(snapshot_settings(c.state->settings)));
 }
 
+TEST(SettingsCommands, SavePlacesTheIslandOnTheStoredMonitor) {
+  SettingsCommands c;
+  Monitor first;
+  first.name = "DP-1";
+  first.area = ScreenRect{0, 0, 1920, 1080};
+  Monitor second = first;
+  second.name = "DP-2";
+  second.area = ScreenRect{1920, 0, 1920, 1080};
+  c.fake.shell->monitor_list = std::vector<Monitor>{first, second};
+  c.fake.shell->primary = first;
+  Settings sent;
+  sent.monitor = "DP-2";
+  ASSERT_TRUE(c.call("save_settings", Json{{"settings", settings_to_value(sent)}}).ok());
+  EXPECT_EQ(c.fake.shell->positions, (std::vector<test::FakeShell::Position>{{"island", 2500, 0}}));
+  EXPECT_EQ(c.state->island->monitor().x, 1920);
+}
+
 TEST(SettingsCommands, SaveRefusesMissingOrUnreadableSettingsWithoutWriting) {
   SettingsCommands c;
   Json wrong_type = settings_to_value(Settings{});
@@ -93,6 +110,7 @@ TEST(SettingsCommands, FailedSaveKeepsTheRecordAndSendsNoEvent) {
   EXPECT_EQ(reply.error().sentence.rfind("could not save settings: ", 0), 0u) << reply.error().sentence;
   EXPECT_EQ(snapshot_settings(c.state->settings).show_clock, before.show_clock);
   EXPECT_TRUE(c.heard.empty());
+  EXPECT_TRUE(c.fake.shell->positions.empty());  // the island is not placed again
 }
 
 TEST(SettingsCommands, FinishTourSavesOnceAndAnnouncesOnce) {
@@ -107,6 +125,11 @@ TEST(SettingsCommands, FinishTourSavesOnceAndAnnouncesOnce) {
   EXPECT_EQ(c.call("finish_tour").value().json, "null");
   EXPECT_TRUE(snapshot_settings(c.state->settings).tour_done);
   EXPECT_EQ(c.heard.size(), 1u);
+}
+
+TEST(SettingsCommands, TheBackdropIsNeverGlassOnThisDesktop) {
+  SettingsCommands c;
+  EXPECT_EQ(c.call("settings_glass").value().json, "false");
 }
 
 TEST(SettingsCommands, ShowTourAndOpenSettingsActOnTheirWindows) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/shell/app.h"
+#include "app/shell/dispatch.h"
 #include "app/shell/opener.h"
 #include "app/shell/window_shell.h"
 
@@ -28,6 +29,7 @@ struct Delivery {
 struct FakeWindow {
   WindowStatus status{true, false, false, false};
   bool maximizes_when_shown = false;
+  bool activates_when_shown = false;  // the desktop makes it the foreground window
 };
 
 class FakeShell : public WindowShell {
@@ -84,6 +86,7 @@ class FakeShell : public WindowShell {
       case WindowOp::show:
         window.status.visible = true;
         if (window.maximizes_when_shown) window.status.maximized = true;
+        if (window.activates_when_shown) foreground = native_window(label);
         break;
       case WindowOp::hide: window.status.visible = false; break;
       case WindowOp::unminimize: window.status.minimized = false; break;
@@ -236,5 +239,15 @@ struct FakeApp {
   std::shared_ptr<FakeOpener> opener = std::make_shared<FakeOpener>();
   AppHandle app = std::make_shared<App>(shell, opener, 2);
 };
+
+// Runs a synchronous command as a page of `window` would and gives its reply.
+inline CommandResult call_sync(const AppHandle& app, const CommandTable& table, const std::string& name,
+                               nlohmann::ordered_json args = nlohmann::ordered_json::object(),
+                               const std::string& window = "island") {
+  std::optional<CommandResult> reply;
+  bool found = invoke_handler(app, table, name, std::move(args), window, [&](CommandResult r) { reply = std::move(r); });
+  if (!found || !reply) return command_failed("test: no reply from " + name);
+  return std::move(*reply);
+}
 
 } // namespace pivra::test

@@ -1,0 +1,70 @@
+#include "app/shell/island_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "app/settings/temp_folder_for_test.h"
+#include "app/shell/app_state.h"
+#include "app/shell/island_placement.h"
+#include "app/shell/shell_test_support.h"
+
+namespace pivra {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct IslandCommands {
+  TempFolder folder;
+  test::FakeApp fake;
+  CommandTable table;
+  StartupRecords records = load_startup_records(folder.path());
+
+  IslandCommands() {
+    fake.app->states().manage(records.state);
+    register_island_commands(table);
+  }
+  CommandResult call(const std::string& name, Json args = Json::object()) {
+    return test::call_sync(fake.app, table, name, std::move(args));
+  }
+};
+
+TEST(IslandCommands, ListMonitorsNamesThemInOrderLeavingOutTheUnnamed) {
+  IslandCommands c;
+  Monitor named;
+  named.name = "DP-1";
+  Monitor unnamed;
+  Monitor second;
+  second.name = "HDMI-1";
+  c.fake.shell->monitor_list = std::vector<Monitor>{named, unnamed, second};
+  EXPECT_EQ(c.call("list_monitors").value().json, R"(["DP-1","HDMI-1"])");
+
+  c.fake.shell->monitor_list = std::nullopt;
+  EXPECT_EQ(c.call("list_monitors").value().json, "[]");
+  c.fake.shell->monitor_list = std::vector<Monitor>{named};
+  c.fake.shell->windows.erase("island");
+  EXPECT_EQ(c.call("list_monitors").value().json, "[]");
+}
+
+TEST(IslandCommands, SetIslandRectStoresThePillInTheSharedGeometry) {
+  IslandCommands c;
+  EXPECT_EQ(c.call("set_island_rect", Json{{"x", 230.5}, {"y", 6}, {"width", 300}, {"height", 38}}).value().json,
+            "null");
+  PillRect pill = c.records.state->island->pill();
+  EXPECT_TRUE(pill.valid);
+  EXPECT_EQ(pill.x, 230.5);
+  EXPECT_EQ(pill.height, 38);
+  EXPECT_FALSE(c.call("set_island_rect", Json{{"x", 1}, {"y", 1}, {"width", 1}}).ok());
+}
+
+TEST(IslandCommands, TypingNeedsBothFlags) {
+  IslandCommands c;
+  EXPECT_FALSE(c.call("island_typing", Json{{"typing", true}}).ok());
+  EXPECT_FALSE(c.call("island_typing", Json{{"typing", 1}, {"restore", true}}).ok());
+  EXPECT_FALSE(island_typing_mode());
+  EXPECT_EQ(c.call("island_typing", Json{{"typing", true}, {"restore", false}}).value().json, "null");
+  EXPECT_TRUE(island_typing_mode());
+  EXPECT_EQ(c.call("island_typing", Json{{"typing", false}, {"restore", false}}).value().json, "null");
+  EXPECT_FALSE(island_typing_mode());
+}
+
+} // namespace
+} // namespace pivra

@@ -1,0 +1,142 @@
+#include "app/shell/setup_app.h"
+
+#include <gtest/gtest.h>
+
+#include "app/api/api_info.h"
+#include "app/settings/settings_json.h"
+#include "app/settings/temp_folder_for_test.h"
+#include "app/shell/shell_test_support.h"
+#include "app/shell/tray_panel.h"
+#include "app/store/expiry_task.h"
+
+namespace pivra {
+namespace {
+
+enum class Data { api_on, api_off, unusable_folder };
+
+StartupRecords load_records(const TempFolder& folder, Data data) {
+  if (data == Data::unusable_folder) {
+    // A file stands where the data folder's parent goes; the settings then
+    // take their defaults, which have the API on.
+    write_test_file(folder / "blocker", "a file");
+    return load_startup_records(folder / "blocker" / "data");
+  }
+  Settings settings;
+  settings.api_enabled = data == Data::api_on;
+  write_test_file(folder / "settings.json", settings_file_text(settings));
+  return load_startup_records(folder.path());
+}
+
+struct SetupFixture {
+  TempFolder folder;
+  test::FakeApp fake;
+  StartupRecords records;
+
+  explicit SetupFixture(Data data) : records(load_records(folder, data)) {
+    fake.app->states().manage(records.state);
+    Monitor screen;
+    screen.name = "screen";
+    screen.area = ScreenRect{0, 0, 1280, 800};
+    screen.work_area = screen.area;
+    fake.shell->monitor_list = std::vector<Monitor>{screen};
+  }
+
+  // What set-up writes on standard output.
+  std::string run(Status* result = nullptr) {
+    testing::internal::CaptureStdout();
+    Status done = setup_app(fake.app, records.setup);
+    std::string out = testing::internal::GetCapturedStdout();
+    if (result) *result = done;
+    return out;
+  }
+};
+
+TEST(SetupApp, StepsRunInTheirOrder) {
+  std::vector<std::string_view> names;
+  for (const SetupStep& step : setup_steps()) names.push_back(step.name);
+  EXPECT_EQ(names, (std::vector<std::string_view>{"change hooks", "expiry task", "local API", "island", "tray icon"}));
+}
+
+TEST(SetupApp, StartsTheApiWritesItsFileAndSaysWhereItListens) {
+  SetupFixture s(Data::api_on);
+  Status result;
+  std::string out = s.run(&result);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+
+  std::optional<ApiInfo> info = parse_api_info(read_test_file(s.folder / "api.json"));
+  ASSERT_TRUE(info);
+  EXPECT_EQ(out, "[pivra] local API listening on http://127.0.0.1:" + std::to_string(info->port) + "\n");
+  std::lock_guard lock(s.records.state->api->lock);
+  ASSERT_TRUE(s.records.state->api->handle);
+  EXPECT_EQ(s.records.state->api->handle->state->port, info->port);
+}
+
+TEST(SetupApp, WithTheApiOffNothingIsStartedOrWritten) {
+  SetupFixture s(Data::api_off);
+  EXPECT_EQ(s.run(), "");
+  EXPECT_FALSE(std::filesystem::exists(s.folder / "api.json"));
+  EXPECT_FALSE(s.records.state->api->handle);
+}
+
+TEST(SetupApp, AFailedApiIsReportedAndSetUpGoesOn) {
+  SetupFixture s(Data::unusable_folder);
+  testing::internal::CaptureStderr();
+  Status result;
+  std::string out = s.run(&result);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(result.ok());
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err.rfind("[pivra] could not start the local API: ", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+  EXPECT_FALSE(s.records.state->api->handle);
+  EXPECT_TRUE(s.fake.shell->tray_spec);  // later steps ran
+}
+
+TEST(SetupApp, HooksTheStorePlacesAndShowsTheIslandAndMakesTheTrayIcon) {
+  SetupFixture s(Data::api_off);
+  s.fake.app->events().page_listen("island", "activities");
+  s.run();
+
+  EXPECT_TRUE(s.fake.app->states().get<ExpiryTask>());
+  EXPECT_EQ(s.fake.shell->positions, (std::vector<test::FakeShell::Position>{{"island", 260, 0}}));
+  EXPECT_TRUE(s.fake.shell->window_status("island").visible);
+  EXPECT_TRUE(s.records.state->island->monitor().valid);
+  ASSERT_TRUE(s.fake.shell->tray_spec);
+  EXPECT_EQ(s.fake.shell->tray_spec->id, "pivra");
+  EXPECT_EQ(s.fake.shell->tray_spec->tooltip, "Pivra");
+
+  ActivityInput card;
+  card.id = "a";
+  card.title = "A";
+  ASSERT_TRUE(s.records.state->activities->upsert(card, true).ok());
+  s.fake.shell->run_pending();
+  ASSERT_EQ(s.fake.shell->deliveries.size(), 1u);
+  EXPECT_EQ(s.fake.shell->deliveries[0].event, "activities");
+
+  // The tray icon's clicks reach the tray handler.
+  TrayIconEvent left;
+  s.fake.shell->tray_handler(left);
+  EXPECT_TRUE(s.fake.shell->window_status("settings").visible);
+}
+
+TEST(SetupApp, WithoutAnIslandWindowPlacementIsSkipped) {
+  SetupFixture s(Data::api_off);
+  s.fake.shell->windows.erase("island");
+  Status result;
+  s.run(&result);
+  EXPECT_TRUE(result.ok());
+  EXPECT_TRUE(s.fake.shell->positions.empty());
+  EXPECT_TRUE(s.fake.shell->tray_spec);
+}
+
+TEST(SetupApp, AFailedTrayIconEndsSetUpWithItsError) {
+  SetupFixture s(Data::api_off);
+  s.fake.shell->tray_failure = "no notification area";
+  Status result;
+  s.run(&result);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().message, "no notification area");
+}
+
+} // namespace
+} // namespace pivra
