@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -21,6 +22,14 @@ TrayIconEvent click(TrayIconEvent::Button button, double x, double y) {
   event.x = x;
   event.y = y;
   return event;
+}
+
+// Indicators are reached over the session bus; without one they only warn.
+bool has_session_bus() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) return true;
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::path(g_get_user_runtime_dir()) / "bus", error);
 }
 
 } // namespace
@@ -95,6 +104,10 @@ struct TrayIcon::Impl {
   }
 
   void use_indicator() {
+    if (!has_session_bus()) {
+      trace("tray icon: no tray host");
+      return;
+    }
     std::string icon_name = "pivra";
     if (icon) {
       std::filesystem::path file = std::filesystem::path(g_get_user_runtime_dir()) / "pivra-tray-icon.png";

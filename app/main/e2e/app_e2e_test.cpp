@@ -1,13 +1,26 @@
 // pivra_app as a whole, on a virtual display (the test runs under xvfb-run):
 // the island page loads from the embedded map, the page's native command is
-// answered, and a second start hands over to the first and exits with 0.
+// answered, and a second start hands over to the first and exits with 0; the
+// local API starts at set-up, a card pushed by the command-line tool reaches
+// the island page, a press on its button reaches an event-stream client, a
+// saved settings record comes back normalised to every window, and the tray
+// panel's quit ends the program with 0.
+//
+// Pages are driven through their own bridge: with PIVRA_TEST_PAGE_SCRIPTS set
+// the application runs each line "<window> <script>" of its standard input in
+// that window's page. A page reports what it saw by calling a command named
+// "e2e <text>", which the table does not know; the shell's trace
+// (PIVRA_TRACE) writes every call's name, refusals included.
 //
 // Every process started here runs in a process group of its own that is
 // killed when the test ends, on every path; the program also dies with the
 // test process if that is killed first.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -17,7 +30,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,24 +64,33 @@ class TempDir {
 
 class AppProcess {
  public:
-  explicit AppProcess(const std::map<std::string, std::string>& env) {
+  explicit AppProcess(const std::map<std::string, std::string>& env,
+                      std::vector<std::string> argv = {PIVRA_APP_EXE}) {
     int pipe_fds[2];
+    int in_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0) return;
+    if (pipe2(in_fds, O_CLOEXEC) != 0) return;
     pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
       setpgid(0, 0);
       prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (getppid() != parent) _exit(127);
+      dup2(in_fds[0], STDIN_FILENO);
       dup2(pipe_fds[1], STDOUT_FILENO);
       dup2(pipe_fds[1], STDERR_FILENO);
       for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-      execl(PIVRA_APP_EXE, PIVRA_APP_EXE, static_cast<char*>(nullptr));
+      std::vector<char*> args;
+      for (std::string& arg : argv) args.push_back(arg.data());
+      args.push_back(nullptr);
+      execv(args[0], args.data());
       _exit(127);
     }
     if (pid_ > 0) setpgid(pid_, pid_);  // also here, so the group exists before either side goes on
     close(pipe_fds[1]);
+    close(in_fds[0]);
     out_fd_ = pipe_fds[0];
+    in_fd_ = in_fds[1];
   }
 
   ~AppProcess() {
@@ -74,6 +99,13 @@ class AppProcess {
       if (!exit_code_) waitpid(pid_, nullptr, 0);
     }
     if (out_fd_ >= 0) close(out_fd_);
+    if (in_fd_ >= 0) close(in_fd_);
+  }
+
+  // One line to the program's standard input.
+  void send_line(const std::string& line) {
+    std::string text = line + "\n";
+    ASSERT_EQ(write(in_fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   }
 
   bool started() const { return pid_ > 0 && out_fd_ >= 0; }
@@ -124,9 +156,170 @@ class AppProcess {
 
   pid_t pid_ = -1;
   int out_fd_ = -1;
+  int in_fd_ = -1;
   std::string output_;
   std::optional<int> exit_code_;
 };
+
+// A client of the local API's event stream, reading raw bytes.
+class EventStream {
+ public:
+  EventStream(int port, const std::string& token) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+    std::string request = "GET /v1/events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                          "\r\nAuthorization: Bearer " + token + "\r\nAccept: text/event-stream\r\n\r\n";
+    connected_ = send(fd_, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+  }
+  ~EventStream() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool connected() const { return connected_; }
+  const std::string& received() const { return received_; }
+
+  bool wait_for(const std::string& text, std::chrono::seconds limit) {
+    auto deadline = Clock::now() + limit;
+    while (received_.find(text) == std::string::npos) {
+      if (read_some(deadline) <= 0) return false;
+    }
+    return true;
+  }
+  // True when the server closed the stream within the time.
+  bool wait_for_close(std::chrono::seconds limit) {
+    auto deadline = Clock::now() + limit;
+    for (;;) {
+      int got = read_some(deadline);
+      if (got == 0) return true;
+      if (got < 0) return false;
+    }
+  }
+
+ private:
+  // Bytes read; 0 at the end of the stream; -1 on timeout or error.
+  int read_some(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return -1;
+    pollfd fd{fd_, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(left)) <= 0) return -1;
+    char buffer[4096];
+    ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
+    if (got < 0) return -1;
+    received_.append(buffer, static_cast<std::size_t>(got));
+    return static_cast<int>(got);
+  }
+
+  int fd_ = -1;
+  bool connected_ = false;
+  std::string received_;
+};
+
+struct ApiFile {
+  int port = 0;
+  std::string token;
+  int pid = 0;
+};
+
+std::optional<ApiFile> read_api_file(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string json = text.str();
+  std::smatch port, token, pid;
+  if (!std::regex_search(json, port, std::regex(R"re("port": (\d+))re")) ||
+      !std::regex_search(json, token, std::regex(R"re("token": "([0-9a-f]{64})")re")) ||
+      !std::regex_search(json, pid, std::regex(R"re("pid": (\d+))re"))) {
+    return std::nullopt;
+  }
+  return ApiFile{std::stoi(port[1]), token[1], std::stoi(pid[1])};
+}
+
+// Defines report(text) in a page: a call of the unknown command "e2e <text>".
+const std::string kReport =
+    "const report = (text) => window.__PIVRA__.invoke('e2e ' + text).catch(() => {}); ";
+
+std::map<std::string, std::string> app_env(const TempDir& data, const TempDir& runtime) {
+  chmod(runtime.path().c_str(), 0700);
+  return {
+      {"PIVRA_DATA_DIR", data.path().string()},
+      {"XDG_RUNTIME_DIR", runtime.path().string()},
+      {"PIVRA_TRACE", "1"},
+      {"PIVRA_TEST_PAGE_SCRIPTS", "1"},
+  };
+}
+
+TEST(PivraApp, CardsButtonsSettingsAndQuitThroughTheRealPages) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  TempDir data;
+  TempDir runtime;
+  const std::map<std::string, std::string> env = app_env(data, runtime);
+
+  AppProcess app(env);
+  ASSERT_TRUE(app.started());
+  ASSERT_TRUE(app.wait_for_output("[pivra] local API listening on http://127.0.0.1:", 90s)) << app.output();
+  ASSERT_TRUE(app.wait_for_output("\n", 5s));
+  std::optional<ApiFile> api = read_api_file(data.path() / "api.json");
+  ASSERT_TRUE(api) << "api.json is written before set-up goes on";
+  std::smatch listening;
+  std::string output = app.output();
+  ASSERT_TRUE(std::regex_search(output, listening, std::regex(R"(local API listening on http://127\.0\.0\.1:(\d+)\n)")));
+  EXPECT_EQ(std::stoi(listening[1]), api->port);
+
+  // The island page has loaded and follows the store.
+  ASSERT_TRUE(app.wait_for_output("[pivra] command list_activities from island: replied\n", 60s)) << app.output();
+  app.send_line("island " + kReport +
+                "window.__PIVRA__.listen('activities', (list) => report('activities ' + list.map((a) => "
+                "a.id + '/' + a.title).join(','))).then(() => report('listening'))");
+  ASSERT_TRUE(app.wait_for_output("command e2e listening from island", 20s)) << app.output();
+
+  EventStream stream(api->port, api->token);
+  ASSERT_TRUE(stream.connected());
+  ASSERT_TRUE(stream.wait_for("\r\n\r\n", 10s)) << stream.received();
+  EXPECT_EQ(stream.received().rfind("HTTP/1.1 200", 0), 0u) << stream.received();
+
+  // A card from the command-line tool reaches the island page.
+  AppProcess push(env, {PIVRA_CLI_EXE, "push", "E2E card", "--id", "e2e-card", "-a", "Approve", "--json"});
+  std::optional<int> pushed = push.wait_for_exit(20s);
+  ASSERT_TRUE(pushed) << push.output();
+  ASSERT_EQ(*pushed, 0) << push.output();
+  std::smatch action;
+  std::string pushed_json = push.output();
+  ASSERT_TRUE(std::regex_search(pushed_json, action, std::regex(R"re("actions":\s*\[\s*\{\s*"id":\s*"([^"]+)")re")))
+      << pushed_json;
+  const std::string action_id = action[1];
+  EXPECT_TRUE(app.wait_for_output("[pivra] event activities to island\n", 10s)) << app.output();
+  ASSERT_TRUE(app.wait_for_output("command e2e activities e2e-card/E2E card from island", 10s)) << app.output();
+
+  // The page presses the card's button; the press reaches the stream.
+  app.send_line("island window.__PIVRA__.invoke('invoke_action', {activityId: 'e2e-card', actionId: '" + action_id +
+                "'})");
+  ASSERT_TRUE(app.wait_for_output("[pivra] command invoke_action from island: replied\n", 10s)) << app.output();
+  ASSERT_TRUE(stream.wait_for("event: action.invoked\n", 10s)) << stream.received();
+  EXPECT_TRUE(stream.wait_for(R"("activity_id":"e2e-card","action_id":")" + action_id + R"(","source":"cli")", 5s))
+      << stream.received();
+
+  // A saved record comes back normalised, and every page hears of it.
+  app.send_line("settings " + kReport +
+                "window.__PIVRA__.invoke('get_settings').then((s) => window.__PIVRA__.invoke('save_settings', "
+                "{settings: {...s, accent: 'red', top_offset: 900}})).then((r) => report('saved ' + r.accent + ' ' + "
+                "r.top_offset))");
+  ASSERT_TRUE(app.wait_for_output("command e2e saved #8b7bff 200 from settings", 20s)) << app.output();
+  for (const char* window : {"island", "settings", "tray-menu"}) {
+    EXPECT_TRUE(app.wait_for_output(std::string("[pivra] event settings-changed to ") + window + "\n", 10s))
+        << window << "\n" << app.output();
+  }
+
+  // The tray panel's quit ends the program with 0 after the stop sequence.
+  app.send_line("tray-menu window.__PIVRA__.invoke('tray_menu_action', {action: 'quit'})");
+  std::optional<int> code = app.wait_for_exit(30s);
+  ASSERT_TRUE(code) << app.output();
+  EXPECT_EQ(*code, 0) << app.output();
+  EXPECT_NE(app.output().find("[pivra] event loop ended with exit code 0\n"), std::string::npos) << app.output();
+  EXPECT_TRUE(stream.wait_for_close(10s));
+}
 
 TEST(PivraApp, IslandLoadsAnswersItsCommandAndASecondStartHandsOver) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
