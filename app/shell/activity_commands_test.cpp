@@ -139,6 +139,7 @@ TEST(ActivityCommands, UnknownCardOrButtonIsNotFoundAndAnnouncesNothing) {
 
 TEST(SetupApp, StoreChangesReachThePagesAndTheIslandIsShown) {
   ActivityCommands c;
+  c.records.setup.api_options.port = 0;
   ASSERT_TRUE(setup_app(c.fake.app, c.records.setup).ok());
   c.fake.app->events().page_listen("island", "activities");
   ASSERT_TRUE(c.store->upsert(card("a"), false).ok());

@@ -22,7 +22,7 @@ StartupRecords load_startup_records(const std::filesystem::path& data_dir) {
   auto api = std::make_shared<ApiSlot>();
   auto state = std::make_shared<AppState>(AppState{settings, data_dir, activities, island, api});
   return StartupRecords{std::move(state),
-                        SetupRecord{std::move(settings), data_dir, std::move(activities), island, api}};
+                        SetupRecord{std::move(settings), data_dir, std::move(activities), island, api, {}}};
 }
 
 } // namespace pivra

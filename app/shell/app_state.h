@@ -41,6 +41,7 @@ struct SetupRecord {
   std::shared_ptr<ActivityStore> activities;
   std::shared_ptr<IslandGeometry> island;
   std::shared_ptr<ApiSlot> api;
+  ApiStartOptions api_options;  // tests start the API on a port the system picks
 };
 
 struct StartupRecords {

@@ -33,6 +33,7 @@ struct SetupFixture {
   StartupRecords records;
 
   explicit SetupFixture(Data data) : records(load_records(folder, data)) {
+    records.setup.api_options.port = 0;
     fake.app->states().manage(records.state);
     Monitor screen;
     screen.name = "screen";
