@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/agents/child_process.h"
+#include "cli/api/test_process.h"
 
 namespace pivra::cli {
 namespace {
@@ -54,7 +54,7 @@ class AgentHook : public ::testing::Test {
     dir_ = fs::path(::testing::TempDir()) / ("agent-hook-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    host_ = std::make_unique<TestHost>(dir_.string());
+    host_ = std::make_unique<TestHost>(std::vector<std::string>{}, dir_.string());
   }
   void TearDown() override {
     host_.reset();
@@ -228,37 +228,6 @@ TEST_F(AgentHook, EventsThatChangeNothing) {
   EXPECT_TRUE(card(session_card));
 }
 
-// A loopback port that accepts no connection in time: its backlog is full.
-class SilentPort {
- public:
-  SilentPort() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(fd_, 0);
-    socklen_t size = sizeof address;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
-    for (int i = 0; i < 4; ++i) {
-      const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
-      fillers_.push_back(filler);
-    }
-  }
-  ~SilentPort() {
-    for (int fd : fillers_) ::close(fd);
-    ::close(fd_);
-  }
-  std::uint16_t port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  std::uint16_t port_ = 0;
-  std::vector<int> fillers_;
-};
-
 TEST(AgentHookWithoutApp, EndsQuietlyAndQuickly) {
   // Nothing listens on a port that was just released.
   const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -271,7 +240,8 @@ TEST(AgentHookWithoutApp, EndsQuietlyAndQuickly) {
   ::close(probe);
   const std::string closed_url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 
-  SilentPort silent;
+  test::SilentListener silent;
+  silent.fill_queue();
   const std::string silent_url = "http://127.0.0.1:" + std::to_string(silent.port());
 
   const fs::path no_data = fs::path(::testing::TempDir()) / "agent-hook-no-app";

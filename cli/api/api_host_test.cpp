@@ -37,46 +37,6 @@ ActivityInput card(std::string id, std::vector<Action> actions = {}) {
   return input;
 }
 
-// A loopback listener that never accepts: after its small queue fills up the
-// system drops further connection attempts, so they can only time out.
-class SilentListener {
- public:
-  SilentListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(fd_, 0);
-    socklen_t size = sizeof address;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentListener() {
-    for (int fd : fillers_) ::close(fd);
-    ::close(fd_);
-  }
-  std::uint16_t port() const { return port_; }
-  // Connections that sit in the queue unanswered.
-  void fill_queue() {
-    for (int i = 0; i < 3; ++i) {
-      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      address.sin_port = htons(port_);
-      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-      fillers_.push_back(fd);
-    }
-    std::this_thread::sleep_for(50ms);
-  }
-
- private:
-  int fd_ = -1;
-  std::uint16_t port_ = 0;
-  std::vector<int> fillers_;
-};
-
 TEST(ApiHost, ActivityCallsRoundTrip) {
   test::TestHost host;
   const ApiClient client = client_of(host);
@@ -134,7 +94,7 @@ TEST(ApiHost, UnreachableAndUnsupportedAreNotRunning) {
 }
 
 TEST(HttpConnection, ConnectAndReadLimits) {
-  SilentListener listener;
+  test::SilentListener listener;
   const HttpTarget target{"127.0.0.1", listener.port(), "127.0.0.1:" + std::to_string(listener.port()), "/"};
 
   // Accepted by the system's queue but never answered: the read limit ends it.

@@ -138,6 +138,15 @@ class ChildProcess {
     }
   }
 
+  // Whether the process has ended (without waiting).
+  bool has_ended() {
+    if (exit_code_) return true;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
+  }
+
   struct Finished {
     int exit_code = -1;  // 128 + signal when killed
     std::string out;     // standard output not yet taken by read_stdout_line
@@ -157,10 +166,12 @@ class ChildProcess {
       }
       pump(left);
     }
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
+    if (!exit_code_) {
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return Finished{*exit_code_, out_text_.substr(out_taken_), err_text_, seconds};
   }
 
@@ -208,11 +219,12 @@ inline ChildProcess::Finished run_program(const std::string& path, const std::ve
   return child.finish();
 }
 
-// pivra_test_host on a free loopback port with a fresh data folder.
+// pivra_test_host on a free loopback port, with a fresh data folder of its
+// own (removed at the end) or in the test's `data_dir` (left in place).
 class TestHost {
  public:
-  explicit TestHost(std::vector<std::string> args = {})
-      : process_(test_host_path(), args, {{"PIVRA_DATA_DIR", std::nullopt}}) {
+  explicit TestHost(std::vector<std::string> args = {}, std::optional<std::string> data_dir = std::nullopt)
+      : process_(test_host_path(), args, {{"PIVRA_DATA_DIR", data_dir}}), owns_data_dir_(!data_dir) {
     const auto first = process_.read_stdout_line(std::chrono::seconds(20));
     if (!first || first->rfind("http://", 0) != 0) throw std::runtime_error("test host did not start");
     const auto space = first->find(' ');
@@ -224,7 +236,7 @@ class TestHost {
   ~TestHost() {
     if (!stopped_) stop();
     std::error_code ignored;
-    if (!data_dir_.empty()) std::filesystem::remove_all(data_dir_, ignored);
+    if (owns_data_dir_ && !data_dir_.empty()) std::filesystem::remove_all(data_dir_, ignored);
   }
 
   const std::string& url() const { return url_; }
@@ -252,7 +264,50 @@ class TestHost {
   std::string url_;
   std::string data_dir_;
   std::uint16_t port_ = 0;
+  bool owns_data_dir_ = true;
   bool stopped_ = false;
+};
+
+// A loopback listener that never accepts: after its small queue fills up the
+// system drops further connection attempts, so they can only time out.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(fd_, 0);
+    socklen_t size = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+  }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  ~SilentListener() {
+    for (int fd : fillers_) ::close(fd);
+    ::close(fd_);
+  }
+  std::uint16_t port() const { return port_; }
+  // Connections that sit in the queue unanswered.
+  void fill_queue() {
+    for (int i = 0; i < 4; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address.sin_port = htons(port_);
+      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      fillers_.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+  std::vector<int> fillers_;
 };
 
 // A loopback HTTP server that answers every connection with the same bytes
