@@ -1,4 +1,5 @@
 #include "app/api/start_api.h"
+#include "core/base/read_file.h"
 
 #include <unistd.h>
 
@@ -13,14 +14,6 @@ namespace pivra {
 namespace {
 
 std::uint32_t own_pid() { return static_cast<std::uint32_t>(::getpid()); }
-
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return std::nullopt;
-  return bytes;
-}
 
 }  // namespace
 

@@ -100,6 +100,14 @@ TEST(StartApi, AFailedWriteStartsNothing) {
   if (again >= 0) ::close(again);
 }
 
+TEST(StartApi, AFolderInPlaceOfTheEndpointFileIsAnErrorNotACrash) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "api.json");
+  auto started = start_api(std::make_shared<ActivityStore>(), nullptr, dir.path() / "api.json", ApiStartOptions{0});
+  ASSERT_FALSE(started);
+  EXPECT_FALSE(started.error().message.empty());
+}
+
 TEST(TokenRotation, FileFirstThenOnlyTheNewTokenCounts) {
   RunningApi api;
   const std::string first = api.token();

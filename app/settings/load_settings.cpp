@@ -1,4 +1,5 @@
 #include "app/settings/load_settings.h"
+#include "core/base/read_file.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -25,22 +26,10 @@ struct FileText {
   ReadFailure failure = ReadFailure::other;
 };
 
-FileText read_whole_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {std::nullopt, errno == ENOENT ? ReadFailure::not_found : ReadFailure::other};
-  std::string text;
-  char buffer[16384];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return {std::nullopt, ReadFailure::other};
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+FileText read_settings_file(const std::filesystem::path& path) {
+  int error = 0;
+  auto text = read_whole_file(path, &error);
+  if (!text) return {std::nullopt, error == ENOENT ? ReadFailure::not_found : ReadFailure::other};
   return {std::move(text), ReadFailure::other};
 }
 
@@ -93,7 +82,7 @@ Settings rebuild_key_by_key(const Json& document) {
 } // namespace
 
 Settings load_settings(const std::filesystem::path& path) {
-  FileText file = read_whole_file(path);
+  FileText file = read_settings_file(path);
   if (!file.text) {
     if (file.failure == ReadFailure::not_found && nothing_at(path)) return settings_for_missing_file(path);
     return default_settings();

@@ -1,4 +1,5 @@
 #include "cli/api/api_client.h"
+#include "core/base/read_file.h"
 
 #include <fstream>
 #include <sstream>
@@ -21,13 +22,8 @@ std::optional<std::string> unicode_env(const EnvLookup& env, const char* name) {
 }
 
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream content;
-  content << file.rdbuf();
-  if (file.bad()) return std::nullopt;
-  std::string text = std::move(content).str();
-  if (!is_valid_utf8(text)) return std::nullopt;
+  auto text = read_whole_file(path);
+  if (!text || !is_valid_utf8(*text)) return std::nullopt;
   return text;
 }
 

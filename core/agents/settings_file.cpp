@@ -1,4 +1,5 @@
 #include "core/agents/settings_file.h"
+#include "core/base/read_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,30 +23,6 @@ namespace pivra {
 namespace {
 
 std::string system_error_text(int error) { return std::generic_category().message(error); }
-
-// The whole file; nullopt with errno kept for the caller when it cannot be read.
-std::optional<std::string> read_whole_file(const fs::path& path, int& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[65536];
-    while (true) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            error = errno;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return text;
-}
 
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -86,7 +63,7 @@ Result<void> write_temporary(const fs::path& temporary, std::string_view text,
 
 Result<nlohmann::ordered_json> read_settings_json(const fs::path& path) {
     int error = 0;
-    auto text = read_whole_file(path, error);
+    auto text = read_whole_file(path, &error);
     if (!text) {
         if (error == ENOENT) return nlohmann::ordered_json::object();
         return Error{fmt::format("could not read {}: {}", path.string(), system_error_text(error))};

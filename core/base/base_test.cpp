@@ -9,6 +9,7 @@
 #include "core/base/atomic_file.h"
 #include "core/base/clock.h"
 #include "core/base/data_dir.h"
+#include "core/base/read_file.h"
 #include "core/base/result.h"
 #include "core/base/stable_id.h"
 
@@ -143,6 +144,26 @@ TEST(ResultType, CarriesValueOrError) {
     EXPECT_EQ(parse(false).error().message, "bad");
     const Status fine;
     EXPECT_TRUE(fine.ok());
+}
+
+} // namespace
+} // namespace pivra
+
+namespace pivra {
+namespace {
+
+class ReadWholeFile : public TempFolder {};
+
+TEST_F(ReadWholeFile, ContentOrTheReasonItCannotBeRead) {
+    ASSERT_TRUE(write_file_atomic(dir_ / "a.json", std::string("x\0y", 3), false).ok());
+    EXPECT_EQ(read_whole_file(dir_ / "a.json"), std::string("x\0y", 3));
+
+    int error = 0;
+    EXPECT_FALSE(read_whole_file(dir_ / "missing.json", &error));
+    EXPECT_EQ(error, ENOENT);
+    fs::create_directories(dir_ / "folder.json");
+    EXPECT_FALSE(read_whole_file(dir_ / "folder.json", &error));
+    EXPECT_EQ(error, EISDIR);
 }
 
 } // namespace
