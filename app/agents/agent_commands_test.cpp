@@ -6,7 +6,7 @@
 
 #include "app/shell/dispatch.h"
 #include "app/shell/shell_test_support.h"
-#include "core/agents/scoped_env.h"
+#include "core/testing/agent_home.h"
 
 namespace pivra {
 namespace {
@@ -16,17 +16,8 @@ using Json = nlohmann::ordered_json;
 
 struct AgentCommands : ::testing::Test {
   void SetUp() override {
-    home = fs::path(::testing::TempDir()) / ("app-agent-commands-" + std::to_string(::getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home);
-    env.unset("USERPROFILE");
-    env.set("HOME", home.c_str());
-    env.unset("CLAUDE_CONFIG_DIR");
-    env.unset("CODEX_HOME");
-    env.unset("GEMINI_CLI_HOME");
     register_agent_commands(table, [this] { return tool; });
   }
-  void TearDown() override { fs::remove_all(home); }
 
   CommandResult call(const std::string& name, Json args = Json::object()) {
     std::optional<CommandResult> reply;
@@ -36,8 +27,8 @@ struct AgentCommands : ::testing::Test {
     return reply.value_or(command_failed("no reply"));
   }
 
-  ScopedEnv env;
-  fs::path home;
+  AgentHome agent_home;
+  const fs::path home = agent_home.path();
   std::optional<fs::path> tool = fs::path("/opt/pivra/bin/pivra");
   test::FakeApp fake;
   CommandTable table;

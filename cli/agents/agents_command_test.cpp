@@ -11,34 +11,13 @@
 #include <nlohmann/json.hpp>
 
 #include "core/agents/scoped_env.h"
+#include "core/testing/agent_home.h"
 
 namespace pivra::cli {
 namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const fs::path& path, std::string_view text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::string read_stream(std::FILE* f) {
-  std::rewind(f);
-  std::string text;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  return text;
-}
 
 struct Outcome {
   bool ok;
@@ -51,25 +30,16 @@ struct Outcome {
 class AgentsCli : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = fs::path(::testing::TempDir()) / ("agents-cli-" + std::to_string(::getpid()));
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-    env_.unset("USERPROFILE");
-    env_.set("HOME", home_.c_str());
-    env_.unset("CLAUDE_CONFIG_DIR");
-    env_.unset("CODEX_HOME");
-    env_.unset("GEMINI_CLI_HOME");
     exe_ = home_ / "bin" / "pivra";
-    write_file(exe_, "#!/bin/sh\n");
+    write_test_file(exe_, "#!/bin/sh\n");
   }
-  void TearDown() override { fs::remove_all(home_); }
 
   template <class Args>
   Outcome run(const Args& args) {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     Result<std::uint32_t> result = cli_agents(pivra::cli::AgentsCommand(args), out, err);
-    Outcome r{result.ok(), read_stream(out), read_stream(err)};
+    Outcome r{result.ok(), read_test_stream(out), read_test_stream(err)};
     if (!result) r.err = result.error().message;
     else EXPECT_EQ(*result, 0u);
     std::fclose(out);
@@ -89,8 +59,9 @@ class AgentsCli : public ::testing::Test {
   fs::path codex_file() const { return home_ / ".codex" / "hooks.json"; }
   fs::path gemini_file() const { return home_ / ".gemini" / "settings.json"; }
 
+  AgentHome agent_home_;
+  const fs::path home_ = agent_home_.path();
   ScopedEnv env_;
-  fs::path home_;
   fs::path exe_;
 };
 
@@ -117,10 +88,10 @@ TEST_F(AgentsCli, StatusOfEveryAgent) {
                                              "Gemini CLI: set up (" + gemini_file().string() + ")\n");
 
   // One event without our entry: not set up. An invalid file: not set up, no error.
-  json codex = json::parse(read_file(codex_file()));
+  json codex = json::parse(read_test_file(codex_file()));
   codex["hooks"].erase("SessionEnd");
-  write_file(codex_file(), codex.dump());
-  write_file(claude_file(), "{ not json");
+  write_test_file(codex_file(), codex.dump());
+  write_test_file(claude_file(), "{ not json");
   Outcome after = run(AgentsStatusArgs{});
   ASSERT_TRUE(after.ok);
   EXPECT_EQ(after.out, "Claude Code: not set up. Run `pivra agents install --agent claude`.\n"
@@ -149,8 +120,8 @@ TEST_F(AgentsCli, InstallByDefaultNamesTheAgentsLeftOut) {
 }
 
 TEST_F(AgentsCli, InstallAllWithNotesAndSwitchedOffHooks) {
-  write_file(home_ / ".codex" / "config.toml", "[features]\nhooks = false\n");
-  write_file(gemini_file(), R"({"hooksConfig": {"enabled": false}})");
+  write_test_file(home_ / ".codex" / "config.toml", "[features]\nhooks = false\n");
+  write_test_file(gemini_file(), R"({"hooksConfig": {"enabled": false}})");
   Outcome all = run(install("all", 1000));
   ASSERT_TRUE(all.ok) << all.err;
   EXPECT_EQ(all.out,
@@ -165,16 +136,16 @@ TEST_F(AgentsCli, InstallAllWithNotesAndSwitchedOffHooks) {
                 "  Sessions now show on the island. Gemini CLI can't be answered from outside, so its\n"
                 "  questions show on the island and are answered in the terminal. Restart open sessions.\n"
                 "  Note: hooks are switched off in these settings (hooksConfig.enabled is false).\n");
-  const json claude = json::parse(read_file(claude_file()));
+  const json claude = json::parse(read_test_file(claude_file()));
   EXPECT_EQ(claude["hooks"]["PermissionRequest"][0]["hooks"][0]["timeout"], 555);
   EXPECT_EQ(claude["hooks"]["Stop"][0]["hooks"][0]["command"], exe_.string());
-  const json codex = json::parse(read_file(codex_file()));
+  const json codex = json::parse(read_test_file(codex_file()));
   EXPECT_EQ(codex["hooks"]["PermissionRequest"][0]["hooks"][0]["command"],
             "\"" + exe_.string() + "\" agent-hook codex --wait 540");
 
   for (const std::uint32_t wait : {0u, 3u}) {
     ASSERT_TRUE(run(install("claude", wait)).ok);
-    const json low = json::parse(read_file(claude_file()));
+    const json low = json::parse(read_test_file(claude_file()));
     EXPECT_EQ(low["hooks"]["PermissionRequest"][0]["hooks"][0]["timeout"], 20);
     EXPECT_EQ(low["hooks"]["PermissionRequest"][0]["hooks"][0]["args"][3], "5");
   }
@@ -189,7 +160,7 @@ TEST_F(AgentsCli, ExecutableChecks) {
   Outcome ran = run(relative);
   fs::current_path(old_cwd);
   ASSERT_TRUE(ran.ok) << ran.err;
-  EXPECT_EQ(json::parse(read_file(claude_file()))["hooks"]["Stop"][0]["hooks"][0]["command"], exe_.string());
+  EXPECT_EQ(json::parse(read_test_file(claude_file()))["hooks"]["Stop"][0]["hooks"][0]["command"], exe_.string());
 
   fs::remove(claude_file());
   for (const fs::path& bad : {home_ / "bin", home_ / "missing" / "pivra"}) {
@@ -206,12 +177,12 @@ TEST_F(AgentsCli, ExecutableChecks) {
   AgentsInstallArgs self = install("claude");
   self.exe.reset();
   ASSERT_TRUE(run(self).ok);
-  EXPECT_EQ(json::parse(read_file(claude_file()))["hooks"]["Stop"][0]["hooks"][0]["command"],
+  EXPECT_EQ(json::parse(read_test_file(claude_file()))["hooks"]["Stop"][0]["hooks"][0]["command"],
             fs::read_symlink("/proc/self/exe").string());
 
   // A copy in a build folder named target installs with a note.
   const fs::path dev = home_ / "Target" / "debug" / "pivra";
-  write_file(dev, "");
+  write_test_file(dev, "");
   AgentsInstallArgs development = install("claude");
   development.exe = dev.string();
   Outcome noted = run(development);
@@ -223,18 +194,18 @@ TEST_F(AgentsCli, ExecutableChecks) {
 
 TEST_F(AgentsCli, SettingsOptionAndTargetOrder) {
   const fs::path custom = home_ / "elsewhere" / "hooks.json";
-  write_file(custom.parent_path() / "config.toml", "features.codex_hooks = false\n");
+  write_test_file(custom.parent_path() / "config.toml", "features.codex_hooks = false\n");
   AgentsInstallArgs codex = install("codex");
   codex.settings = custom.string();
   Outcome ran = run(codex);
   ASSERT_TRUE(ran.ok) << ran.err;
   EXPECT_NE(ran.out.find("Note: hooks are switched off in Codex's config.toml"), std::string::npos);
-  EXPECT_EQ(json::parse(read_file(custom))["hooks"].size(), 6u);
+  EXPECT_EQ(json::parse(read_test_file(custom))["hooks"].size(), 6u);
 
   AgentsInstallArgs alone = install();
   alone.settings = (home_ / "mine.json").string();
   ASSERT_TRUE(run(alone).ok);
-  EXPECT_EQ(json::parse(read_file(home_ / "mine.json"))["hooks"].size(), 9u);  // Claude Code's entries
+  EXPECT_EQ(json::parse(read_test_file(home_ / "mine.json"))["hooks"].size(), 9u);  // Claude Code's entries
 
   for (const char* many : {"all", "claude,codex", "codex,codex"}) {
     AgentsInstallArgs args = install(many);
@@ -263,7 +234,7 @@ TEST_F(AgentsCli, NoHomeFolder) {
 
 TEST_F(AgentsCli, RemoveEveryAgent) {
   ASSERT_TRUE(run(install("claude")).ok);
-  write_file(gemini_file(), R"({"theme": "x"})");
+  write_test_file(gemini_file(), R"({"theme": "x"})");
   Outcome removed = run(AgentsRemoveArgs{});
   ASSERT_TRUE(removed.ok) << removed.err;
   EXPECT_EQ(removed.out, "Claude Code: removed Pivra's 9 hooks from " + claude_file().string() + ".\n" +
@@ -271,24 +242,24 @@ TEST_F(AgentsCli, RemoveEveryAgent) {
                              "Gemini CLI: Pivra's hooks were not set up in " + gemini_file().string() + ".\n");
   EXPECT_FALSE(fs::exists(codex_file()));
   EXPECT_FALSE(fs::exists(home_ / ".codex"));
-  EXPECT_EQ(read_file(gemini_file()), R"({"theme": "x"})");
-  EXPECT_EQ(read_file(claude_file()), "{\n  \"hooks\": {}\n}\n");
+  EXPECT_EQ(read_test_file(gemini_file()), R"({"theme": "x"})");
+  EXPECT_EQ(read_test_file(claude_file()), "{\n  \"hooks\": {}\n}\n");
 }
 
 TEST_F(AgentsCli, InvalidFilesAndLaterFailures) {
-  write_file(claude_file(), "{ // comment\n}");
+  write_test_file(claude_file(), "{ // comment\n}");
   const std::string invalid = claude_file().string() +
                               " is not valid JSON (key must be a string at line 1 column 3); fix it first (comments "
                               "are not supported), nothing was changed";
   EXPECT_EQ(run(install("claude")).err, invalid);
   EXPECT_EQ(run(AgentsRemoveArgs{"claude", std::nullopt}).err, invalid);
-  EXPECT_EQ(read_file(claude_file()), "{ // comment\n}");
+  EXPECT_EQ(read_test_file(claude_file()), "{ // comment\n}");
   fs::remove(claude_file());
 
   // Codex refuses a path with '%' after Claude Code was set up; nothing
   // is written for Codex and no left-out line follows.
   const fs::path percent = home_ / "50%" / "pivra";
-  write_file(percent, "");
+  write_test_file(percent, "");
   AgentsInstallArgs args = install("claude,codex,gemini");
   args.exe = percent.string();
   Outcome failed = run(args);
@@ -322,7 +293,7 @@ ProgramRun run_program(const std::string& arguments, const fs::path& scratch) {
   std::size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
   const int status = ::pclose(pipe);
-  return {WEXITSTATUS(status), out, read_file(err_file)};
+  return {WEXITSTATUS(status), out, read_test_file(err_file)};
 }
 
 TEST_F(AgentsCli, RealProgramInstallsAndReports) {

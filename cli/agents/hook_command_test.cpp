@@ -2,17 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/temp_folder.h"
+
 namespace pivra::cli {
 namespace {
-
-std::string read_stream(std::FILE* f) {
-  std::rewind(f);
-  std::string text;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  return text;
-}
 
 struct Outcome {
   bool ok;
@@ -26,7 +19,7 @@ Outcome run_hook(const std::string& shell, const std::string& threshold = "10s")
   args.threshold = threshold;
   std::FILE* out = std::tmpfile();
   auto result = cli_hook(args, out);
-  Outcome r{result.ok(), read_stream(out), result.ok() ? "" : result.error().message};
+  Outcome r{result.ok(), read_test_stream(out), result.ok() ? "" : result.error().message};
   std::fclose(out);
   return r;
 }

@@ -8,23 +8,13 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "core/testing/temp_folder.h"
 
 extern char** environ;
 
 namespace pivra::cli {
 namespace {
-
-std::string read_all(std::FILE* f) {
-  std::rewind(f);
-  std::string text;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  return text;
-}
 
 struct Outcome {
   int code;
@@ -36,7 +26,7 @@ Outcome run_in_process(std::string_view program, const std::vector<std::string>&
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   const int code = run_cli(program, words, out, err);
-  Outcome run{code, read_all(out), read_all(err)};
+  Outcome run{code, read_test_stream(out), read_test_stream(err)};
   std::fclose(out);
   std::fclose(err);
   return run;
@@ -76,7 +66,7 @@ TEST(Entry, FailuresPrintOneLineAndPickTheExitCode) {
   for (const auto& c : cases) {
     std::FILE* err = std::tmpfile();
     EXPECT_EQ(finish_command(c.result, err), c.code);
-    EXPECT_EQ(read_all(err), c.err);
+    EXPECT_EQ(read_test_stream(err), c.err);
     std::fclose(err);
   }
 }
@@ -97,8 +87,7 @@ TEST(Entry, UsageLinesNameTheProgramAsCalled) {
 // The real program, as a shell or a script starts it.
 Outcome run_binary(const std::vector<std::string>& words) {
   const std::string program = std::string(PIVRA_BINARY_DIR) + "/cli/pivra";
-  const auto dir = std::filesystem::temp_directory_path() / ("pivra-entry-test-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const TempFolder dir;
   const std::string out_path = (dir / "out").string();
   const std::string err_path = (dir / "err").string();
 
@@ -118,15 +107,7 @@ Outcome run_binary(const std::vector<std::string>& words) {
   int status = 0;
   if (spawned == 0) waitpid(pid, &status, 0);
 
-  auto slurp = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  };
-  Outcome run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out_path), slurp(err_path)};
-  std::filesystem::remove_all(dir);
-  return run;
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_test_file(out_path), read_test_file(err_path)};
 }
 
 TEST(Program, ExitCodesAndStreams) {

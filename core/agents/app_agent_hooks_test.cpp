@@ -7,6 +7,7 @@
 
 #include "core/agents/app_agent_hooks.h"
 #include "core/agents/scoped_env.h"
+#include "core/testing/agent_home.h"
 
 namespace pivra {
 namespace {
@@ -14,29 +15,11 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class AppAgentHooks : public ::testing::Test {
 protected:
-    void SetUp() override {
-        home_ = fs::path(::testing::TempDir()) / ("app-agents-" + std::to_string(::getpid()));
-        fs::remove_all(home_);
-        fs::create_directories(home_);
-        env_.unset("USERPROFILE");
-        env_.set("HOME", home_.c_str());
-        env_.unset("CLAUDE_CONFIG_DIR");
-        env_.unset("CODEX_HOME");
-        env_.unset("GEMINI_CLI_HOME");
-    }
-    void TearDown() override { fs::remove_all(home_); }
-
+    AgentHome agent_home_;
+    const fs::path home_ = agent_home_.path();
     ScopedEnv env_;
-    fs::path home_;
     const fs::path exe_ = "/opt/pivra/bin/pivra";
 };
 
@@ -49,7 +32,7 @@ TEST_F(AppAgentHooks, SwitchOnAndOff) {
     auto on = set_agent_hooks_impl("claude", true, exe_);
     ASSERT_TRUE(on) << on.error().message;
     EXPECT_TRUE(on->claude);
-    const json settings = json::parse(read_file(home_ / ".claude/settings.json"));
+    const json settings = json::parse(read_test_file(home_ / ".claude/settings.json"));
     EXPECT_EQ(settings["hooks"].size(), 9u);
     EXPECT_EQ(settings["hooks"]["PermissionRequest"][0]["hooks"][0].dump(),
               R"({"type":"command","command":"/opt/pivra/bin/pivra","args":["agent-hook","claude","--wait","60"],"timeout":75})");

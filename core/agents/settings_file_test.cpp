@@ -8,6 +8,7 @@
 #include "core/agents/agent_hooks.h"
 #include "core/agents/hook_entries.h"
 #include "core/agents/settings_file.h"
+#include "core/testing/temp_folder.h"
 
 namespace pivra {
 namespace {
@@ -15,46 +16,28 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path& path, std::string_view text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
 fs::path testdata(const std::string& name) { return fs::path(PIVRA_SOURCE_DIR) / "core/agents/testdata" / name; }
 
 // Compares with a file in testdata; the actual text is left in the test's
 // temporary folder for inspection when they differ.
 void expect_golden(const std::string& actual, const std::string& golden) {
-    const std::string expected = read_file(testdata(golden));
+    const std::string expected = read_test_file(testdata(golden));
     if (actual != expected) {
-        write_file(fs::path(::testing::TempDir()) / golden, actual);
+        write_test_file(fs::path(::testing::TempDir()) / golden, actual);
         ADD_FAILURE() << golden << " differs; actual text written to " << ::testing::TempDir() << golden;
     }
 }
 
 class SettingsFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) / ("agents-settings-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     fs::path copy_fixture(const std::string& name) {
         const fs::path path = dir_ / name;
         fs::copy_file(testdata(name), path);
         return path;
     }
 
-    fs::path dir_;
+    TempFolder folder_;
+    const fs::path dir_ = folder_.path();
 };
 
 TEST_F(SettingsFiles, GoldenInstallReinstallRemove) {
@@ -75,26 +58,26 @@ TEST_F(SettingsFiles, GoldenInstallReinstallRemove) {
         const std::string base = fs::path(c.fixture).stem().string();
 
         ASSERT_TRUE(install_agent_hooks(c.agent, path, c.exe, 60));
-        const std::string installed = read_file(path);
+        const std::string installed = read_test_file(path);
         expect_golden(installed, base + ".installed.json");
-        EXPECT_EQ(read_file(append_to_path(path, ".pivra-backup")), read_file(testdata(c.fixture)));
+        EXPECT_EQ(read_test_file(append_to_path(path, ".pivra-backup")), read_test_file(testdata(c.fixture)));
         EXPECT_FALSE(fs::exists(append_to_path(path, ".pivra-tmp")));
         EXPECT_TRUE(agent_hooks_installed(c.agent, path));
 
         ASSERT_TRUE(install_agent_hooks(c.agent, path, c.exe, 60));
-        EXPECT_EQ(read_file(path), installed);
+        EXPECT_EQ(read_test_file(path), installed);
 
         auto removed = remove_agent_hooks(c.agent, path);
         ASSERT_TRUE(removed);
         EXPECT_EQ(*removed, c.removed_after_install);
-        const std::string foreign = read_file(path);
+        const std::string foreign = read_test_file(path);
         expect_golden(foreign, base + ".removed.json");
         EXPECT_FALSE(agent_hooks_installed(c.agent, path));
 
         // The foreign content survives a full round trip unchanged.
         ASSERT_TRUE(install_agent_hooks(c.agent, path, c.exe, 60));
         ASSERT_TRUE(remove_agent_hooks(c.agent, path));
-        EXPECT_EQ(read_file(path), foreign);
+        EXPECT_EQ(read_test_file(path), foreign);
     }
 }
 
@@ -123,7 +106,7 @@ TEST_F(SettingsFiles, RefusedFilesStayUntouched) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const fs::path path = dir_ / "settings.json";
-        write_file(path, c.text);
+        write_test_file(path, c.text);
         auto result = install_agent_hooks(c.agent, path, "/opt/pivra", 60);
         ASSERT_FALSE(result);
         const bool path_first = c.error.front() == ' ' || c.error.front() == ':';
@@ -132,7 +115,7 @@ TEST_F(SettingsFiles, RefusedFilesStayUntouched) {
                                                        : path.string() + c.error)
                                                 : c.error;
         EXPECT_EQ(result.error().message, expected);
-        EXPECT_EQ(read_file(path), c.text);
+        EXPECT_EQ(read_test_file(path), c.text);
         EXPECT_FALSE(fs::exists(append_to_path(path, ".pivra-backup")));
         EXPECT_FALSE(fs::exists(append_to_path(path, ".pivra-tmp")));
     }
@@ -141,11 +124,11 @@ TEST_F(SettingsFiles, RefusedFilesStayUntouched) {
 TEST_F(SettingsFiles, ReadingBlankMarkedAndMissingFiles) {
     const fs::path path = dir_ / "s.json";
     EXPECT_EQ(*read_settings_json(path), json::object());
-    write_file(path, " \r\n\t");
+    write_test_file(path, " \r\n\t");
     EXPECT_EQ(*read_settings_json(path), json::object());
-    write_file(path, "\xEF\xBB\xBF\xEF\xBB\xBF{\"b\": 1, \"a\": 2, \"b\": 3}");
+    write_test_file(path, "\xEF\xBB\xBF\xEF\xBB\xBF{\"b\": 1, \"a\": 2, \"b\": 3}");
     EXPECT_EQ(read_settings_json(path)->dump(), R"({"b":3,"a":2})");
-    write_file(path, "[1, 2]");
+    write_test_file(path, "[1, 2]");
     EXPECT_EQ(read_settings_json(path)->dump(), "[1,2]");
     auto folder = read_settings_json(dir_);
     ASSERT_FALSE(folder);
@@ -156,22 +139,22 @@ TEST_F(SettingsFiles, InstallIntoMissingBlankAndMarkedFiles) {
     // A missing file in missing folders: created, no backup, only "hooks".
     const fs::path fresh = dir_ / "new" / ".codex" / "hooks.json";
     ASSERT_TRUE(install_agent_hooks(Agent::codex, fresh, "/opt/pivra", 60));
-    const json written = json::parse(read_file(fresh));
+    const json written = json::parse(read_test_file(fresh));
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written["hooks"].size(), 6u);
     EXPECT_FALSE(fs::exists(append_to_path(fresh, ".pivra-backup")));
 
     // A blank file reads as empty; its backup keeps the blank text.
     const fs::path blank = dir_ / "blank.json";
-    write_file(blank, "  \n");
+    write_test_file(blank, "  \n");
     ASSERT_TRUE(install_agent_hooks(Agent::claude, blank, "/opt/pivra", 60));
-    EXPECT_EQ(read_file(append_to_path(blank, ".pivra-backup")), "  \n");
+    EXPECT_EQ(read_test_file(append_to_path(blank, ".pivra-backup")), "  \n");
 
     // A byte-order mark is read and not written back.
     const fs::path marked = dir_ / "marked.json";
-    write_file(marked, "\xEF\xBB\xBF{\"x\": true}");
+    write_test_file(marked, "\xEF\xBB\xBF{\"x\": true}");
     ASSERT_TRUE(install_agent_hooks(Agent::gemini, marked, "/opt/pivra", 60));
-    const std::string text = read_file(marked);
+    const std::string text = read_test_file(marked);
     EXPECT_EQ(text.substr(0, 9), "{\n  \"x\": ");
     EXPECT_EQ(text.back(), '\n');
 }
@@ -179,9 +162,9 @@ TEST_F(SettingsFiles, InstallIntoMissingBlankAndMarkedFiles) {
 TEST_F(SettingsFiles, RemoveWritesOnlyWhenSomethingWasRemoved) {
     const fs::path path = dir_ / "settings.json";
     const std::string foreign = "{\"hooks\": {\"Stop\": [{\"hooks\": [{\"command\": \"x\"}]}]}}";
-    write_file(path, foreign);
+    write_test_file(path, foreign);
     EXPECT_EQ(*remove_agent_hooks(Agent::claude, path), 0u);
-    EXPECT_EQ(read_file(path), foreign);
+    EXPECT_EQ(read_test_file(path), foreign);
     EXPECT_FALSE(fs::exists(append_to_path(path, ".pivra-backup")));
 
     const fs::path missing = dir_ / "none" / "settings.json";
@@ -189,7 +172,7 @@ TEST_F(SettingsFiles, RemoveWritesOnlyWhenSomethingWasRemoved) {
     EXPECT_FALSE(fs::exists(missing.parent_path()));
 
     // "hooks" of another type: nothing to remove, nothing installed.
-    write_file(path, "{\"hooks\": [1]}");
+    write_test_file(path, "{\"hooks\": [1]}");
     EXPECT_EQ(*remove_agent_hooks(Agent::claude, path), 0u);
     EXPECT_FALSE(agent_hooks_installed(Agent::claude, path));
 
@@ -197,38 +180,38 @@ TEST_F(SettingsFiles, RemoveWritesOnlyWhenSomethingWasRemoved) {
     const fs::path codex = dir_ / "hooks.json";
     ASSERT_TRUE(install_agent_hooks(Agent::codex, codex, "/opt/pivra", 60));
     EXPECT_EQ(*remove_agent_hooks(Agent::codex, codex), 6u);
-    EXPECT_EQ(read_file(codex), "{\n  \"hooks\": {}\n}\n");
+    EXPECT_EQ(read_test_file(codex), "{\n  \"hooks\": {}\n}\n");
 }
 
 TEST_F(SettingsFiles, KeepsPermissionsAndWritesThroughLinks) {
     const fs::path real = dir_ / "dotfiles" / "settings.json";
     fs::create_directories(real.parent_path());
-    write_file(real, "{\"mine\": 1}");
+    write_test_file(real, "{\"mine\": 1}");
     ::chmod(real.c_str(), 0640);
     const fs::path link = dir_ / "settings.json";
     fs::create_symlink(fs::path("dotfiles") / "settings.json", link);
 
     ASSERT_TRUE(install_agent_hooks(Agent::claude, link, "/opt/pivra", 60));
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(json::parse(read_file(real))["mine"], 1);
-    EXPECT_TRUE(json::parse(read_file(real)).contains("hooks"));
+    EXPECT_EQ(json::parse(read_test_file(real))["mine"], 1);
+    EXPECT_TRUE(json::parse(read_test_file(real)).contains("hooks"));
     struct stat info {};
     ASSERT_EQ(::stat(real.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_EQ(read_file(append_to_path(link, ".pivra-backup")), "{\"mine\": 1}");
+    EXPECT_EQ(read_test_file(append_to_path(link, ".pivra-backup")), "{\"mine\": 1}");
     EXPECT_FALSE(fs::exists(append_to_path(real, ".pivra-tmp")));
 }
 
 TEST_F(SettingsFiles, FailedWriteKeepsTheOldFile) {
     const fs::path path = dir_ / "settings.json";
-    write_file(path, "{}");
+    write_test_file(path, "{}");
 
     // A folder where the backup should go: the copy fails before anything else.
     fs::create_directories(append_to_path(path, ".pivra-backup"));
     auto no_backup = install_agent_hooks(Agent::claude, path, "/opt/pivra", 60);
     ASSERT_FALSE(no_backup);
     EXPECT_EQ(no_backup.error().message.rfind("could not back up " + path.string() + ": ", 0), 0u);
-    EXPECT_EQ(read_file(path), "{}");
+    EXPECT_EQ(read_test_file(path), "{}");
     EXPECT_FALSE(fs::exists(append_to_path(path, ".pivra-tmp")));
     fs::remove_all(append_to_path(path, ".pivra-backup"));
 
@@ -237,7 +220,7 @@ TEST_F(SettingsFiles, FailedWriteKeepsTheOldFile) {
     auto no_temporary = install_agent_hooks(Agent::claude, path, "/opt/pivra", 60);
     ASSERT_FALSE(no_temporary);
     EXPECT_EQ(no_temporary.error().message, "Is a directory");
-    EXPECT_EQ(read_file(path), "{}");
+    EXPECT_EQ(read_test_file(path), "{}");
 }
 
 TEST(HookCommandLine, Forms) {
@@ -338,7 +321,7 @@ TEST_F(SettingsFiles, GeminiSwitch) {
         {R"(not json)", false},
     };
     for (const auto& c : cases) {
-        write_file(dir_ / "settings.json", c.text);
+        write_test_file(dir_ / "settings.json", c.text);
         EXPECT_EQ(gemini_hooks_disabled(dir_ / "settings.json"), c.disabled) << c.text;
     }
 }
