@@ -2,7 +2,7 @@
 
 #include "cli/args/help.h"
 #include "cli/args/value_parsers.h"
-#include "cli/args/utf8_check.h"
+#include "core/text/unicode.h"
 
 #include <fmt/format.h>
 
@@ -57,7 +57,7 @@ class LevelParser {
   }
 
   ParserExit unexpected(std::string_view word) const {
-    return usage_error(fmt::format("unexpected argument '{}' found", lossy_utf8(word)));
+    return usage_error(fmt::format("unexpected argument '{}' found", sanitize_utf8(word)));
   }
 
   bool trailing_list_is_next() const {
@@ -140,11 +140,11 @@ class LevelParser {
 
   ParserExit unexpected_value(std::string_view value, std::string_view display) const {
     return usage_error(
-        fmt::format("unexpected value '{}' for '{}' found; no more were expected", lossy_utf8(value), display));
+        fmt::format("unexpected value '{}' for '{}' found; no more were expected", sanitize_utf8(value), display));
   }
 
   std::optional<ParserExit> check(const ArgSpec& arg, std::string_view value) const {
-    if (!is_utf8(value)) return usage_error("invalid UTF-8 was detected");
+    if (!is_valid_utf8(value)) return usage_error("invalid UTF-8 was detected");
     Status status = check_value(arg.type, value);
     if (!status) {
       return usage_error(
@@ -169,7 +169,7 @@ class LevelParser {
     if (name == "help") return help_subcommand();
     const CommandSpec* sub = command_.find_subcommand(name);
     if (sub == nullptr) {
-      return usage_error(fmt::format("the subcommand '{}' wasn't recognized", lossy_utf8(name)));
+      return usage_error(fmt::format("the subcommand '{}' wasn't recognized", sanitize_utf8(name)));
     }
     ++pos_;
     ParseOutcome outcome = LevelParser(*sub, path_ + " " + std::string(sub->name), words_, pos_).parse();
@@ -190,7 +190,7 @@ class LevelParser {
       const CommandSpec* sub = target->find_subcommand(name);
       if (sub == nullptr) {
         return ParserExit{format_usage_error(*target, path,
-                                             fmt::format("the subcommand '{}' wasn't recognized", lossy_utf8(name))),
+                                             fmt::format("the subcommand '{}' wasn't recognized", sanitize_utf8(name))),
                           true, 2};
       }
       target = sub;

@@ -1,6 +1,5 @@
 #include "cli/args/value_parsers.h"
 
-#include "cli/args/utf8_check.h"
 #include "core/text/unicode.h"
 
 #include <gtest/gtest.h>
@@ -74,18 +73,6 @@ TEST(EnumArgs, EveryModelNameReadsAsItsValue) {
   EXPECT_EQ(state_names().size(), 5u);
   EXPECT_EQ(priority_names().size(), 4u);
   EXPECT_EQ(template_names().size(), 6u);
-}
-
-TEST(Utf8Check, AgreesWithTheSharedDecoder) {
-  const std::string samples[] = {
-      "plain", "\xC3\xA9", "\xF0\x9F\x98\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
-      "\xE2\x82", "\x80", "a\xFF" "b", "\xEF\xBF\xBD", "", "\xF4\x8F\xBF\xBF",
-  };
-  for (const auto& s : samples) {
-    EXPECT_EQ(is_utf8(s), is_valid_utf8(s)) << s;
-    EXPECT_TRUE(is_utf8(lossy_utf8(s))) << s;
-  }
-  EXPECT_EQ(lossy_utf8("a\xFF" "b\xC3\xA9"), "a\xEF\xBF\xBD" "b\xC3\xA9");
 }
 
 } // namespace

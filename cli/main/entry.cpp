@@ -5,7 +5,7 @@
 #include "cli/args/parser.h"
 #include "cli/args/read_command.h"
 #include "cli/main/dispatch.h"
-#include "cli/args/utf8_check.h"
+#include "core/text/unicode.h"
 
 namespace pivra::cli {
 namespace {
@@ -21,7 +21,7 @@ void write(std::FILE* stream, std::string_view text) {
 std::string program_name_of(std::string_view program_path) {
   const std::size_t slash = program_path.find_last_of("/\\");
   std::string_view name = slash == std::string_view::npos ? program_path : program_path.substr(slash + 1);
-  if (name.empty() || !is_utf8(name)) return "pivra";
+  if (name.empty() || !is_valid_utf8(name)) return "pivra";
   return std::string(name);
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "core/text/unicode.h"
+
 namespace pivra {
 namespace {
 
@@ -34,45 +36,6 @@ constexpr std::array<Unit, 11> kUnits{{
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The Unicode White_Space set. It is small and fixed, and keeping ICU out of
-// this file keeps it out of the command-line tool, whose start-up it would
-// slow by about a millisecond.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// The code point whose encoding starts at `s[i]`, with its length; a byte
-// that starts no valid sequence reads as itself (never white space).
-std::pair<char32_t, std::size_t> code_point_at(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  std::size_t len = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
-  if (len == 0 || i + len > s.size()) return {0xFFFD, 1};
-  char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return {0xFFFD, 1};
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  return {cp, len};
-}
-
-std::string_view trim_white_space(std::string_view s) {
-  while (!s.empty()) {
-    const auto [cp, len] = code_point_at(s, 0);
-    if (!is_white_space(cp)) break;
-    s.remove_prefix(len);
-  }
-  while (!s.empty()) {
-    std::size_t start = s.size() - 1;
-    while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    const auto [cp, len] = code_point_at(s, start);
-    if (start + len != s.size() || !is_white_space(cp)) break;
-    s.remove_suffix(len);
-  }
-  return s;
-}
-
 std::string quoted(std::string_view text) {
   std::string out = "'";
   out += text;
@@ -81,14 +44,6 @@ std::string quoted(std::string_view text) {
 }
 
 std::string two_digits(std::uint64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // Digits with at most one point, at least one digit on either side of it.
 bool is_plain_decimal(std::string_view s) {
