@@ -15,27 +15,8 @@ FIXTURE=../shared/fixtures/agent-payloads/claude-PreToolUse.json
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD" --target pivra pivra_test_host >/dev/null
 
-data_dir=$(mktemp -d)
-fifo="$data_dir/host-input"
-mkfifo "$fifo"
-PIVRA_DATA_DIR="$data_dir" "$BUILD/app/api/pivra_test_host" <"$fifo" >"$data_dir/host-output" &
-host_pid=$!
-exec 3>"$fifo"  # keeps the host's standard input open until the end
-cleanup() {
-  echo stop >&3 || true
-  exec 3>&-
-  wait "$host_pid" 2>/dev/null || true
-  rm -rf "$data_dir"
-}
-trap cleanup EXIT
-
-for _ in $(seq 100); do
-  [[ -s "$data_dir/host-output" ]] && break
-  sleep 0.05
-done
-url=$(head -n1 "$data_dir/host-output" | cut -d' ' -f1)
-token=$(sed -n 's/.*"token": *"\([0-9a-f]*\)".*/\1/p' "$data_dir/api.json")
-[[ "$url" == http://* && -n "$token" ]] || { echo "the test host did not start" >&2; exit 1; }
+source scripts/bench-test-host.sh
+start_test_host "$BUILD"
 
 # The payload goes in as the PAYLOAD argument: hyperfine runs without a shell.
 payload=$(tr -d '\n' <"$FIXTURE")
