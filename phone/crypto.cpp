@@ -62,11 +62,16 @@ struct CipherContextFree {
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
-// One context per thread, reset by every use, so that sealing a frame does
-// not allocate one.
+// One context per thread, bound to ChaCha20-Poly1305 once, so that sealing a
+// frame neither allocates a context nor sets the algorithm up again; each use
+// only sets the key, the nonce and the direction.
 EVP_CIPHER_CTX* cipher_context() {
-    thread_local CipherContext ctx{EVP_CIPHER_CTX_new()};
-    if (!ctx) openssl_failed("cipher context allocation");
+    thread_local CipherContext ctx = [] {
+        CipherContext made{EVP_CIPHER_CTX_new()};
+        if (!made) openssl_failed("cipher context allocation");
+        require(EVP_CipherInit_ex2(made.get(), chacha20_poly1305(), nullptr, nullptr, 1, nullptr), "cipher setup");
+        return made;
+    }();
     return ctx.get();
 }
 
@@ -142,7 +147,7 @@ void chacha20_poly1305_seal(const SymmetricKey& key, const AeadNonce& nonce,
                             std::span<const std::uint8_t> plaintext, std::span<std::uint8_t> out) {
     if (out.size() != plaintext.size() + aead_tag_size) openssl_failed("sealing (output size)");
     EVP_CIPHER_CTX* ctx = cipher_context();
-    require(EVP_EncryptInit_ex2(ctx, chacha20_poly1305(), key.data(), nonce.data(), nullptr), "sealing init");
+    require(EVP_EncryptInit_ex2(ctx, nullptr, key.data(), nonce.data(), nullptr), "sealing init");
     int written = 0;
     if (!associated_data.empty())
         require(EVP_EncryptUpdate(ctx, nullptr, &written, associated_data.data(),
@@ -163,7 +168,7 @@ bool chacha20_poly1305_open(const SymmetricKey& key, const AeadNonce& nonce,
     std::size_t text_size = sealed.size() - aead_tag_size;
     if (out.size() != text_size) openssl_failed("opening (output size)");
     EVP_CIPHER_CTX* ctx = cipher_context();
-    require(EVP_DecryptInit_ex2(ctx, chacha20_poly1305(), key.data(), nonce.data(), nullptr), "opening init");
+    require(EVP_DecryptInit_ex2(ctx, nullptr, key.data(), nonce.data(), nullptr), "opening init");
     std::array<std::uint8_t, aead_tag_size> tag{};
     std::copy(sealed.end() - aead_tag_size, sealed.end(), tag.begin());
     require(EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_SET_TAG, static_cast<int>(aead_tag_size), tag.data()),
