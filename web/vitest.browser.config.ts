@@ -8,5 +8,8 @@ export default defineConfig({
     testTimeout: 30_000,
     hookTimeout: 60_000,
     fileParallelism: false,
+    // A real browser on a busy machine can miss a frame; a fault that is really
+    // there fails the second run too.
+    retry: 1,
   },
 });

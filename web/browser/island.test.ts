@@ -204,10 +204,19 @@ describe("island media, level and missing features", () => {
     await expand(loaded);
     const slider = loaded.page.locator(".level-card .slider");
     expect(await loaded.page.locator(".level-card .trailing").textContent()).toBe("40%");
-    const box = (await slider.boundingBox())!;
+    // The frame animates open: take the slider's place once it stops moving.
+    let box = (await slider.boundingBox())!;
+    for (let i = 0; i < 40; i++) {
+      await loaded.page.waitForTimeout(50);
+      const next = (await slider.boundingBox())!;
+      const still = next.x === box.x && next.y === box.y && next.width === box.width && next.height === box.height;
+      box = next;
+      if (still) break;
+    }
     await loaded.page.mouse.move(box.x + box.width * 0.4, box.y + box.height / 2);
     await loaded.page.mouse.down();
     await loaded.page.mouse.move(box.x + box.width * 0.6, box.y + box.height / 2, { steps: 4 });
+    await expect.poll(async () => (await commands(loaded, "set_system_volume")).length).toBeGreaterThan(0);
     await loaded.emit("activities", [{ ...volume, progress: 0.1 }]);
     await loaded.page.waitForTimeout(100);
     const dragged = Number(await slider.inputValue());
