@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/api/api_test_support.h"
 
 namespace pivra {
@@ -39,8 +42,14 @@ int health_status(std::uint16_t port, const std::string& host, const std::string
 }
 
 TEST(StartApi, FallsBackToAFreePortWhile47800IsTaken) {
-  // Whether this test or another program holds 47800, the API must move.
-  const int holder = listen_on(kDefaultApiPort);
+  // Whether this test or another program holds 47800, the API must move. A
+  // test that starts the whole application may hold it for a few seconds;
+  // wait for it so that the port cannot come free while the API starts.
+  int holder = listen_on(kDefaultApiPort);
+  for (int tries = 0; holder < 0 && tries < 300; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    holder = listen_on(kDefaultApiPort);
+  }
   TempDir dir;
   auto store = std::make_shared<ActivityStore>();
   auto started = start_api(store, nullptr, dir.path() / "api.json");
