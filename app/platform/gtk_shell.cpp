@@ -212,8 +212,8 @@ class GtkShell : public WindowShell {
     return x11_activate_window(gdk_display_get_default(), window);
   }
 
-  Status create_tray_icon(const TrayIconSpec& spec, TrayIconHandler handler) override {
-    auto created = TrayIcon::create(spec, spec.with_default_icon ? default_icon_ : nullptr, std::move(handler),
+  Status create_tray_icon(const TrayIconOptions& options, TrayIconHandler handler) override {
+    auto created = TrayIcon::create(options, options.with_default_icon ? default_icon_ : nullptr, std::move(handler),
                                     [](const std::string& line) { trace(line); });
     if (!created) return created.take_error();
     tray_ = std::move(created).value();

@@ -35,7 +35,7 @@ bool has_session_bus() {
 } // namespace
 
 struct TrayIcon::Impl {
-  TrayIconSpec spec;
+  TrayIconOptions options;
   GdkPixbuf* icon = nullptr;
   TrayIconHandler handler;
   std::function<void(const std::string&)> trace;
@@ -113,8 +113,8 @@ struct TrayIcon::Impl {
       std::filesystem::path file = std::filesystem::path(g_get_user_runtime_dir()) / "pivra-tray-icon.png";
       if (gdk_pixbuf_save(icon, file.c_str(), "png", nullptr, nullptr)) icon_name = file.string();
     }
-    indicator = app_indicator_new(spec.id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-    app_indicator_set_title(indicator, spec.tooltip.c_str());
+    indicator = app_indicator_new(options.id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+    app_indicator_set_title(indicator, options.tooltip.c_str());
     menu = gtk_menu_new();
     g_object_ref_sink(menu);
     add_item("Settings", [](GtkMenuItem*, gpointer data) {
@@ -133,20 +133,20 @@ TrayIcon::TrayIcon(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 TrayIcon::~TrayIcon() = default;
 
-Result<std::unique_ptr<TrayIcon>> TrayIcon::create(const TrayIconSpec& spec, GdkPixbuf* icon,
+Result<std::unique_ptr<TrayIcon>> TrayIcon::create(const TrayIconOptions& options, GdkPixbuf* icon,
                                                    TrayIconHandler handler,
                                                    std::function<void(const std::string&)> trace) {
   auto impl = std::make_unique<Impl>();
-  impl->spec = spec;
+  impl->options = options;
   impl->icon = icon ? GDK_PIXBUF(g_object_ref(icon)) : nullptr;
   impl->handler = std::move(handler);
   impl->trace = std::move(trace);
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   impl->status_icon = icon ? gtk_status_icon_new_from_pixbuf(icon) : gtk_status_icon_new();
   if (!impl->status_icon) return Error{"could not create the tray icon"};
-  gtk_status_icon_set_name(impl->status_icon, spec.id.c_str());
-  gtk_status_icon_set_title(impl->status_icon, spec.tooltip.c_str());
-  gtk_status_icon_set_tooltip_text(impl->status_icon, spec.tooltip.c_str());
+  gtk_status_icon_set_name(impl->status_icon, options.id.c_str());
+  gtk_status_icon_set_title(impl->status_icon, options.tooltip.c_str());
+  gtk_status_icon_set_tooltip_text(impl->status_icon, options.tooltip.c_str());
   gtk_status_icon_set_visible(impl->status_icon, TRUE);
   G_GNUC_END_IGNORE_DEPRECATIONS
   g_signal_connect(impl->status_icon, "button-release-event", G_CALLBACK(Impl::on_release), impl.get());

@@ -23,7 +23,7 @@ class TrayIcon {
   ~TrayIcon();
 
   // `icon` may be null; `trace` receives diagnostics lines.
-  static Result<std::unique_ptr<TrayIcon>> create(const TrayIconSpec& spec, GdkPixbuf* icon,
+  static Result<std::unique_ptr<TrayIcon>> create(const TrayIconOptions& options, GdkPixbuf* icon,
                                                   TrayIconHandler handler,
                                                   std::function<void(const std::string&)> trace);
 

@@ -62,8 +62,8 @@ Status place_and_show_island(const AppHandle& app, const SetupRecord& records) {
 
 Status create_tray_icon(const AppHandle& app, const SetupRecord&) {
   std::weak_ptr<App> weak = app;
-  TrayIconSpec spec{std::string(kTrayIconId), std::string(kTrayTooltip), true};
-  return app->shell().create_tray_icon(spec, [weak](const TrayIconEvent& event) {
+  TrayIconOptions options{std::string(kTrayIconId), std::string(kTrayTooltip), true};
+  return app->shell().create_tray_icon(options, [weak](const TrayIconEvent& event) {
     if (AppHandle held = weak.lock()) on_tray_icon_event(*held, event, now_ms());
   });
 }

@@ -90,7 +90,7 @@ TEST(SetupApp, AFailedApiIsReportedAndSetUpGoesOn) {
   EXPECT_EQ(err.rfind("[pivra] could not start the local API: ", 0), 0u) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
   EXPECT_FALSE(s.records.state->api->handle);
-  EXPECT_TRUE(s.fake.shell->tray_spec);  // later steps ran
+  EXPECT_TRUE(s.fake.shell->tray_options);  // later steps ran
 }
 
 TEST(SetupApp, HooksTheStorePlacesAndShowsTheIslandAndMakesTheTrayIcon) {
@@ -102,9 +102,9 @@ TEST(SetupApp, HooksTheStorePlacesAndShowsTheIslandAndMakesTheTrayIcon) {
   EXPECT_EQ(s.fake.shell->positions, (std::vector<test::FakeShell::Position>{{"island", 260, 0}}));
   EXPECT_TRUE(s.fake.shell->window_status("island").visible);
   EXPECT_TRUE(s.records.state->island->monitor().valid);
-  ASSERT_TRUE(s.fake.shell->tray_spec);
-  EXPECT_EQ(s.fake.shell->tray_spec->id, "pivra");
-  EXPECT_EQ(s.fake.shell->tray_spec->tooltip, "Pivra");
+  ASSERT_TRUE(s.fake.shell->tray_options);
+  EXPECT_EQ(s.fake.shell->tray_options->id, "pivra");
+  EXPECT_EQ(s.fake.shell->tray_options->tooltip, "Pivra");
 
   ActivityInput card;
   card.id = "a";
@@ -127,7 +127,7 @@ TEST(SetupApp, WithoutAnIslandWindowPlacementIsSkipped) {
   s.run(&result);
   EXPECT_TRUE(result.ok());
   EXPECT_TRUE(s.fake.shell->positions.empty());
-  EXPECT_TRUE(s.fake.shell->tray_spec);
+  EXPECT_TRUE(s.fake.shell->tray_options);
 }
 
 TEST(SetupApp, AFailedTrayIconEndsSetUpWithItsError) {

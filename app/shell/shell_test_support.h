@@ -150,9 +150,9 @@ class FakeShell : public WindowShell {
     foreground = window;
     return true;
   }
-  Status create_tray_icon(const TrayIconSpec& spec, TrayIconHandler handler) override {
+  Status create_tray_icon(const TrayIconOptions& options, TrayIconHandler handler) override {
     if (tray_failure) return Error{*tray_failure};
-    tray_spec = spec;
+    tray_options = options;
     tray_handler = std::move(handler);
     return Status{};
   }
@@ -201,7 +201,7 @@ class FakeShell : public WindowShell {
   NativeWindowId foreground = 0;
   std::vector<NativeWindowId> activated;
   std::optional<std::string> tray_failure;  // the error creating the tray icon gives
-  std::optional<TrayIconSpec> tray_spec;
+  std::optional<TrayIconOptions> tray_options;
   TrayIconHandler tray_handler;
 
  private:

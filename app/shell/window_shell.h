@@ -30,7 +30,7 @@ enum class WindowOp { show, hide, focus, unminimize, unmaximize, center, close }
 // A top-level window of the desktop, ours or another program's; 0 is none.
 using NativeWindowId = std::uint64_t;
 
-struct TrayIconSpec {
+struct TrayIconOptions {
   std::string id;
   std::string tooltip;
   bool with_default_icon = true;  // the application's default window icon, when there is one
@@ -77,7 +77,7 @@ class WindowShell {
 
   // The notification-area icon; `handler` runs on the windowing thread.
   // An error when no icon could be made.
-  virtual Status create_tray_icon(const TrayIconSpec& spec, TrayIconHandler handler) = 0;
+  virtual Status create_tray_icon(const TrayIconOptions& options, TrayIconHandler handler) = 0;
 };
 
 } // namespace pivra

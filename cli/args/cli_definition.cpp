@@ -12,15 +12,15 @@ namespace {
 constexpr unsigned kDefaultUsageDays = 1;
 constexpr unsigned kDefaultWaitSeconds = 60;
 
-CommandSpec command(std::string_view name, std::string_view about) {
-  CommandSpec c;
+CommandDef command(std::string_view name, std::string_view about) {
+  CommandDef c;
   c.name = name;
   c.about = about;
   return c;
 }
 
-CommandSpec push_command() {
-  CommandSpec c = command("push", "Show an activity (or replace the one with the same --id)");
+CommandDef push_command() {
+  CommandDef c = command("push", "Show an activity (or replace the one with the same --id)");
   c.args.push_back(positional("title", "Title text").as_required());
   c.args.push_back(option("id", "id", "Stable id, so later commands can update it"));
   c.args.push_back(option("source", "source", "Name of the app or script sending this").with_default("cli"));
@@ -29,15 +29,15 @@ CommandSpec push_command() {
   return c;
 }
 
-CommandSpec update_command() {
-  CommandSpec c = command("update", "Change fields of an existing activity");
+CommandDef update_command() {
+  CommandDef c = command("update", "Change fields of an existing activity");
   c.args.push_back(positional("id", "Activity id").as_required());
   c.args.push_back(option("title", "title", "").with_short('t'));
   return define_fields(std::move(c));
 }
 
-CommandSpec done_command() {
-  CommandSpec c = command("done", "Mark an activity as finished (success, or failed with --error)");
+CommandDef done_command() {
+  CommandDef c = command("done", "Mark an activity as finished (success, or failed with --error)");
   c.args.push_back(positional("id", "Activity id").as_required());
   c.args.push_back(flag("error", "error", "Mark as failed instead of successful"));
   c.args.push_back(option("title", "title", "").with_short('t'));
@@ -46,42 +46,42 @@ CommandSpec done_command() {
   return c;
 }
 
-CommandSpec rm_command() {
-  CommandSpec c = command("rm", "Remove an activity");
+CommandDef rm_command() {
+  CommandDef c = command("rm", "Remove an activity");
   c.args.push_back(positional("id", "Activity id").as_required());
   return c;
 }
 
-CommandSpec ls_command() {
-  CommandSpec c = command("ls", "List live activities");
+CommandDef ls_command() {
+  CommandDef c = command("ls", "List live activities");
   c.args.push_back(flag("json", "json", ""));
   return c;
 }
 
-CommandSpec run_command() {
-  CommandSpec c = command("run", "Run a command and show its progress on the island");
+CommandDef run_command() {
+  CommandDef c = command("run", "Run a command and show its progress on the island");
   c.args.push_back(option("title", "title", "Title on the island (defaults to the command)").with_short('t'));
   c.args.push_back(
       positional("command", "The command to run, after `--`").as_required().as_list(ListKind::TrailingList));
   return c;
 }
 
-CommandSpec timer_command() {
-  CommandSpec c = command("timer", "Start a countdown timer, e.g. `pivra timer 25m Focus`");
+CommandDef timer_command() {
+  CommandDef c = command("timer", "Start a countdown timer, e.g. `pivra timer 25m Focus`");
   c.args.push_back(positional("duration", "Duration: 90, 90s, 5m, 1h30m").as_required());
   c.args.push_back(positional("label", "Label shown on the island").as_list(ListKind::List));
   return c;
 }
 
-CommandSpec watch_command() {
-  CommandSpec c = command("watch", "Print events (button clicks, updates) as they happen");
+CommandDef watch_command() {
+  CommandDef c = command("watch", "Print events (button clicks, updates) as they happen");
   c.args.push_back(flag("json", "json", "Print raw JSON, one event per line"));
   c.args.push_back(flag("actions", "actions", "Only show button clicks"));
   return c;
 }
 
-CommandSpec focus_command() {
-  CommandSpec c = command("focus",
+CommandDef focus_command() {
+  CommandDef c = command("focus",
                           "Focus sessions: `pivra focus 25m Writing`, `pivra focus break`, `pivra focus stop`, "
                           "`pivra focus status`");
   c.args.push_back(positional("args", "A duration and/or label, or `break [duration]`, `stop`, `status`")
@@ -89,8 +89,8 @@ CommandSpec focus_command() {
   return c;
 }
 
-CommandSpec usage_command() {
-  CommandSpec c = command("usage", "Screen time and focus history (stored only on this PC)");
+CommandDef usage_command() {
+  CommandDef c = command("usage", "Screen time and focus history (stored only on this PC)");
   c.args.push_back(option("days", "days", "How many days to show, ending today")
                        .with_type(ValueType::U32)
                        .with_default(std::to_string(kDefaultUsageDays)));
@@ -98,13 +98,13 @@ CommandSpec usage_command() {
   return c;
 }
 
-CommandSpec status_command() { return command("status", "Check that Pivra is running"); }
+CommandDef status_command() { return command("status", "Check that Pivra is running"); }
 
-CommandSpec agents_command() {
-  CommandSpec c = command("agents", "AI coding agents on the island: `pivra agents install`, `remove` or `status`");
+CommandDef agents_command() {
+  CommandDef c = command("agents", "AI coding agents on the island: `pivra agents install`, `remove` or `status`");
   c.help_when_bare = true;
 
-  CommandSpec install = command(
+  CommandDef install = command(
       "install", "Show coding agent sessions on the island (adds Pivra's hooks to the agents' settings)");
   install.args.push_back(option("agent", "agent",
                                 "claude, codex, gemini, all, or a list (codex,gemini). Default: Claude Code, plus "
@@ -119,18 +119,18 @@ CommandSpec agents_command() {
   install.args.push_back(option("exe", "exe", "The pivra.exe the hooks run (default: this one)"));
   c.subcommands.push_back(std::move(install));
 
-  CommandSpec remove = command("remove", "Remove Pivra's hooks (from every agent unless --agent is given)");
+  CommandDef remove = command("remove", "Remove Pivra's hooks (from every agent unless --agent is given)");
   remove.args.push_back(option("agent", "agent", ""));
   remove.args.push_back(option("settings", "settings", ""));
-  CommandSpec status = command("status", "Say whether the hooks are set up");
+  CommandDef status = command("status", "Say whether the hooks are set up");
   status.args = remove.args;
   c.subcommands.push_back(std::move(remove));
   c.subcommands.push_back(std::move(status));
   return c;
 }
 
-CommandSpec agent_hook_command() {
-  CommandSpec c = command("agent-hook", "Called by the coding agents' hooks (see `pivra agents install`)");
+CommandDef agent_hook_command() {
+  CommandDef c = command("agent-hook", "Called by the coding agents' hooks (see `pivra agents install`)");
   c.hidden = true;
   c.args.push_back(positional("agent", "Which agent is calling: `claude`, `codex` or `gemini`").as_required());
   c.args.push_back(positional(
@@ -141,8 +141,8 @@ CommandSpec agent_hook_command() {
   return c;
 }
 
-CommandSpec hook_command() {
-  CommandSpec c =
+CommandDef hook_command() {
+  CommandDef c =
       command("hook", "Print a shell integration, e.g. `pivra hook powershell | Out-String | Invoke-Expression`");
   c.args.push_back(positional("shell",
                               "Only `powershell` is supported for now (`claude`, `codex` and `gemini` are the same "
@@ -160,14 +160,14 @@ CommandSpec hook_command() {
 
 } // namespace
 
-CommandSpec build_cli_definition() {
-  CommandSpec top = command("pivra", "Show live activities on the Pivra island");
+CommandDef build_cli_definition() {
+  CommandDef top = command("pivra", "Show live activities on the Pivra island");
   top.version = PIVRA_VERSION;
   top.help_when_bare = true;
   return define_subcommands(std::move(top));
 }
 
-CommandSpec define_subcommands(CommandSpec top) {
+CommandDef define_subcommands(CommandDef top) {
   top.subcommands.reserve(14);
   top.subcommands.push_back(push_command());
   top.subcommands.push_back(update_command());
@@ -186,7 +186,7 @@ CommandSpec define_subcommands(CommandSpec top) {
   return top;
 }
 
-CommandSpec define_fields(CommandSpec c) {
+CommandDef define_fields(CommandDef c) {
   c.args.push_back(option("subtitle", "subtitle", "Second line of text").with_short('s'));
   c.args.push_back(
       option("icon", "icon", "Emoji, short text or builtin:<name> (e.g. builtin:rocket)").with_short('i'));

@@ -17,7 +17,7 @@ struct Section {
   std::vector<Entry> entries;
 };
 
-std::string option_left(const ArgSpec& arg) {
+std::string option_left(const ArgDef& arg) {
   std::string left = arg.short_name != 0 ? std::string{'-', arg.short_name, ',', ' '} : std::string(4, ' ');
   left += "--";
   left += arg.long_name;
@@ -25,7 +25,7 @@ std::string option_left(const ArgSpec& arg) {
   return left;
 }
 
-std::string with_default(const ArgSpec& arg) {
+std::string with_default(const ArgDef& arg) {
   std::string text(arg.help);
   if (arg.default_value) {
     if (!text.empty()) text += ' ';
@@ -34,16 +34,16 @@ std::string with_default(const ArgSpec& arg) {
   return text;
 }
 
-bool has_visible_options(const CommandSpec& command) {
+bool has_visible_options(const CommandDef& command) {
   return std::any_of(command.args.begin(), command.args.end(),
-                     [](const ArgSpec& a) { return a.form != ArgForm::Positional && !a.hidden; });
+                     [](const ArgDef& a) { return a.form != ArgForm::Positional && !a.hidden; });
 }
 
-std::vector<Section> sections_of(const CommandSpec& command) {
+std::vector<Section> sections_of(const CommandDef& command) {
   std::vector<Section> sections;
   if (!command.subcommands.empty()) {
     Section commands{"Commands", {}};
-    for (const CommandSpec& sub : command.subcommands) {
+    for (const CommandDef& sub : command.subcommands) {
       if (!sub.hidden) commands.entries.push_back({std::string(sub.name), std::string(sub.about)});
     }
     commands.entries.push_back({"help", "Print this message or the help of the given subcommand(s)"});
@@ -51,7 +51,7 @@ std::vector<Section> sections_of(const CommandSpec& command) {
   }
   Section arguments{"Arguments", {}};
   Section options{"Options", {}};
-  for (const ArgSpec& arg : command.args) {
+  for (const ArgDef& arg : command.args) {
     if (arg.hidden) continue;
     if (arg.form == ArgForm::Positional) {
       arguments.entries.push_back({display_name(arg), with_default(arg)});
@@ -68,17 +68,17 @@ std::vector<Section> sections_of(const CommandSpec& command) {
 
 } // namespace
 
-std::string format_usage(const CommandSpec& command, std::string_view path) {
+std::string format_usage(const CommandDef& command, std::string_view path) {
   std::string usage(path);
   if (has_visible_options(command)) usage += " [OPTIONS]";
-  for (const ArgSpec& arg : command.args) {
+  for (const ArgDef& arg : command.args) {
     if (arg.form == ArgForm::Positional && !arg.hidden) usage += " " + display_name(arg);
   }
   if (!command.subcommands.empty()) usage += " <COMMAND>";
   return usage;
 }
 
-std::string format_help(const CommandSpec& command, std::string_view path) {
+std::string format_help(const CommandDef& command, std::string_view path) {
   const std::vector<Section> sections = sections_of(command);
   std::size_t width = 0;
   for (const Section& section : sections) {
@@ -100,7 +100,7 @@ std::string format_help(const CommandSpec& command, std::string_view path) {
   return out;
 }
 
-std::string format_usage_error(const CommandSpec& command, std::string_view path, std::string_view message) {
+std::string format_usage_error(const CommandDef& command, std::string_view path, std::string_view message) {
   std::string out = "error: ";
   out += message;
   out += "\n\nUsage: " + format_usage(command, path) + "\n\nFor more information, try '--help'.\n";

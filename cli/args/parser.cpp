@@ -14,9 +14,9 @@ bool begins_with_dash(std::string_view word) { return !word.empty() && word[0] =
 // One level of the command line: a command and the words after its name.
 class LevelParser {
  public:
-  LevelParser(const CommandSpec& command, std::string path, const std::vector<std::string>& words, std::size_t& pos)
+  LevelParser(const CommandDef& command, std::string path, const std::vector<std::string>& words, std::size_t& pos)
       : command_(command), path_(std::move(path)), words_(words), pos_(pos) {
-    for (const ArgSpec& arg : command_.args) {
+    for (const ArgDef& arg : command_.args) {
       if (arg.form == ArgForm::Positional) positionals_.push_back(&arg);
     }
   }
@@ -64,15 +64,15 @@ class LevelParser {
     return next_positional_ < positionals_.size() && positionals_[next_positional_]->list == ListKind::TrailingList;
   }
 
-  const ArgSpec* find_long(std::string_view name) const {
-    for (const ArgSpec& arg : command_.args) {
+  const ArgDef* find_long(std::string_view name) const {
+    for (const ArgDef& arg : command_.args) {
       if (arg.form != ArgForm::Positional && arg.long_name == name) return &arg;
     }
     return nullptr;
   }
 
-  const ArgSpec* find_short(char c) const {
-    for (const ArgSpec& arg : command_.args) {
+  const ArgDef* find_short(char c) const {
+    for (const ArgDef& arg : command_.args) {
       if (arg.form != ArgForm::Positional && arg.short_name == c) return &arg;
     }
     return nullptr;
@@ -82,7 +82,7 @@ class LevelParser {
   std::optional<ParserExit> parse_option(const std::string& word) {
     std::string_view name;
     std::optional<std::string_view> attached;
-    const ArgSpec* arg = nullptr;
+    const ArgDef* arg = nullptr;
     bool is_help = false;
     bool is_version = false;
     if (word.size() > 2 && word[1] == '-') {
@@ -143,7 +143,7 @@ class LevelParser {
         fmt::format("unexpected value '{}' for '{}' found; no more were expected", sanitize_utf8(value), display));
   }
 
-  std::optional<ParserExit> check(const ArgSpec& arg, std::string_view value) const {
+  std::optional<ParserExit> check(const ArgDef& arg, std::string_view value) const {
     if (!is_valid_utf8(value)) return usage_error("invalid UTF-8 was detected");
     Status status = check_value(arg.type, value);
     if (!status) {
@@ -155,7 +155,7 @@ class LevelParser {
 
   std::optional<ParserExit> add_positional(const std::string& word) {
     if (next_positional_ >= positionals_.size()) return unexpected(word);
-    const ArgSpec& arg = *positionals_[next_positional_];
+    const ArgDef& arg = *positionals_[next_positional_];
     if (auto exit = check(arg, word)) return exit;
     ArgValues& values = matches_.args[std::string(arg.id)];
     ++values.occurrences;
@@ -167,7 +167,7 @@ class LevelParser {
 
   ParseOutcome parse_subcommand(const std::string& name) {
     if (name == "help") return help_subcommand();
-    const CommandSpec* sub = command_.find_subcommand(name);
+    const CommandDef* sub = command_.find_subcommand(name);
     if (sub == nullptr) {
       return usage_error(fmt::format("the subcommand '{}' wasn't recognized", sanitize_utf8(name)));
     }
@@ -182,12 +182,12 @@ class LevelParser {
   // "help" followed by the names of nested subcommands.
   ParseOutcome help_subcommand() {
     ++pos_;
-    const CommandSpec* target = &command_;
+    const CommandDef* target = &command_;
     std::string path = path_;
     for (; pos_ < words_.size(); ++pos_) {
       const std::string& name = words_[pos_];
       if (name == "help") continue;
-      const CommandSpec* sub = target->find_subcommand(name);
+      const CommandDef* sub = target->find_subcommand(name);
       if (sub == nullptr) {
         return ParserExit{format_usage_error(*target, path,
                                              fmt::format("the subcommand '{}' wasn't recognized", sanitize_utf8(name))),
@@ -200,7 +200,7 @@ class LevelParser {
   }
 
   ParseOutcome finish() {
-    for (const ArgSpec& arg : command_.args) {
+    for (const ArgDef& arg : command_.args) {
       if (matches_.has(arg.id)) continue;
       if (arg.required) {
         return usage_error(fmt::format("the following required argument was not provided: {}", display_name(arg)));
@@ -210,11 +210,11 @@ class LevelParser {
     return std::move(matches_);
   }
 
-  const CommandSpec& command_;
+  const CommandDef& command_;
   std::string path_;
   const std::vector<std::string>& words_;
   std::size_t& pos_;
-  std::vector<const ArgSpec*> positionals_;
+  std::vector<const ArgDef*> positionals_;
   std::size_t next_positional_ = 0;
   bool options_ended_ = false;
   bool list_started_ = false;
@@ -223,7 +223,7 @@ class LevelParser {
 
 } // namespace
 
-ParseOutcome parse_arguments(const CommandSpec& top, std::string_view program_name,
+ParseOutcome parse_arguments(const CommandDef& top, std::string_view program_name,
                              const std::vector<std::string>& words) {
   std::size_t pos = 0;
   return LevelParser(top, std::string(program_name), words, pos).parse();

@@ -2,7 +2,7 @@
 // Matches the words of a command line against a command table. Help, version
 // and usage errors come back as the text to print and the exit code to end with.
 
-#include "cli/args/command_spec.h"
+#include "cli/args/command_table.h"
 #include "cli/args/matches.h"
 
 #include <string>
@@ -23,7 +23,7 @@ struct ParserExit {
 using ParseOutcome = std::variant<Matches, ParserExit>;
 
 // `words` are the arguments after the program; `program_name` leads the usage lines.
-ParseOutcome parse_arguments(const CommandSpec& top, std::string_view program_name,
+ParseOutcome parse_arguments(const CommandDef& top, std::string_view program_name,
                              const std::vector<std::string>& words);
 
 } // namespace pivra::cli

@@ -2,7 +2,7 @@
 // Readers of the option values that are more than plain text. Each returns the
 // value or an Error whose message the parser shows after the argument's name.
 
-#include "cli/args/command_spec.h"
+#include "cli/args/command_table.h"
 #include "core/activity/activity.h"
 #include "core/base/result.h"
 

@@ -1,17 +1,17 @@
-#include "cli/args/command_spec.h"
+#include "cli/args/command_table.h"
 
 namespace pivra::cli {
 
-ArgSpec positional(std::string_view id, std::string_view help) {
-  ArgSpec arg;
+ArgDef positional(std::string_view id, std::string_view help) {
+  ArgDef arg;
   arg.id = id;
   arg.form = ArgForm::Positional;
   arg.help = help;
   return arg;
 }
 
-ArgSpec option(std::string_view id, std::string_view long_name, std::string_view help) {
-  ArgSpec arg;
+ArgDef option(std::string_view id, std::string_view long_name, std::string_view help) {
+  ArgDef arg;
   arg.id = id;
   arg.form = ArgForm::Option;
   arg.long_name = long_name;
@@ -19,8 +19,8 @@ ArgSpec option(std::string_view id, std::string_view long_name, std::string_view
   return arg;
 }
 
-ArgSpec flag(std::string_view id, std::string_view long_name, std::string_view help) {
-  ArgSpec arg;
+ArgDef flag(std::string_view id, std::string_view long_name, std::string_view help) {
+  ArgDef arg;
   arg.id = id;
   arg.form = ArgForm::Flag;
   arg.long_name = long_name;
@@ -28,14 +28,14 @@ ArgSpec flag(std::string_view id, std::string_view long_name, std::string_view h
   return arg;
 }
 
-const CommandSpec* CommandSpec::find_subcommand(std::string_view wanted) const {
-  for (const CommandSpec& sub : subcommands) {
+const CommandDef* CommandDef::find_subcommand(std::string_view wanted) const {
+  for (const CommandDef& sub : subcommands) {
     if (sub.name == wanted) return &sub;
   }
   return nullptr;
 }
 
-std::string value_name(const ArgSpec& arg) {
+std::string value_name(const ArgDef& arg) {
   std::string name(arg.id);
   for (char& c : name) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -44,7 +44,7 @@ std::string value_name(const ArgSpec& arg) {
   return name;
 }
 
-std::string display_name(const ArgSpec& arg) {
+std::string display_name(const ArgDef& arg) {
   switch (arg.form) {
     case ArgForm::Flag:
       return "--" + std::string(arg.long_name);

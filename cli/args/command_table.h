@@ -24,7 +24,7 @@ enum class ListKind {
   TrailingList,
 };
 
-struct ArgSpec {
+struct ArgDef {
   std::string_view id;  // field name; its upper-case form is the value name
   ArgForm form = ArgForm::Positional;
   char short_name = 0;
@@ -37,39 +37,39 @@ struct ArgSpec {
   std::string_view help;
   bool hidden = false;
 
-  ArgSpec with_short(char c) && { short_name = c; return std::move(*this); }
-  ArgSpec with_default(std::string text) && { default_value = std::move(text); return std::move(*this); }
-  ArgSpec with_type(ValueType t) && { type = t; return std::move(*this); }
-  ArgSpec as_required() && { required = true; return std::move(*this); }
-  ArgSpec as_repeatable() && { repeatable = true; return std::move(*this); }
-  ArgSpec as_hidden() && { hidden = true; return std::move(*this); }
-  ArgSpec as_list(ListKind kind) && { list = kind; return std::move(*this); }
+  ArgDef with_short(char c) && { short_name = c; return std::move(*this); }
+  ArgDef with_default(std::string text) && { default_value = std::move(text); return std::move(*this); }
+  ArgDef with_type(ValueType t) && { type = t; return std::move(*this); }
+  ArgDef as_required() && { required = true; return std::move(*this); }
+  ArgDef as_repeatable() && { repeatable = true; return std::move(*this); }
+  ArgDef as_hidden() && { hidden = true; return std::move(*this); }
+  ArgDef as_list(ListKind kind) && { list = kind; return std::move(*this); }
 
   bool takes_value() const { return form != ArgForm::Flag; }
 };
 
-ArgSpec positional(std::string_view id, std::string_view help);
-ArgSpec option(std::string_view id, std::string_view long_name, std::string_view help);
-ArgSpec flag(std::string_view id, std::string_view long_name, std::string_view help);
+ArgDef positional(std::string_view id, std::string_view help);
+ArgDef option(std::string_view id, std::string_view long_name, std::string_view help);
+ArgDef flag(std::string_view id, std::string_view long_name, std::string_view help);
 
-struct CommandSpec {
+struct CommandDef {
   std::string_view name;
   std::string_view about;
   std::string_view version;  // only the top-level command has one
   bool hidden = false;
   // Called with nothing after its name, the command prints its help as a usage error.
   bool help_when_bare = false;
-  std::vector<ArgSpec> args;
-  std::vector<CommandSpec> subcommands;
+  std::vector<ArgDef> args;
+  std::vector<CommandDef> subcommands;
 
-  const CommandSpec* find_subcommand(std::string_view wanted) const;
+  const CommandDef* find_subcommand(std::string_view wanted) const;
 };
 
 // "ID" for id, "ACTIONS" for actions.
-std::string value_name(const ArgSpec& arg);
+std::string value_name(const ArgDef& arg);
 
 // How messages and usage lines name an argument: "--state <STATE>", "--json",
 // "<TITLE>", "[PAYLOAD]", "<COMMAND>...".
-std::string display_name(const ArgSpec& arg);
+std::string display_name(const ArgDef& arg);
 
 } // namespace pivra::cli
