@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libboost1.81-dev libfmt-dev libicu-dev libssl-dev openssl
-  libcurl4-openssl-dev curl libhowardhinnant-date-dev tzdata
+  libcurl4-openssl-dev curl ca-certificates libhowardhinnant-date-dev tzdata
   libbrotli-dev libpng-dev libqrencode-dev libzxing-dev
   libtesseract-dev tesseract-ocr-eng
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev

@@ -8,11 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/app_version.h"
 #include "core/base/result.h"
 
 namespace pivra {
 
-inline constexpr std::string_view kApiVersion = "0.5.2";
+inline constexpr std::string_view kApiVersion = kAppVersion;
 
 struct ApiInfo {
   std::uint16_t port = 0;

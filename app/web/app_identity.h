@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "core/base/app_version.h"
+
 namespace pivra {
 
 struct SemanticVersion {
@@ -15,7 +17,7 @@ struct SemanticVersion {
 struct AppIdentity {
   std::string_view product_name = "Pivra";
   std::string_view main_executable_name = "Pivra";  // the program file's name once packaged
-  std::string_view version = "0.5.2";
+  std::string_view version = kAppVersion;
   SemanticVersion semantic_version{0, 5, 2, {}, {}};
   std::string_view identifier = "app.pivra.desktop";
   std::string_view description = "Pivra - the dynamic island any app can talk to";

@@ -1,0 +1,72 @@
+#pragma once
+// The outbound HTTP client as its callers see it: a GET whose whole body
+// comes back as text, or whose body streams into a sink. Callers get their
+// clients from an HttpClientMaker: http_agent (http_agent.h) in the
+// application, a FakeHttp (fake_http.h) in their tests.
+//
+// A transport failure, a time-out, a refused address or redirect and an
+// answer with status 400 or more are all failures; the last carries the
+// status, so a caller can tell "not found" from the rest.
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/base/result.h"
+
+namespace pivra {
+
+// Schemes the address and every redirect may use.
+enum class HttpSchemes { http_and_https, https_only };
+
+struct HttpRequest {
+  std::string url;
+  // Added to the request; a "User-Agent" here replaces the client's own.
+  std::vector<std::pair<std::string, std::string>> headers = {};
+  // Replaces the client's whole-request time limit for this request.
+  std::optional<std::chrono::milliseconds> time_limit = std::nullopt;
+  HttpSchemes schemes = HttpSchemes::http_and_https;
+};
+
+struct HttpError {
+  std::string message;
+  std::optional<int> status;  // the answer's status, when it was 400 or more
+  bool operator==(const HttpError&) const = default;
+};
+
+struct HttpText {
+  int status = 0;
+  std::string body;
+  bool operator==(const HttpText&) const = default;
+};
+
+// Receives the body in pieces of at most kHttpPieceBytes as they arrive.
+// Returning false stops the reading; the request then ends without error.
+using HttpBodySink = std::function<bool(std::string_view piece)>;
+
+inline constexpr std::size_t kHttpPieceBytes = 64 * 1024;
+
+class HttpClient {
+ public:
+  virtual ~HttpClient() = default;
+  // The whole body; one longer than `max_bytes` is a failure.
+  virtual Result<HttpText, HttpError> get_text(const HttpRequest& request, std::size_t max_bytes) = 0;
+  // Streams the body into `sink`; the answer's status once the body has
+  // ended or the sink stopped it.
+  virtual Result<int, HttpError> get_stream(const HttpRequest& request, const HttpBodySink& sink) = 0;
+};
+
+// Makes a new client for one request or one batch of requests.
+using HttpClientMaker = std::function<Result<std::unique_ptr<HttpClient>>()>;
+
+// The failure texts both the real client and the fake give.
+HttpError http_status_error(int status);
+HttpError http_reply_too_long(std::size_t max_bytes);
+
+} // namespace pivra
