@@ -3,7 +3,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium, type BrowserContext, type ConsoleMessage, type Page } from "playwright-core";
-import { stub_bridge, type StubConfig, type StubControl } from "./stub_bridge.js";
+import { stub_bridge, type StubConfig, type StubControl, type StubReply } from "./stub_bridge.js";
 
 const FLAGS = [
   "--headless",
@@ -50,8 +50,13 @@ export interface LoadedPage {
   violations(): Promise<Violation[]>;
   calls(): Promise<StubControl["calls"]>;
   emit(event: string, payload: unknown): Promise<void>;
+  held_count(command: string): Promise<number>;
+  release(command: string, answer: StubReply, index?: number): Promise<void>;
+  set_reply(command: string, answer: StubReply): Promise<void>;
   close(): Promise<void>;
 }
+
+type StubWindow = { __pivra_stub__: StubControl };
 
 // Runs before any of the page's scripts: the stub bridge, and a log of every policy violation.
 function init_script(config: StubConfig): string {
@@ -94,12 +99,14 @@ export async function open_page(
     page_errors,
     failed_requests,
     violations: () => page.evaluate(() => (window as unknown as { __pivra_violations__: Violation[] }).__pivra_violations__),
-    calls: () => page.evaluate(() => (window as unknown as { __pivra_stub__: StubControl }).__pivra_stub__.calls),
+    calls: () => page.evaluate(() => (window as unknown as StubWindow).__pivra_stub__.calls),
     emit: (event, payload) =>
-      page.evaluate(([e, p]) => (window as unknown as { __pivra_stub__: StubControl }).__pivra_stub__.emit(e as string, p), [
-        event,
-        payload,
-      ] as const),
+      page.evaluate(([e, p]) => (window as unknown as StubWindow).__pivra_stub__.emit(e as string, p), [event, payload] as const),
+    held_count: (command) => page.evaluate((c) => (window as unknown as StubWindow).__pivra_stub__.held_count(c), command),
+    release: (command, answer, index = 0) =>
+      page.evaluate(([c, a, i]) => (window as unknown as StubWindow).__pivra_stub__.release(c, a, i), [command, answer, index] as const),
+    set_reply: (command, answer) =>
+      page.evaluate(([c, a]) => (window as unknown as StubWindow).__pivra_stub__.set_reply(c, a), [command, answer] as const),
     close: () => page.close(),
   };
 }

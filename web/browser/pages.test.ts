@@ -122,11 +122,13 @@ describe("pages under their real policy", () => {
     await loaded.close();
   });
 
-  it("the settings page shows the theme it was last sent", async () => {
+  it("the settings page shows the record it was last sent", async () => {
     const loaded = await open_page(browser, server.origin + "/settings.html", replies());
-    await expect.poll(() => loaded.page.textContent(".settings-theme")).toContain("frost");
+    await loaded.page.locator('.nav-entry[data-section="appearance"]').click();
+    const current_card = () => loaded.page.locator(".theme-card[aria-pressed=true]").allTextContents();
+    await expect.poll(current_card).toEqual(["Frost"]);
     await loaded.emit("settings-changed", { ...STORED, theme: "aurora" });
-    await expect.poll(() => loaded.page.textContent(".settings-theme")).toContain("aurora");
+    await expect.poll(current_card).toEqual(["Aurora"]);
     await expect_clean(loaded);
     await loaded.close();
   });

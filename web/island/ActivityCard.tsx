@@ -1,7 +1,7 @@
 import { X } from "lucide-react";
 import { LeadingIcon, ProgressBar, TrailingInfo } from "./card_parts";
 import { card_kind, opens_reply_box } from "./card_rules";
-import { invoke_logged } from "./invoke_logged";
+import { invoke_logged } from "../shared/invoke_logged";
 import type { Activity, LyricLine } from "./island_types";
 import { LevelCard } from "./LevelCard";
 import { MediaCard } from "./MediaCard";

@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { clamp_unit, percent_text } from "../shared/format";
 import { LeadingIcon, ProgressBar } from "./card_parts";
-import { invoke_logged } from "./invoke_logged";
+import { invoke_logged } from "../shared/invoke_logged";
 import type { Activity } from "./island_types";
 
 export function LevelCard({ activity }: { activity: Activity }) {

@@ -3,7 +3,7 @@ import { Pause, Play, SkipBack, SkipForward } from "lucide-react";
 import { format_elapsed, media_position } from "../shared/format";
 import { LeadingIcon, ProgressBar } from "./card_parts";
 import { LYRIC_ENTER } from "./CompactView";
-import { invoke_logged } from "./invoke_logged";
+import { invoke_logged } from "../shared/invoke_logged";
 import type { Activity, LyricLine } from "./island_types";
 import { lyric_at } from "./lyrics";
 

@@ -1,5 +1,5 @@
 import { Mic } from "lucide-react";
-import { invoke_logged } from "./invoke_logged";
+import { invoke_logged } from "../shared/invoke_logged";
 import type { Activity } from "./island_types";
 import { meter_segment_colour } from "./card_rules";
 import { memo_state_store, use_native_state } from "./native_state_store";

@@ -1,6 +1,6 @@
 import { Send } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from "react";
-import { invoke_quietly } from "./invoke_logged";
+import { invoke_quietly } from "../shared/invoke_logged";
 import type { Activity } from "./island_types";
 import { close_reply, send_reply } from "./typing_holds";
 

@@ -3,7 +3,7 @@
 // side has a single typing mode, so ending any one hold ends it even while another is still on.
 import { useSyncExternalStore } from "react";
 import { failure_sentence, invoke } from "../shared/bridge";
-import { invoke_logged, invoke_quietly } from "./invoke_logged";
+import { invoke_logged, invoke_quietly } from "../shared/invoke_logged";
 import { page_cell, type PageCell } from "./page_cell";
 
 export const BLANK_REPLY = "Type a reply first.";

@@ -14,17 +14,21 @@ export * from "./motion_presets";
 export * from "./theme";
 export type * from "./types";
 
-const page_settings = create_settings_store((settings) => apply_theme(settings));
-let page_settings_connected = false;
+// The page's one copy of the settings. A page that wants more than the defaults of connect
+// (the settings page retries a failed get_settings) connects it before its first render.
+export const page_settings = create_settings_store((settings) => apply_theme(settings));
 
 export function use_settings(): [Settings, (next: Settings) => void] {
   const settings = useSyncExternalStore(page_settings.subscribe, page_settings.get);
   useEffect(() => {
-    if (page_settings_connected) return;
-    page_settings_connected = true;
     void page_settings.connect();
   }, []);
   return [settings, page_settings.set];
+}
+
+// Whether the copy holds a record from the application yet.
+export function use_settings_loaded(): boolean {
+  return useSyncExternalStore(page_settings.subscribe, page_settings.loaded);
 }
 
 // The handler in force is the one given when subscribing: pass state setters or other

@@ -77,4 +77,42 @@ describe("settings store", () => {
     store.set({ ...STORED, theme: "tinted" });
     expect(store.get().theme).toBe("tinted");
   });
+
+  it("counts only the application's records as loaded, and asks again after a failure", async () => {
+    vi.useFakeTimers();
+    try {
+      const control = stub({ get_settings: { error: "busy" } });
+      vi.spyOn(console, "error").mockImplementation(() => {});
+      const store = create_settings_store(() => {});
+      await store.connect({ retry_ms: 3000 });
+      store.set({ ...STORED, theme: "neon" });
+      expect(store.loaded()).toBe(false);
+      const asked = () => control.calls.filter((c) => c.command === "get_settings").length;
+      await vi.advanceTimersByTimeAsync(2999);
+      expect(asked()).toBe(1);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(asked()).toBe(2);
+      await vi.advanceTimersByTimeAsync(3000);
+      expect(asked()).toBe(3);
+      control.emit("settings-changed", STORED);
+      expect(store.loaded()).toBe(true);
+      await vi.advanceTimersByTimeAsync(30_000);
+      expect(asked()).toBe(3);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("takes the application's records only while the filter lets them in", async () => {
+    const control = stub({ get_settings: { ok: STORED } });
+    const store = create_settings_store(() => {});
+    await store.connect();
+    let open = false;
+    store.set_record_filter(() => open);
+    control.emit("settings-changed", { ...STORED, theme: "aurora" });
+    expect(store.get().theme).toBe("frost");
+    open = true;
+    control.emit("settings-changed", { ...STORED, theme: "aurora" });
+    expect(store.get().theme).toBe("aurora");
+  });
 });

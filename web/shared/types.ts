@@ -137,3 +137,11 @@ export interface Media {
   duration_ms?: number | null;
   app?: string;
 }
+
+// The global shortcut as the application registered it.
+export interface HotkeyStatus {
+  shortcut: string;
+  active: boolean;
+  paused: boolean;
+  error: string | null;
+}
