@@ -13,6 +13,8 @@ PACKAGES=(
   libx11-dev libxrandr-dev libxext-dev libxss-dev libxfixes-dev libxkbfile-dev
   libpulse-dev
   xvfb xauth x11-utils imagemagick
+  openbox xdotool wmctrl dbus-daemon dbus-session-bus-common dbus-bin python3 python3-dbusmock
+  pulseaudio pulseaudio-utils
   chromium nodejs npm
   clang libclang-rt-14-dev
   hyperfine libical-dev

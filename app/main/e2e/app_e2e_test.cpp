@@ -1,4 +1,4 @@
-// pivra_app as a whole, on a virtual display (the test runs under xvfb-run):
+// pivra_app as a whole, on a private virtual display:
 // the island page loads from the embedded map, the page's native command is
 // answered, and a second start hands over to the first and exits with 0; the
 // local API starts at set-up, a card pushed by the command-line tool reaches
@@ -39,6 +39,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "core/testing/desktop_services.h"
 
 namespace pivra {
 namespace {
@@ -252,7 +254,8 @@ std::map<std::string, std::string> app_env(const TempDir& data, const TempDir& r
 }
 
 TEST(PivraApp, CardsButtonsSettingsAndQuitThroughTheRealPages) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  test::XServer display;
+  display.apply_to_process();
   TempDir data;
   TempDir runtime;
   const std::map<std::string, std::string> env = app_env(data, runtime);
@@ -301,7 +304,9 @@ TEST(PivraApp, CardsButtonsSettingsAndQuitThroughTheRealPages) {
   EXPECT_TRUE(stream.wait_for(R"("activity_id":"e2e-card","action_id":")" + action_id + R"(","source":"cli")", 5s))
       << stream.received();
 
-  // A saved record comes back normalised, and every page hears of it.
+  // A saved record comes back normalised, and every page hears of it (once
+  // the settings page listens: it loads while the island is busy).
+  ASSERT_TRUE(app.wait_for_output("[pivra] command event:listen from settings: replied\n", 60s)) << app.output();
   app.send_line("settings " + kReport +
                 "window.__PIVRA__.invoke('get_settings').then((s) => window.__PIVRA__.invoke('save_settings', "
                 "{settings: {...s, accent: 'red', top_offset: 900}})).then((r) => report('saved ' + r.accent + ' ' + "
@@ -322,7 +327,8 @@ TEST(PivraApp, CardsButtonsSettingsAndQuitThroughTheRealPages) {
 }
 
 TEST(PivraApp, IslandLoadsAnswersItsCommandAndASecondStartHandsOver) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  test::XServer display;
+  display.apply_to_process();
   TempDir data;
   TempDir runtime;
   chmod(runtime.path().c_str(), 0700);
