@@ -17,7 +17,7 @@ PACKAGES=(
   pulseaudio pulseaudio-utils
   chromium nodejs npm
   clang libclang-rt-14-dev
-  hyperfine libical-dev
+  hyperfine libical-dev nginx-light
 )
 
 missing=()

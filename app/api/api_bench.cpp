@@ -1,22 +1,31 @@
 // Load on the local API over real loopback sockets:
-//   BM_PostThroughput   POST /v1/activities from several keep-alive clients
-//                       (items_per_second = POSTs per second over all clients)
-//   BM_EventLatency     time from sending a POST to its "activity.updated"
-//                       event reaching each of 100 open event streams
-//                       (p50_us, p99_us over every subscriber and POST)
+//   BM_PostRate/N        POST /v1/activities from N keep-alive connections,
+//                        each sending its next request once the answer came
+//                        (posts_per_s over all connections)
+//   BM_NginxPostRate/N   the same requests to another server on loopback,
+//                        PIVRA_BENCH_OTHER_PORT (skipped when unset): the
+//                        script starts nginx answering a fixed 201 there
+//   BM_EventLatency/N    time from sending a POST to its "activity.updated"
+//                        event reaching each of N open event streams
+//                        (p50_us, p99_us, max_us over every stream and POST)
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -53,23 +62,28 @@ bool send_all(int fd, const std::string& bytes) {
   return true;
 }
 
-// Reads one answer with a Content-Length; gives its status, or 0 on failure.
-// `buffer` keeps bytes that arrived beyond the answer.
+// Takes one whole answer (with a Content-Length) off the front of `buffer`;
+// its status, or 0 when it has not wholly arrived yet.
+int take_answer(std::string& buffer) {
+  const std::size_t head_end = buffer.find("\r\n\r\n");
+  if (head_end == std::string::npos) return 0;
+  std::size_t length = 0;
+  for (const char* name : {"Content-Length: ", "content-length: "}) {
+    const std::size_t at = buffer.find(name);
+    if (at != std::string::npos && at < head_end) {
+      length = std::strtoul(buffer.c_str() + at + 16, nullptr, 10);
+    }
+  }
+  if (buffer.size() < head_end + 4 + length) return 0;
+  const int status = std::atoi(buffer.c_str() + 9);
+  buffer.erase(0, head_end + 4 + length);
+  return status;
+}
+
+// Reads until one whole answer has arrived; its status, 0 on failure.
 int read_answer(int fd, std::string& buffer) {
   for (;;) {
-    const std::size_t head_end = buffer.find("\r\n\r\n");
-    if (head_end != std::string::npos) {
-      const std::size_t length_at = buffer.find("Content-Length: ");
-      std::size_t length = 0;
-      if (length_at != std::string::npos && length_at < head_end) {
-        length = std::strtoul(buffer.c_str() + length_at + 16, nullptr, 10);
-      }
-      if (buffer.size() >= head_end + 4 + length) {
-        const int status = std::atoi(buffer.c_str() + 9);
-        buffer.erase(0, head_end + 4 + length);
-        return status;
-      }
-    }
+    if (const int status = take_answer(buffer)) return status;
     char chunk[16384];
     const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
     if (n <= 0) return 0;
@@ -83,38 +97,127 @@ std::string post_request(const test::RunningApi& api, const std::string& body) {
          std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-// One server for all client threads of a run.
+// The request of connection `n`: 16 cards in turn, so the store stays at its
+// working size and every POST replaces one.
+std::string card_request(const test::RunningApi& api, int n) {
+  return post_request(api, R"({"id":"t)" + std::to_string(n % 16) +
+                               R"(","source":"bench","title":"Build","subtitle":"step 3 of 7","progress":0.4,"template":"progress"})");
+}
+
+void allow_open_files(rlim_t wanted) {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = std::min(std::max(limit.rlim_cur, wanted), limit.rlim_max);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// One server for the runs that need no event stream.
 test::RunningApi& shared_api() {
   static test::RunningApi api;
   return api;
 }
 
-void BM_PostThroughput(benchmark::State& state) {
-  test::RunningApi& api = shared_api();
-  const int fd = connect_to(api.port());
-  // Each client writes its own ids, so every POST replaces one of its 8 cards
-  // after the first round; the store stays at its working size.
-  std::vector<std::string> requests;
-  for (int i = 0; i < 8; ++i) {
-    requests.push_back(post_request(
-        api, R"({"id":"t)" + std::to_string(state.thread_index()) + "-" + std::to_string(i) +
-                 R"(","source":"bench","title":"Build","subtitle":"step 3 of 7","progress":0.4,"template":"progress"})"));
-  }
+struct LoadConnection {
+  int fd = -1;
+  std::string request;
   std::string buffer;
-  std::size_t n = 0;
-  for (auto _ : state) {
-    if (!send_all(fd, requests[n++ % requests.size()]) || read_answer(fd, buffer) / 100 != 2) {
-      state.SkipWithError("request failed");
-      break;
-    }
+};
+
+// Keeps `connections` keep-alive connections busy for a warm-up and then for
+// `measured`; gives the answers per second over the measured span, or a
+// negative number when a request failed.
+double drive_posts(std::uint16_t port, int connections, const test::RunningApi& api,
+                   std::chrono::milliseconds measured) {
+  const int workers = std::min(connections, 4);
+  std::atomic<int> phase{0};  // 0 warm-up, 1 measured, 2 over
+  std::atomic<long> answered{0};
+  std::atomic<bool> failed{false};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < workers; ++w) {
+    threads.emplace_back([&, w] {
+      const int poller = ::epoll_create1(0);
+      std::vector<LoadConnection> mine;
+      for (int c = w; c < connections; c += workers) {
+        mine.push_back({connect_to(port), card_request(api, c), {}});
+      }
+      for (std::size_t i = 0; i < mine.size(); ++i) {
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.u64 = i;
+        ::epoll_ctl(poller, EPOLL_CTL_ADD, mine[i].fd, &event);
+        if (!send_all(mine[i].fd, mine[i].request)) failed = true;
+      }
+      long counted = 0;
+      std::vector<epoll_event> ready(mine.size());
+      char chunk[16384];
+      while (phase.load(std::memory_order_relaxed) < 2 && !failed) {
+        const int n = ::epoll_wait(poller, ready.data(), static_cast<int>(ready.size()), 100);
+        const bool counting = phase.load(std::memory_order_relaxed) == 1;
+        for (int k = 0; k < n; ++k) {
+          auto& connection = mine[ready[static_cast<std::size_t>(k)].data.u64];
+          const ssize_t got = ::recv(connection.fd, chunk, sizeof chunk, 0);
+          if (got <= 0) {
+            failed = true;
+            break;
+          }
+          connection.buffer.append(chunk, static_cast<std::size_t>(got));
+          while (const int status = take_answer(connection.buffer)) {
+            if (status / 100 != 2) failed = true;
+            if (counting) ++counted;
+            if (!send_all(connection.fd, connection.request)) failed = true;
+          }
+        }
+      }
+      answered += counted;
+      for (auto& connection : mine) ::close(connection.fd);
+      ::close(poller);
+    });
   }
-  ::close(fd);
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto start = Clock::now();
+  phase = 1;
+  std::this_thread::sleep_for(measured);
+  phase = 2;
+  const auto end = Clock::now();
+  for (auto& thread : threads) thread.join();
+  if (failed) return -1;
+  return static_cast<double>(answered.load()) / std::chrono::duration<double>(end - start).count();
 }
-BENCHMARK(BM_PostThroughput)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
+
+void report_rate(benchmark::State& state, std::uint16_t port) {
+  const int connections = static_cast<int>(state.range(0));
+  allow_open_files(static_cast<rlim_t>(4 * connections + 256));
+  double rate = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    rate = drive_posts(port, connections, shared_api(), std::chrono::milliseconds(2000));
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  if (rate < 0) {
+    state.SkipWithError("request failed");
+    return;
+  }
+  state.counters["posts_per_s"] = rate;
+}
+
+void BM_PostRate(benchmark::State& state) { report_rate(state, shared_api().port()); }
+BENCHMARK(BM_PostRate)->Arg(1)->Arg(8)->Arg(64)->Arg(256)->Iterations(1)->UseManualTime();
+
+void BM_NginxPostRate(benchmark::State& state) {
+  const char* port = std::getenv("PIVRA_BENCH_OTHER_PORT");
+  if (port == nullptr) {
+    state.SkipWithError("PIVRA_BENCH_OTHER_PORT is not set");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  report_rate(state, static_cast<std::uint16_t>(std::atoi(port)));
+}
+BENCHMARK(BM_NginxPostRate)->Arg(1)->Arg(8)->Arg(64)->Arg(256)->Iterations(1)->UseManualTime();
 
 void BM_EventLatency(benchmark::State& state) {
   const int subscribers = static_cast<int>(state.range(0));
+  allow_open_files(static_cast<rlim_t>(2 * subscribers + 256));
   test::RunningApi api;
   const std::string stream_request = "GET /v1/events HTTP/1.1\r\nHost: " + api.host() +
                                      "\r\nAuthorization: Bearer " + api.token() + "\r\n\r\n";
@@ -177,6 +280,7 @@ void BM_EventLatency(benchmark::State& state) {
   ::close(poller);
 }
 BENCHMARK(BM_EventLatency)->Arg(100)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EventLatency)->Arg(1000)->Iterations(500)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pivra

@@ -32,7 +32,7 @@
 #include "app/api/api_handlers.h"
 #include "app/api/api_routes.h"
 #include "app/api/authorize.h"
-#include "app/api/event_frame.h"
+#include "app/api/event_streams.h"
 #include "app/api/json_rejection.h"
 #include "app/api/json_content_type.h"
 #include "app/store/activity_store.h"
@@ -49,26 +49,7 @@ using Executor = net::any_io_executor;
 constexpr auto kNoThrow = net::as_tuple(net::use_awaitable);
 constexpr std::uint64_t kBodyLimit = 2 * 1024 * 1024;
 constexpr auto kReadLimit = std::chrono::seconds(30);
-constexpr auto kWriteLimit = std::chrono::seconds(30);
 constexpr auto kLingerLimit = std::chrono::seconds(2);
-
-// Lets threads outside the server (the store's senders) post work to it, and
-// refuses once the server is being torn down.
-struct PostGate {
-  std::mutex mutex;
-  bool open = true;
-
-  template <class Handler>
-  void post(const Executor& executor, Handler handler) {
-    std::lock_guard lock(mutex);
-    if (open) net::post(executor, std::move(handler));
-  }
-
-  void close() {
-    std::lock_guard lock(mutex);
-    open = false;
-  }
-};
 
 // Completion of a detached coroutine: a failure inside one connection is
 // reported and ends only that connection.
@@ -85,17 +66,16 @@ void report_failure(const std::exception_ptr& failure) {
 
 struct ServerContext {
   std::shared_ptr<ApiState> state;
-  std::shared_ptr<PostGate> gate;
-  std::chrono::milliseconds keep_alive;
-  // All event streams live here, on one thread: an announcement then wakes
-  // one thread instead of every thread that holds a stream.
-  net::io_context* streams = nullptr;
+  std::chrono::milliseconds write_limit;
 };
 
 struct Connection {
-  explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
+  Connection(tcp::socket socket, EventStreamThread& streams, std::chrono::milliseconds write_limit)
+      : stream(std::move(socket)), streams(streams), write_limit(write_limit) {}
   beast::tcp_stream stream;
   beast::flat_buffer buffer;
+  EventStreamThread& streams;  // of the thread this connection lives on
+  std::chrono::milliseconds write_limit;
 };
 
 using RequestParser = http::request_parser<http::string_body>;
@@ -121,7 +101,7 @@ net::awaitable<void> write_response(Connection& connection, const ApiResponse& a
   if (answer.status != 204) response.content_length(answer.body.size());
   if (!head) response.body() = answer.body;
   response.keep_alive(keep_alive);
-  connection.stream.expires_after(kWriteLimit);
+  connection.stream.expires_after(connection.write_limit);
   if (head) {
     // A HEAD answer announces the length of the body it leaves out.
     http::response_serializer<http::string_body> serializer{response};
@@ -146,41 +126,9 @@ net::awaitable<void> close_after_refusal(Connection& connection) {
   connection.stream.socket().close(ignored);
 }
 
-// Wakes the stream's coroutine when the receiver has something or the client
-// went away; the timer doubles as the keep-alive deadline.
-struct StreamWake {
-  explicit StreamWake(const Executor& executor) : timer(executor) {}
-  net::steady_timer timer;
-  bool client_gone = false;
-};
-
-// Watches the client's side of an event stream: any end of it (close, reset)
-// ends the stream at once instead of at the next write.
-net::awaitable<void> watch_for_close(std::shared_ptr<Connection> connection,
-                                     std::shared_ptr<StreamWake> wake) {
-  std::array<char, 512> sink;
-  for (;;) {
-    auto [error, n] =
-        co_await connection->stream.socket().async_read_some(net::buffer(sink), kNoThrow);
-    if (error) break;
-  }
-  wake->client_gone = true;
-  wake->timer.cancel();
-}
-
-net::awaitable<bool> write_chunk(Connection& connection, bool chunked, std::string_view bytes) {
-  const net::const_buffer payload(bytes.data(), bytes.size());
-  if (chunked) {
-    const auto chunk = http::make_chunk(payload);
-    auto [error, n] = co_await net::async_write(connection.stream.socket(), chunk, kNoThrow);
-    co_return !error;
-  }
-  auto [error, n] = co_await net::async_write(connection.stream.socket(), payload, kNoThrow);
-  co_return !error;
-}
-
-net::awaitable<void> write_stream_head(Connection& connection, unsigned version, bool head,
-                                       bool keep_alive) {
+// The head of an event stream's answer, written out. The body of a GET
+// follows in chunks (HTTP/1.1) or until the connection ends (HTTP/1.0).
+std::string stream_head_bytes(unsigned version, bool head, bool keep_alive) {
   http::response<http::empty_body> response{http::status::ok, version};
   response.set(http::field::content_type, "text/event-stream");
   response.set(http::field::cache_control, "no-cache");
@@ -188,79 +136,29 @@ net::awaitable<void> write_stream_head(Connection& connection, unsigned version,
   // A stream ends with its connection; HTTP/1.1 needs no word for that.
   response.keep_alive(head ? keep_alive : version >= 11);
   http::response_serializer<http::empty_body> serializer{response};
-  connection.stream.expires_after(kWriteLimit);
-  co_await http::async_write_header(connection.stream, serializer, kNoThrow);
-  connection.stream.expires_never();
-}
-
-// GET /v1/events: subscribe first, then answer and send every announcement
-// until the client leaves or the store closes its channel.
-net::awaitable<void> run_event_stream(std::shared_ptr<Connection> connection,
-                                      std::shared_ptr<const ServerContext> shared_context,
-                                      unsigned version) {
-  const ServerContext& context = *shared_context;
-  auto receiver = context.state->store->subscribe();
-  co_await write_stream_head(*connection, version, /*head=*/false, /*keep_alive=*/false);
-
-  const Executor executor = connection->stream.get_executor();
-  auto wake = std::make_shared<StreamWake>(executor);
-  net::co_spawn(executor, watch_for_close(connection, wake), report_failure);
-
-  const bool chunked = version >= 11;
-  auto deadline = std::chrono::steady_clock::now() + context.keep_alive;
-  std::string batch;
-  bool channel_closed = false;
-  while (!wake->client_gone) {
-    batch.clear();
-    for (bool more = true; more;) {
-      auto received = receiver.try_recv();
-      if (auto* event = std::get_if<ServerEvent>(&received)) {
-        append_api_event(batch, *event);
-      } else if (std::holds_alternative<Closed>(received)) {
-        channel_closed = true;
-        more = false;
-      } else if (std::holds_alternative<Empty>(received)) {
-        more = false;
-      }  // Lagged: the lost messages are skipped without a word.
-    }
-    if (!batch.empty()) {
-      if (!co_await write_chunk(*connection, chunked, batch)) break;
-      deadline = std::chrono::steady_clock::now() + context.keep_alive;
-    }
-    if (channel_closed) {
-      if (chunked) {
-        const auto last = http::make_chunk_last();
-        co_await net::async_write(connection->stream.socket(), last, kNoThrow);
+  serializer.split(true);
+  std::string bytes;
+  beast::error_code error;
+  while (!error && !serializer.is_header_done()) {
+    serializer.next(error, [&](beast::error_code&, const auto& buffers) {
+      for (const auto piece : beast::buffers_range_ref(buffers)) {
+        bytes.append(static_cast<const char*>(piece.data()), piece.size());
       }
-      break;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      if (!co_await write_chunk(*connection, chunked, kKeepAliveBytes)) break;
-      deadline = std::chrono::steady_clock::now() + context.keep_alive;
-      continue;
-    }
-    wake->timer.expires_at(deadline);
-    std::weak_ptr<StreamWake> weak = wake;
-    receiver.on_ready([gate = context.gate, executor, weak] {
-      gate->post(executor, [weak] {
-        if (auto alive = weak.lock()) alive->timer.cancel();
-      });
+      serializer.consume(beast::buffer_bytes(buffers));
     });
-    co_await wake->timer.async_wait(kNoThrow);
   }
-  receiver.cancel_on_ready();
-  beast::error_code ignored;
-  connection->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
-  connection->stream.socket().close(ignored);
+  return bytes;
 }
 
-void send_continue_if_asked(Connection& connection,
-                            const http::request<http::string_body>& request) {
+// False when the interim answer could not be written in time.
+net::awaitable<bool> send_continue_if_asked(Connection& connection,
+                                            const http::request<http::string_body>& request) {
   const auto expect = first_header(request, http::field::expect);
-  if (!expect || !beast::iequals(*expect, "100-continue")) return;
+  if (!expect || !beast::iequals(*expect, "100-continue")) co_return true;
   static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-  beast::error_code ignored;
-  net::write(connection.stream.socket(), net::buffer(kContinue), ignored);
+  connection.stream.expires_after(connection.write_limit);
+  auto [error, n] = co_await net::async_write(connection.stream, net::buffer(kContinue), kNoThrow);
+  co_return !error;
 }
 
 // What became of reading the rest of a request.
@@ -281,7 +179,11 @@ net::awaitable<void> read_body(Connection& connection, RequestParser& parser, Bo
     co_return;
   }
   parser.body_limit(kBodyLimit);
-  send_continue_if_asked(connection, parser.get());
+  if (!co_await send_continue_if_asked(connection, parser.get())) {
+    outcome.ok = false;
+    outcome.gone = true;
+    co_return;
+  }
   connection.stream.expires_after(kReadLimit);
   auto [error, n] = co_await http::async_read(connection.stream, connection.buffer, parser, kNoThrow);
   if (!error) co_return;
@@ -362,24 +264,6 @@ RequestPlan plan_request(const ServerContext& context,
 
 // One request already past its header: the check, the route, the answer.
 // Returns whether the connection may carry another request.
-// Moves the connection's socket to the streams' thread and runs the stream
-// there; this connection's own coroutine then ends.
-void hand_over_stream(Connection& connection, const std::shared_ptr<const ServerContext>& context,
-                      unsigned version) {
-  beast::error_code error;
-  const auto handle = connection.stream.socket().release(error);
-  if (error) return;
-  tcp::socket moved(*context->streams);
-  moved.assign(tcp::v4(), handle, error);
-  if (error) {
-    ::close(handle);
-    return;
-  }
-  auto streaming = std::make_shared<Connection>(std::move(moved));
-  const Executor executor = streaming->stream.get_executor();
-  net::co_spawn(executor, run_event_stream(std::move(streaming), context, version), report_failure);
-}
-
 net::awaitable<bool> serve_request(std::shared_ptr<Connection> connection,
                                    const std::shared_ptr<const ServerContext>& shared_context,
                                    RequestParser& parser) {
@@ -393,11 +277,17 @@ net::awaitable<bool> serve_request(std::shared_ptr<Connection> connection,
     co_return goes_on;
   }
   if (plan.kind == RequestPlan::Kind::stream_head) {
-    co_await write_stream_head(*connection, version, /*head=*/true, keep_alive);
-    co_return keep_alive && parser.is_done();
+    const std::string bytes = stream_head_bytes(version, /*head=*/true, keep_alive);
+    connection->stream.expires_after(connection->write_limit);
+    auto [error, n] = co_await net::async_write(connection->stream, net::buffer(bytes), kNoThrow);
+    co_return !error && keep_alive && parser.is_done();
   }
   if (plan.kind == RequestPlan::Kind::stream) {
-    hand_over_stream(*connection, shared_context, version);
+    // The stream takes the socket over, on this thread; this coroutine ends.
+    connection->stream.expires_never();
+    std::string head = stream_head_bytes(version, /*head=*/false, false);
+    open_event_stream(connection->streams, connection->stream.release_socket(), std::move(head),
+                      version >= 11);
     co_return false;
   }
 
@@ -455,28 +345,35 @@ bool is_transient_accept_error(const beast::error_code& error) {
 
 // One io_context per thread: a connection lives on one thread for its whole
 // life, so its steps never hop between threads (no strand, fewer wake-ups).
+// Its event stream, if it becomes one, stays there too, so streams spread
+// over the serving threads like any connection.
 class ContextPool {
  public:
+  struct Serving {
+    net::io_context* io;
+    EventStreamThread* streams;
+  };
+
   ContextPool() {
     contexts_.push_back(std::make_unique<net::io_context>(1));
     contexts_.push_back(std::make_unique<net::io_context>(1));
   }
 
-  // The listener's context; it exists before serving starts.
+  // The listener's context, also a serving one; it exists before serving starts.
   net::io_context& first() { return *contexts_[0]; }
-  // The context of every event stream; it takes no other connection.
-  net::io_context& streams() { return *contexts_[1]; }
+  // The context of the events' fan-out; it serves no connection.
+  net::io_context& events() { return *contexts_[1]; }
 
-  // Makes `count` contexts for requests besides the streams' one.
-  void grow_to(unsigned count) {
+  // Makes `count` serving contexts, each with its list of event streams.
+  void grow_to(unsigned count, EventFanout& fanout) {
     while (contexts_.size() < count + 1) contexts_.push_back(std::make_unique<net::io_context>(1));
+    for (std::size_t i = 0; i < contexts_.size(); ++i) {
+      if (i != 1) serving_.push_back({contexts_[i].get(), &fanout.add_thread(*contexts_[i])});
+    }
   }
 
-  // The request contexts take new connections in turn.
-  net::io_context& next() {
-    const std::size_t index = next_++ % (contexts_.size() - 1);
-    return *contexts_[index == 1 ? contexts_.size() - 1 : index];
-  }
+  // The serving contexts take new connections in turn.
+  const Serving& next() { return serving_[next_++ % serving_.size()]; }
 
   void run_each(std::vector<std::thread>& threads) {
     for (auto& context : contexts_) {
@@ -495,6 +392,7 @@ class ContextPool {
 
  private:
   std::vector<std::unique_ptr<net::io_context>> contexts_;
+  std::vector<Serving> serving_;
   std::vector<net::executor_work_guard<net::io_context::executor_type>> guards_;
   std::size_t next_ = 0;  // used by the accept loop only
 };
@@ -502,7 +400,8 @@ class ContextPool {
 net::awaitable<void> accept_loop(tcp::acceptor& acceptor, ContextPool& pool,
                                  std::shared_ptr<const ServerContext> context) {
   for (;;) {
-    auto [error, socket] = co_await acceptor.async_accept(pool.next(), kNoThrow);
+    const ContextPool::Serving& serving = pool.next();
+    auto [error, socket] = co_await acceptor.async_accept(*serving.io, kNoThrow);
     if (error == net::error::operation_aborted) co_return;
     if (error) {
       if (is_transient_accept_error(error)) {
@@ -516,7 +415,8 @@ net::awaitable<void> accept_loop(tcp::acceptor& acceptor, ContextPool& pool,
     }
     beast::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
-    auto connection = std::make_shared<Connection>(std::move(socket));
+    auto connection =
+        std::make_shared<Connection>(std::move(socket), *serving.streams, context->write_limit);
     const Executor executor = connection->stream.get_executor();
     net::co_spawn(executor, serve_connection(std::move(connection), context), report_failure);
   }
@@ -542,6 +442,7 @@ struct ApiServer::Impl {
   std::optional<tcp::acceptor> acceptor;
   std::uint16_t port = 0;
   std::shared_ptr<PostGate> gate = std::make_shared<PostGate>();
+  std::unique_ptr<EventFanout> fanout;
   std::vector<std::thread> threads;
 };
 
@@ -570,11 +471,16 @@ ApiServer::~ApiServer() {
 std::uint16_t ApiServer::port() const { return impl_->port; }
 
 void ApiServer::serve(std::shared_ptr<ApiState> state, const ApiServeOptions& options) {
-  auto context = std::make_shared<const ServerContext>(
-      ServerContext{std::move(state), impl_->gate, options.keep_alive, &impl_->pool.streams()});
+  EventStreamLimits limits;
+  limits.keep_alive = options.keep_alive;
+  limits.write_limit = options.write_limit;
+  impl_->fanout =
+      std::make_unique<EventFanout>(state->store, impl_->pool.events(), impl_->gate, limits);
+  auto context =
+      std::make_shared<const ServerContext>(ServerContext{std::move(state), options.write_limit});
   unsigned count = options.threads;
   if (count == 0) count = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
-  impl_->pool.grow_to(count);
+  impl_->pool.grow_to(count, *impl_->fanout);
   net::co_spawn(impl_->pool.first(), accept_loop(*impl_->acceptor, impl_->pool, context),
                 report_failure);
   impl_->pool.run_each(impl_->threads);

@@ -14,9 +14,12 @@ namespace pivra {
 
 struct ApiServeOptions {
   std::chrono::milliseconds keep_alive{15000};  // quiet time before an event stream's keep-alive
-  // Threads for requests (0: by the number of cores, 2 to 4); event streams
-  // have one more thread of their own.
+  // Threads for requests and event streams (0: by the number of cores, 2 to
+  // 4); the fan-out of events has one more thread of its own.
   unsigned threads = 0;
+  // How long one write to a client may take; a connection or event stream
+  // whose write takes longer is closed.
+  std::chrono::milliseconds write_limit{30000};
 };
 
 class ApiServer {

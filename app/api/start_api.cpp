@@ -45,7 +45,7 @@ Result<StartedApi> start_api(std::shared_ptr<ActivityStore> store,
   state->focus = std::move(focus);
   state->port = info.port;
   state->token = info.token;
-  server->serve(state, ApiServeOptions{options.keep_alive, options.threads});
+  server->serve(state, ApiServeOptions{options.keep_alive, options.threads, options.write_limit});
   return StartedApi{std::move(info), ApiHandle{info_path, std::move(state), std::move(server)}};
 }
 

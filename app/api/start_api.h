@@ -23,7 +23,8 @@ inline constexpr std::uint16_t kDefaultApiPort = 47800;
 struct ApiStartOptions {
   std::uint16_t port = kDefaultApiPort;  // tried first; 0 asks the system for a free port at once
   std::chrono::milliseconds keep_alive{15000};
-  unsigned threads = 0;  // request threads, 0: by the number of cores; streams get one more
+  unsigned threads = 0;  // serving threads, 0: by the number of cores; events' fan-out gets one more
+  std::chrono::milliseconds write_limit{30000};  // one write to a client, at most
 };
 
 // What the application state keeps while the API runs. Dropping the last

@@ -1,9 +1,11 @@
 // pivra_test_host: the activity store and the local API without the desktop,
 // for tests of programs that talk to the API (the command-line tool, hooks).
 //
-// Usage: pivra_test_host [--port N] [--keep-alive-ms N]
-//   --port N           the port tried first (default 0: a free port at once)
-//   --keep-alive-ms N  quiet time before an event stream's keep-alive (default 15000)
+// Usage: pivra_test_host [--port N] [--keep-alive-ms N] [--write-limit-ms N] [--threads N]
+//   --port N            the port tried first (default 0: a free port at once)
+//   --keep-alive-ms N   quiet time before an event stream's keep-alive (default 15000)
+//   --write-limit-ms N  time one write to a client may take (default 30000)
+//   --threads N         serving threads (default 0: by the number of cores)
 //
 // The data folder is PIVRA_DATA_DIR when it is set, else a new temporary
 // folder (PIVRA_DATA_DIR is then set to it for this process). api.json is
@@ -101,8 +103,13 @@ int main(int argc, char** argv) {
       options.port = static_cast<std::uint16_t>(value);
     } else if (flag == "--keep-alive-ms" && number) {
       options.keep_alive = std::chrono::milliseconds(value);
+    } else if (flag == "--write-limit-ms" && number) {
+      options.write_limit = std::chrono::milliseconds(value);
+    } else if (flag == "--threads" && number && value <= 64) {
+      options.threads = static_cast<unsigned>(value);
     } else {
-      reply("error usage: pivra_test_host [--port N] [--keep-alive-ms N]");
+      reply("error usage: pivra_test_host [--port N] [--keep-alive-ms N] [--write-limit-ms N] "
+            "[--threads N]");
       return 2;
     }
   }

@@ -34,8 +34,14 @@ struct HttpAnswer {
 
 class TestConnection {
  public:
-  explicit TestConnection(std::uint16_t port) {
+  // `receive_buffer`: when not 0, the socket's receive buffer in bytes, set
+  // before connecting (a small one makes a client that does not read stall
+  // the server's writes soon).
+  explicit TestConnection(std::uint16_t port, int receive_buffer = 0) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (receive_buffer > 0) {
+      ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -54,6 +60,7 @@ class TestConnection {
   ~TestConnection() { close(); }
 
   bool connected() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
 
   void close() {
     if (fd_ >= 0) ::close(fd_);

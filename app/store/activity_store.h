@@ -122,6 +122,9 @@ class ActivityStore {
 
   // A receiver of every announcement published after this call.
   BroadcastReceiver<ServerEvent> subscribe();
+  // The number the next announcement will carry on the broadcast: a
+  // receiver subscribed now reads announcements from this number on.
+  std::uint64_t announcement_count() const { return events_.sent_count(); }
   // Sends one announcement on the broadcast only (no change hook, no wake-up),
   // in order with the store's published changes. Used for action presses.
   void announce(ServerEvent event);

@@ -44,6 +44,14 @@ struct Closed {
 template <class T>
 using Received = std::variant<T, Lagged, Empty, Closed>;
 
+// A message as the channel holds it, without a copy. Messages are numbered
+// from 0 in send order; `number` is this one's.
+template <class T>
+struct SharedMessage {
+  std::uint64_t number = 0;
+  std::shared_ptr<const T> message;
+};
+
 namespace broadcast_detail {
 
 template <class T>
@@ -115,6 +123,14 @@ class BroadcastReceiver {
     return T(*message);
   }
 
+  // As try_recv, but hands out the held message itself, shared.
+  Received<SharedMessage<T>> try_recv_shared() {
+    std::shared_ptr<const T> message;
+    std::lock_guard lock(core_->mutex);
+    if (auto other = take_locked(message)) return std::visit(ForwardOther<SharedMessage<T>>{}, *other);
+    return SharedMessage<T>{next_ - 1, std::move(message)};
+  }
+
   // Waits for a message, a lag notice or the close; never returns Empty.
   Received<T> recv() {
     std::shared_ptr<const T> message;
@@ -180,6 +196,15 @@ class BroadcastReceiver {
       : core_(std::move(core)), next_(next), id_(id) {}
 
   bool ready_locked() const { return next_ < core_->tail || core_->closed; }
+
+  // Carries a non-message result over to another message type.
+  template <class U>
+  struct ForwardOther {
+    Received<U> operator()(const T&) const { return Empty{}; }  // never asked for
+    Received<U> operator()(const Lagged& lagged) const { return lagged; }
+    Received<U> operator()(const Empty& empty) const { return empty; }
+    Received<U> operator()(const Closed& closed) const { return closed; }
+  };
 
   // Either fills `message` and advances, or returns the non-message result.
   std::optional<Received<T>> take_locked(std::shared_ptr<const T>& message) {
@@ -285,6 +310,12 @@ class BroadcastSender {
       ready = core_->take_watchers_and_wake();
     }
     Core::run(ready);
+  }
+
+  // How many messages were sent so far: the number the next one will carry.
+  std::uint64_t sent_count() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->tail;
   }
 
   std::size_t receiver_count() const {

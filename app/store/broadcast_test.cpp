@@ -44,6 +44,34 @@ TEST(Broadcast, SendWithoutReceiversIsDroppedWithoutError) {
   EXPECT_EQ(fresh.try_recv(), Received<std::string>(Empty{}));
 }
 
+TEST(Broadcast, SharedReceiveHandsOutTheHeldMessageWithItsNumber) {
+  Channel channel(4);
+  auto first = channel.subscribe();
+  channel.send("zero");
+  auto zero = std::get<SharedMessage<std::string>>(first.try_recv_shared());
+  EXPECT_EQ(zero.number, 0u);
+  EXPECT_EQ(*zero.message, "zero");
+  auto second = channel.subscribe();
+  EXPECT_EQ(channel.sent_count(), 1u);
+  for (int i = 1; i <= 5; ++i) channel.send(std::to_string(i));
+  EXPECT_EQ(channel.sent_count(), 6u);
+
+  // Four are held (2 to 5): both receivers missed message 1.
+  EXPECT_EQ(std::get<Lagged>(first.try_recv_shared()).missed, 1u);
+  EXPECT_EQ(std::get<Lagged>(second.try_recv_shared()).missed, 1u);
+  // Both get the very same stored message, not copies.
+  auto a = std::get<SharedMessage<std::string>>(first.try_recv_shared());
+  auto b = std::get<SharedMessage<std::string>>(second.try_recv_shared());
+  EXPECT_EQ(a.number, 2u);
+  EXPECT_EQ(*a.message, "2");
+  EXPECT_EQ(a.message.get(), b.message.get());
+  channel.close();
+  for (std::uint64_t n = 3; n <= 5; ++n) {
+    EXPECT_EQ(std::get<SharedMessage<std::string>>(second.try_recv_shared()).number, n);
+  }
+  EXPECT_TRUE(std::holds_alternative<Closed>(second.try_recv_shared()));
+}
+
 TEST(Broadcast, SlowReceiverLearnsHowManyItMissedThenGetsTheOldestKept) {
   Channel channel(256);
   auto slow = channel.subscribe();
