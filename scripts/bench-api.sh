@@ -67,12 +67,17 @@ done
 
 # Google Benchmark's CSV: name,iterations,real_time,cpu_time,time_unit,
 # bytes_per_second,items_per_second,label,error_occurred,error_message,<counters>
-results=$(PIVRA_BENCH_OTHER_PORT=$port "$BUILD/app/api/api_bench" --benchmark_format=csv \
-  --benchmark_counters_tabular=true 2>/dev/null)
+# (its header names the counters of the first benchmark only: one run per kind)
+run() {
+  PIVRA_BENCH_OTHER_PORT=$port "$BUILD/app/api/api_bench" --benchmark_filter="$1" \
+    --benchmark_format=csv 2>/dev/null || true
+}
+results="$(run 'PostRate')
+$(run 'EventLatency')"
 value() {
   echo "$results" | awk -F, -v name="\"$1\"" -v key="\"$2\"" '
-    /^name,/ { for (i = 1; i <= NF; i++) if ($i == key) c[key] = i }
-    $1 == name && c[key] { printf "%.0f", $c[key] }'
+    /^name,/ { c = 0; for (i = 1; i <= NF; i++) if ($i == key) c = i }
+    $1 == name && c { printf "%.0f", $c }'
 }
 
 echo "local API, $cpus CPUs, $workers serving threads and nginx workers, load average $(cut -d' ' -f1 /proc/loadavg)"
