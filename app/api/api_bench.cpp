@@ -7,7 +7,10 @@
 //                        script starts nginx answering a fixed 201 there
 //   BM_EventLatency/N    time from sending a POST to its "activity.updated"
 //                        event reaching each of N open event streams
-//                        (p50_us, p99_us, max_us over every stream and POST)
+//                        (p50_us, p99_us, max_us over every stream and POST);
+//                        a stream counts as reached when its socket becomes
+//                        readable, so the one client thread's own reads of
+//                        the other streams do not count
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -231,7 +234,8 @@ void BM_EventLatency(benchmark::State& state) {
     char c;
     while (head.find("\r\n\r\n") == std::string::npos && ::recv(fd, &c, 1, 0) == 1) head += c;
     epoll_event event{};
-    event.events = EPOLLIN;
+    // Edge-triggered: each arrival reports once, read or not.
+    event.events = EPOLLIN | EPOLLET;
     event.data.u32 = static_cast<std::uint32_t>(i);
     ::epoll_ctl(poller, EPOLL_CTL_ADD, fd, &event);
     streams.push_back(fd);
@@ -255,13 +259,16 @@ void BM_EventLatency(benchmark::State& state) {
       const auto now = Clock::now();
       for (int k = 0; k < n; ++k) {
         const auto index = ready[static_cast<std::size_t>(k)].data.u32;
-        // One read per wake-up: an event is far smaller than `sink`.
-        ::recv(streams[index], sink, sizeof sink, MSG_DONTWAIT);
         if (!seen[index]) {
           seen[index] = true;
           --remaining;
           samples.push_back(std::chrono::duration<double, std::micro>(now - sent).count());
         }
+      }
+    }
+    // Drained before the next POST, outside the measured span.
+    for (int fd : streams) {
+      while (::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {
       }
     }
     if (read_answer(client, buffer) / 100 != 2 || remaining > 0) {

@@ -20,6 +20,14 @@ using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 using Bytes = std::shared_ptr<const std::string>;
 
+// Drops the first `n` bytes of a buffer sequence.
+void drop_front(std::vector<net::const_buffer>& buffers, std::size_t n) {
+  std::size_t whole = 0;
+  while (whole < buffers.size() && n >= buffers[whole].size()) n -= buffers[whole++].size();
+  buffers.erase(buffers.begin(), buffers.begin() + static_cast<std::ptrdiff_t>(whole));
+  if (!buffers.empty()) buffers.front() += n;
+}
+
 class EventStream : public std::enable_shared_from_this<EventStream> {
  public:
   // `first`: the number of the first announcement it sends; nothing when it
@@ -40,6 +48,8 @@ class EventStream : public std::enable_shared_from_this<EventStream> {
   std::uint64_t first() const { return first_; }
 
   void start() {
+    boost::system::error_code ignored;
+    socket_.non_blocking(true, ignored);
     last_sent_ = Clock::now();
     timer_.expires_at(last_sent_ + limits_.keep_alive);
     wait_for_timer();
@@ -58,7 +68,9 @@ class EventStream : public std::enable_shared_from_this<EventStream> {
     }
   }
 
-  // Starts a write of everything held unless one is under way.
+  // Sends everything held unless a write is under way: at once as far as
+  // the socket takes it (most writes end there, with no wait and no
+  // handler), the rest asynchronously.
   void flush() {
     if (writing_ || ended_) return;
     if (pending_.empty() && head_.empty()) {
@@ -80,6 +92,17 @@ class EventStream : public std::enable_shared_from_this<EventStream> {
       pending_.clear();
       pending_bytes_ = 0;
     }
+    // A failure here is left to the asynchronous write to report, so that a
+    // stream never ends while its thread walks the list of streams.
+    boost::system::error_code error;
+    const std::size_t sent = socket_.send(buffers_, 0, error);
+    if (!error && sent == net::buffer_size(buffers_)) {
+      in_flight_.clear();
+      head_.clear();
+      last_sent_ = Clock::now();
+      return;
+    }
+    drop_front(buffers_, error ? 0 : sent);
     write(buffers_);
   }
 
@@ -134,7 +157,6 @@ class EventStream : public std::enable_shared_from_this<EventStream> {
       return;
     }
     head_.clear();
-    head_.shrink_to_fit();
     last_sent_ = Clock::now();
     flush();
   }

@@ -42,17 +42,21 @@ int health_status(std::uint16_t port, const std::string& host, const std::string
 }
 
 TEST(StartApi, FallsBackToAFreePortWhile47800IsTaken) {
-  // Whether this test or another program holds 47800, the API must move. A
-  // test that starts the whole application may hold it for a few seconds;
-  // wait for it so that the port cannot come free while the API starts.
-  int holder = listen_on(kDefaultApiPort);
-  for (int tries = 0; holder < 0 && tries < 300; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    holder = listen_on(kDefaultApiPort);
-  }
+  // Whether this test or another program holds 47800, the API must move.
+  // Another program may let it go at any moment, even while the API starts:
+  // a start that got 47800 without this test holding it proves nothing and
+  // is tried again.
   TempDir dir;
   auto store = std::make_shared<ActivityStore>();
-  auto started = start_api(store, nullptr, dir.path() / "api.json");
+  int holder = -1;
+  Result<StartedApi> started = Error{"not started"};
+  for (int tries = 0; tries < 600; ++tries) {
+    holder = listen_on(kDefaultApiPort);
+    started = start_api(store, nullptr, dir.path() / "api.json");
+    if (holder >= 0 || !started || started->info.port != kDefaultApiPort) break;
+    started = Error{"not started"};  // frees 47800 again
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   ASSERT_TRUE(started) << started.error().message;
   const std::uint16_t port = started->info.port;
   EXPECT_NE(port, kDefaultApiPort);
