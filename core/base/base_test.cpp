@@ -166,5 +166,31 @@ TEST_F(ReadWholeFile, ContentOrTheReasonItCannotBeRead) {
     EXPECT_EQ(error, EISDIR);
 }
 
+TEST_F(ReadWholeFile, ARegularFileUpToItsLimitAndNothingElse) {
+    ASSERT_TRUE(write_file_atomic(dir_ / "ten", "0123456789", false).ok());
+    fs::create_directories(dir_ / "folder");
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);  // nobody ever writes: a blocking open would hang
+    fs::create_symlink(dir_ / "ten", dir_ / "link");
+    struct Case {
+        const char* name;
+        std::size_t limit;
+        std::optional<std::string> content;
+        int error;
+    };
+    const Case cases[] = {
+        {"ten", 10, "0123456789", 0},
+        {"link", 10, "0123456789", 0},
+        {"ten", 9, std::nullopt, EFBIG},
+        {"fifo", 10, std::nullopt, EINVAL},
+        {"folder", 10, std::nullopt, EINVAL},
+        {"missing", 10, std::nullopt, ENOENT},
+    };
+    for (const Case& c : cases) {
+        int error = 0;
+        EXPECT_EQ(read_regular_file(dir_ / c.name, c.limit, &error), c.content) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+    }
+}
+
 } // namespace
 } // namespace pivra

@@ -1,0 +1,121 @@
+// pivra_test_x_client: a small X client that tests start as "another
+// program". It runs until its standard input closes (or says "quit").
+//
+//   --window TITLE   opens a mapped window with that title (_NET_WM_NAME and
+//                    WM_NAME) and _NET_WM_PID
+//   --no-pid         leaves _NET_WM_PID out
+//   --latin1-title   sets only WM_NAME, as a STRING in Latin-1
+//   --grab KEYSYM MODS  grabs the key (keysym number, modifier mask) on the
+//                    root window with and without Lock and Mod2
+//
+// It prints one line when ready: "window <id>", "grabbed" or "grab failed <code>".
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+namespace {
+
+xcb_atom_t intern(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+  xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  std::free(reply);
+  return atom;
+}
+
+int open_window(xcb_connection_t* c, xcb_screen_t* screen, const std::string& title, bool with_pid, bool latin1) {
+  const xcb_window_t window = xcb_generate_id(c);
+  const uint32_t values[] = {screen->white_pixel};
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 100, 100, 320, 200, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
+  const auto length = static_cast<uint32_t>(title.size());
+  if (latin1) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, length, title.data());
+  } else {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern(c, "_NET_WM_NAME"), intern(c, "UTF8_STRING"), 8,
+                        length, title.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 5, "wrong");
+  }
+  if (with_pid) {
+    const uint32_t pid = static_cast<uint32_t>(::getpid());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+  }
+  xcb_map_window(c, window);
+  xcb_flush(c);
+  std::printf("window %u\n", window);
+  return 0;
+}
+
+int grab(xcb_connection_t* c, xcb_screen_t* screen, xcb_keysym_t keysym, uint16_t modifiers) {
+  xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
+  xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+  if (!codes || codes[0] == XCB_NO_SYMBOL) {
+    std::printf("grab failed no key\n");
+    return 1;
+  }
+  for (uint16_t extra : {uint16_t{0}, uint16_t{XCB_MOD_MASK_LOCK}, uint16_t{XCB_MOD_MASK_2},
+                         uint16_t{XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2}}) {
+    xcb_generic_error_t* error = xcb_request_check(
+        c, xcb_grab_key_checked(c, 1, screen->root, static_cast<uint16_t>(modifiers | extra), codes[0],
+                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    if (error) {
+      std::printf("grab failed %d\n", error->error_code);
+      return 1;
+    }
+  }
+  std::free(codes);
+  std::printf("grabbed\n");
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c)) {
+    std::printf("no display\n");
+    return 2;
+  }
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  bool with_pid = true;
+  bool latin1 = false;
+  for (const std::string& arg : args) {
+    if (arg == "--no-pid") with_pid = false;
+    if (arg == "--latin1-title") latin1 = true;
+  }
+  int status = 2;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--window" && i + 1 < args.size()) status = open_window(c, screen, args[i + 1], with_pid, latin1);
+    if (args[i] == "--grab" && i + 2 < args.size()) {
+      status = grab(c, screen, static_cast<xcb_keysym_t>(std::strtoul(args[i + 1].c_str(), nullptr, 0)),
+                    static_cast<uint16_t>(std::strtoul(args[i + 2].c_str(), nullptr, 0)));
+    }
+  }
+  std::fflush(stdout);
+  // Serve the connection (events are dropped) until standard input ends.
+  char line[64];
+  for (;;) {
+    pollfd fds[2] = {{0, POLLIN, 0}, {xcb_get_file_descriptor(c), POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) continue;
+    if (fds[1].revents) {
+      while (xcb_generic_event_t* event = xcb_poll_for_event(c)) std::free(event);
+      if (xcb_connection_has_error(c)) break;
+    }
+    if (fds[0].revents) {
+      const ssize_t n = ::read(0, line, sizeof line);
+      if (n <= 0 || std::strncmp(line, "quit", 4) == 0) break;
+    }
+  }
+  xcb_disconnect(c);
+  return status;
+}
