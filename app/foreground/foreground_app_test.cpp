@@ -92,12 +92,7 @@ TEST(ProcessImagePath, ProgramFileOfALivingProcessEvenWhenDeleted) {
 // another program's window (its own process, its own program file).
 class ForegroundOnTestDisplay : public testing::Test {
  protected:
-  static void SetUpTestSuite() { display_ = new test::XServer(); }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
-  }
-  void SetUp() override { display_->apply_to_process(); }
+  void SetUp() override { display_ = &test::shared_x_server(); }
 
   struct Opened {
     std::unique_ptr<ChildProcess> client;
@@ -112,9 +107,8 @@ class ForegroundOnTestDisplay : public testing::Test {
     return opened;
   }
 
-  static test::XServer* display_;
+  static inline test::XServer* display_ = nullptr;
 };
-test::XServer* ForegroundOnTestDisplay::display_ = nullptr;
 
 TEST_F(ForegroundOnTestDisplay, TheActiveWindowsProgramAndTitleWithOrWithoutItsPid) {
   struct Case {

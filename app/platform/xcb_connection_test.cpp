@@ -34,12 +34,7 @@ TEST(XcbConnection, WithoutAServerOpeningFailsWithAReason) {
 
 class XcbOnTestDisplay : public testing::Test {
  protected:
-  static void SetUpTestSuite() { display_ = new test::XServer(); }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
-  }
-  void SetUp() override { display_->apply_to_process(); }
+  void SetUp() override { display_ = &test::shared_x_server(); }
 
   static std::unique_ptr<XcbConnection> connect() {
     Result<std::unique_ptr<XcbConnection>> opened = XcbConnection::open();
@@ -47,9 +42,8 @@ class XcbOnTestDisplay : public testing::Test {
     return opened ? std::move(*opened) : nullptr;
   }
 
-  static test::XServer* display_;
+  static inline test::XServer* display_ = nullptr;
 };
-test::XServer* XcbOnTestDisplay::display_ = nullptr;
 
 // Another program's window: its properties arrive in one batch of requests,
 // and once the program is gone the same requests answer BadWindow.

@@ -234,6 +234,15 @@ class XServer {
   std::string display_;
 };
 
+// One display with a window manager for every test of this process that
+// asks (started on first use, gone when the process ends), applied to the
+// process on each call.
+inline XServer& shared_x_server() {
+  static XServer server;
+  server.apply_to_process();
+  return server;
+}
+
 // A private message bus. As the session bus: `session_env()`; standing in
 // for the system bus: `system_env()`.
 class MessageBus {
