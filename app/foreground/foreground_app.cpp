@@ -1,7 +1,7 @@
 #include "app/foreground/foreground_app.h"
 
 #include "app/foreground/exe_stem.h"
-#include "app/foreground/xcb_desktop_probe.h"
+#include "app/foreground/xcb_foreground_probe.h"
 #include "core/text/unicode.h"
 
 namespace pivra {
@@ -11,7 +11,7 @@ namespace {
 // matters is the first child window's that is not its own.
 constexpr std::string_view kFrameHostStem = "applicationframehost";
 
-void prefer_hosted_process(DesktopProbe& probe, std::uint64_t window, ForegroundApp& app) {
+void prefer_hosted_process(ForegroundProbe& probe, std::uint64_t window, ForegroundApp& app) {
   for (std::uint64_t child : probe.child_windows(window)) {
     std::optional<WindowFacts> facts = probe.window_facts(child);
     if (!facts || !facts->pid || *facts->pid == 0 || *facts->pid == app.pid) continue;
@@ -25,7 +25,7 @@ void prefer_hosted_process(DesktopProbe& probe, std::uint64_t window, Foreground
 
 } // namespace
 
-std::optional<ForegroundApp> foreground_app(DesktopProbe& probe) {
+std::optional<ForegroundApp> foreground_app(ForegroundProbe& probe) {
   const std::optional<std::uint64_t> window = probe.active_window();
   if (!window) return std::nullopt;
   std::optional<WindowFacts> facts = probe.window_facts(*window);
@@ -42,7 +42,7 @@ std::optional<ForegroundApp> foreground_app(DesktopProbe& probe) {
 }
 
 std::optional<ForegroundApp> foreground_app() {
-  XcbDesktopProbe probe;
+  XcbForegroundProbe probe;
   return foreground_app(probe);
 }
 

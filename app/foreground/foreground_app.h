@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/foreground/desktop_probe.h"
+#include "app/foreground/foreground_probe.h"
 
 namespace pivra {
 
@@ -24,7 +24,7 @@ struct ForegroundApp {
 
 // Nothing when no window is active, or its process or program cannot be
 // found (another user's process, a window that closed meanwhile).
-std::optional<ForegroundApp> foreground_app(DesktopProbe& probe);
+std::optional<ForegroundApp> foreground_app(ForegroundProbe& probe);
 // On the calling thread's own X connection.
 std::optional<ForegroundApp> foreground_app();
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/foreground/fake_desktop_probe.h"
+#include "app/foreground/fake_foreground_probe.h"
 #include "app/foreground/process_image_path.h"
 #include "core/testing/desktop_services.h"
 
@@ -21,26 +21,26 @@ using test::ChildProcess;
 TEST(ForegroundApp, WhatTheDesktopSaysOrNothing) {
   struct Case {
     const char* what;
-    std::function<void(FakeDesktopProbe&)> arrange;
+    std::function<void(FakeForegroundProbe&)> arrange;
     std::optional<ForegroundApp> expected;
   };
   const std::string long_title = std::string(600, 'x');
   const std::vector<Case> cases = {
-      {"a window in front", [](FakeDesktopProbe& p) { p.show(7, 42, "/usr/bin/editor", "notes.txt"); },
+      {"a window in front", [](FakeForegroundProbe& p) { p.show(7, 42, "/usr/bin/editor", "notes.txt"); },
        ForegroundApp{"/usr/bin/editor", "notes.txt", 7, 42}},
-      {"no active window", [](FakeDesktopProbe& p) { p.show(7, 42, "/usr/bin/editor", "t"), p.active.reset(); },
+      {"no active window", [](FakeForegroundProbe& p) { p.show(7, 42, "/usr/bin/editor", "t"), p.active.reset(); },
        std::nullopt},
-      {"the window closed meanwhile", [](FakeDesktopProbe& p) { p.show(7, 42, "/usr/bin/editor", "t"), p.windows.clear(); },
+      {"the window closed meanwhile", [](FakeForegroundProbe& p) { p.show(7, 42, "/usr/bin/editor", "t"), p.windows.clear(); },
        std::nullopt},
-      {"no process id", [](FakeDesktopProbe& p) { p.show(7, 42, "/usr/bin/editor", "t"), p.windows[7].facts.pid.reset(); },
+      {"no process id", [](FakeForegroundProbe& p) { p.show(7, 42, "/usr/bin/editor", "t"), p.windows[7].facts.pid.reset(); },
        std::nullopt},
-      {"another user's process", [](FakeDesktopProbe& p) { p.show(7, 42, "/usr/bin/editor", "t"), p.programs.clear(); },
+      {"another user's process", [](FakeForegroundProbe& p) { p.show(7, 42, "/usr/bin/editor", "t"), p.programs.clear(); },
        std::nullopt},
       {"bad UTF-8 and a long title",
-       [&](FakeDesktopProbe& p) { p.show(7, 42, "/usr/bin/editor", "a\xff" + long_title); },
+       [&](FakeForegroundProbe& p) { p.show(7, 42, "/usr/bin/editor", "a\xff" + long_title); },
        ForegroundApp{"/usr/bin/editor", "a\xef\xbf\xbd" + std::string(510, 'x'), 7, 42}},
       {"a frame host shows its first foreign child's program",
-       [](FakeDesktopProbe& p) {
+       [](FakeForegroundProbe& p) {
          p.show(7, 10, "C:\\Windows\\System32\\ApplicationFrameHost.exe", "Calculator");
          p.windows[7].children = {8, 9, 11, 12};
          p.windows[8].facts.pid = 10;  // the host's own
@@ -52,7 +52,7 @@ TEST(ForegroundApp, WhatTheDesktopSaysOrNothing) {
        },
        ForegroundApp{"C:\\Apps\\Calculator.exe", "Calculator", 7, 55}},
       {"a frame host whose child cannot be read stays the host",
-       [](FakeDesktopProbe& p) {
+       [](FakeForegroundProbe& p) {
          p.show(7, 10, "/x/applicationframehost", "Hosted");
          p.windows[7].children = {11, 12};
          p.windows[11].facts.pid = 55;
@@ -62,7 +62,7 @@ TEST(ForegroundApp, WhatTheDesktopSaysOrNothing) {
        ForegroundApp{"/x/applicationframehost", "Hosted", 7, 10}},
   };
   for (const Case& c : cases) {
-    FakeDesktopProbe probe;
+    FakeForegroundProbe probe;
     c.arrange(probe);
     EXPECT_EQ(foreground_app(probe), c.expected) << c.what;
   }

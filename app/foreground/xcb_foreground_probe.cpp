@@ -1,4 +1,4 @@
-#include "app/foreground/xcb_desktop_probe.h"
+#include "app/foreground/xcb_foreground_probe.h"
 
 #include <xcb/res.h>
 
@@ -31,13 +31,13 @@ std::optional<std::uint32_t> client_pid(XcbConnection& x, xcb_window_t window) {
 
 } // namespace
 
-std::optional<std::uint64_t> XcbDesktopProbe::active_window() {
+std::optional<std::uint64_t> XcbForegroundProbe::active_window() {
   XcbConnection* x = thread_xcb_connection();
   if (!x) return std::nullopt;
   return read_active_window(*x);
 }
 
-std::optional<WindowFacts> XcbDesktopProbe::window_facts(std::uint64_t window) {
+std::optional<WindowFacts> XcbForegroundProbe::window_facts(std::uint64_t window) {
   XcbConnection* x = thread_xcb_connection();
   if (!x) return std::nullopt;
   const auto id = static_cast<xcb_window_t>(window);
@@ -64,7 +64,7 @@ std::optional<WindowFacts> XcbDesktopProbe::window_facts(std::uint64_t window) {
   return facts;
 }
 
-std::vector<std::uint64_t> XcbDesktopProbe::child_windows(std::uint64_t window) {
+std::vector<std::uint64_t> XcbForegroundProbe::child_windows(std::uint64_t window) {
   XcbConnection* x = thread_xcb_connection();
   if (!x) return {};
   XcbReply<xcb_query_tree_reply_t> tree(
@@ -74,7 +74,7 @@ std::vector<std::uint64_t> XcbDesktopProbe::child_windows(std::uint64_t window) 
   return std::vector<std::uint64_t>(children, children + xcb_query_tree_children_length(tree.get()));
 }
 
-std::optional<std::string> XcbDesktopProbe::process_image_path(std::uint32_t pid) {
+std::optional<std::string> XcbForegroundProbe::process_image_path(std::uint32_t pid) {
   return pivra::process_image_path(pid);
 }
 

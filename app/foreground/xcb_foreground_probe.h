@@ -1,14 +1,14 @@
 #pragma once
-// The desktop probe on X11: EWMH properties read over the calling thread's
+// The foreground probe on X11: EWMH properties read over the calling thread's
 // own XCB connection, the X-Resource extension for windows that do not give
 // their process id, and /proc. Keeps no state: one probe may serve every
 // thread at once.
 
-#include "app/foreground/desktop_probe.h"
+#include "app/foreground/foreground_probe.h"
 
 namespace pivra {
 
-class XcbDesktopProbe final : public DesktopProbe {
+class XcbForegroundProbe final : public ForegroundProbe {
  public:
   std::optional<std::uint64_t> active_window() override;
   std::optional<WindowFacts> window_facts(std::uint64_t window) override;

@@ -4,11 +4,11 @@
 
 #include <map>
 
-#include "app/foreground/desktop_probe.h"
+#include "app/foreground/foreground_probe.h"
 
 namespace pivra {
 
-class FakeDesktopProbe final : public DesktopProbe {
+class FakeForegroundProbe final : public ForegroundProbe {
  public:
   struct Window {
     WindowFacts facts;

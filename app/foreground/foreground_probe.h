@@ -1,7 +1,7 @@
 #pragma once
-// What the desktop says about its windows and processes, behind a small
-// interface: the X11 implementation asks the X server and /proc, the fake in
-// fake_desktop_probe.h answers from tables. Every answer may be "nothing":
+// What the desktop says about the application in front (its window and
+// process), behind a small interface: the X11 implementation asks the X
+// server and /proc, the fake in fake_foreground_probe.h answers from tables. Every answer may be "nothing":
 // no display, no window manager, a window or process that has gone.
 
 #include <cstdint>
@@ -16,9 +16,9 @@ struct WindowFacts {
   std::string title;                 // as the window has it, empty when it has none
 };
 
-class DesktopProbe {
+class ForegroundProbe {
  public:
-  virtual ~DesktopProbe() = default;
+  virtual ~ForegroundProbe() = default;
 
   // The window the user is working in.
   virtual std::optional<std::uint64_t> active_window() = 0;
