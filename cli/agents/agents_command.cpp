@@ -50,7 +50,8 @@ std::string agent_note(Agent agent, std::uint32_t wait) {
         wait);
   case Agent::codex:
     return fmt::format(
-        "  Start Codex, open /hooks and trust Pivra's hooks once: Codex skips new hooks until then.\n"
+        "  Start Codex, open /hooks and trust Pivra's hooks: Codex skips new or changed hooks until then,\n"
+        "  so trust them again after an install that changes them (another --wait, pivra moved).\n"
         "  Permission requests wait {}s for Allow or Deny on the island. Restart open sessions.\n",
         wait);
   case Agent::gemini:

@@ -129,7 +129,8 @@ TEST_F(AgentsCli, InstallAllWithNotesAndSwitchedOffHooks) {
                 "  Sessions now show on the island. Permission requests wait 540s for Allow or Deny there.\n"
                 "  Already-open sessions pick this up when they restart.\n"
                 "Codex CLI: Pivra's hooks are set up in " + codex_file().string() + ".\n" +
-                "  Start Codex, open /hooks and trust Pivra's hooks once: Codex skips new hooks until then.\n"
+                "  Start Codex, open /hooks and trust Pivra's hooks: Codex skips new or changed hooks until then,\n"
+                "  so trust them again after an install that changes them (another --wait, pivra moved).\n"
                 "  Permission requests wait 540s for Allow or Deny on the island. Restart open sessions.\n"
                 "  Note: hooks are switched off in Codex's config.toml ([features] hooks = false).\n"
                 "Gemini CLI: Pivra's hooks are set up in " + gemini_file().string() + ".\n" +
@@ -141,7 +142,7 @@ TEST_F(AgentsCli, InstallAllWithNotesAndSwitchedOffHooks) {
   EXPECT_EQ(claude["hooks"]["Stop"][0]["hooks"][0]["command"], exe_.string());
   const json codex = json::parse(read_test_file(codex_file()));
   EXPECT_EQ(codex["hooks"]["PermissionRequest"][0]["hooks"][0]["command"],
-            "\"" + exe_.string() + "\" agent-hook codex --wait 540");
+            "'" + exe_.string() + "' agent-hook codex --wait 540");
 
   for (const std::uint32_t wait : {0u, 3u}) {
     ASSERT_TRUE(run(install("claude", wait)).ok);
@@ -256,17 +257,19 @@ TEST_F(AgentsCli, InvalidFilesAndLaterFailures) {
   EXPECT_EQ(read_test_file(claude_file()), "{ // comment\n}");
   fs::remove(claude_file());
 
-  // Codex refuses a path with '%' after Claude Code was set up; nothing
-  // is written for Codex and no left-out line follows.
-  const fs::path percent = home_ / "50%" / "pivra";
-  write_test_file(percent, "");
+  // Codex's file is refused after Claude Code was set up; nothing is
+  // written for Codex or later agents and no left-out line follows. A path
+  // with '%' and '"' is fine for every agent.
+  write_test_file(codex_file(), R"({"hooks": []})");
+  const fs::path odd = home_ / "50% \"off\"" / "pivra";
+  write_test_file(odd, "");
   AgentsInstallArgs args = install("claude,codex,gemini");
-  args.exe = percent.string();
+  args.exe = odd.string();
   Outcome failed = run(args);
   EXPECT_FALSE(failed.ok);
-  EXPECT_EQ(failed.err, percent.string() + " contains \" or %, which can't be used in a hook command");
+  EXPECT_EQ(failed.err, "\"hooks\" in the settings file is not an object");
   EXPECT_EQ(failed.out, "Claude Code: Pivra's hooks are set up in " + claude_file().string() + ".\n" + claude_note);
-  EXPECT_FALSE(fs::exists(codex_file()));
+  EXPECT_EQ(read_test_file(codex_file()), R"({"hooks": []})");
   EXPECT_FALSE(fs::exists(gemini_file()));
 }
 

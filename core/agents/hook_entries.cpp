@@ -20,19 +20,16 @@ constexpr std::string_view gemini_events[] = {
     "BeforeAgent", "BeforeTool", "AfterTool", "Notification", "AfterAgent", "SessionEnd",
 };
 
-// PowerShell treats all of these as a single quote, so each must be doubled
-// inside single-quoted text or the path could end the string early.
-constexpr std::u32string_view powershell_quotes = U"'\u2018\u2019\u201A\u201B";
-
-std::string double_powershell_quotes(std::string_view text) {
-    const auto decoded = decode_utf8(text);
-    if (!decoded) return std::string(text);
-    std::u32string out;
-    for (const char32_t c : *decoded) {
-        out.push_back(c);
-        if (powershell_quotes.find(c) != std::u32string_view::npos) out.push_back(c);
+// Inside single quotes sh takes every byte as it is except "'" itself, which
+// ends the quoted text: it is written as '\'' (end, escaped quote, restart).
+std::string sh_single_quoted(std::string_view text) {
+    std::string out = "'";
+    for (const char c : text) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
     }
-    return encode_utf8(out);
+    out += '\'';
+    return out;
 }
 
 std::string join_words(std::span<const std::string> words) {
@@ -64,6 +61,18 @@ bool names_pivra(std::string_view program) {
            ends_with(program, "/pivra.exe");
 }
 
+// The program named before the words, with the shell's decoration around it
+// removed: PowerShell's call operator and the quotes at both ends.
+std::string_view program_of(std::string_view text) {
+    std::string_view program = trim_white_space(text);
+    while (!program.empty() && program.front() == '&') program.remove_prefix(1);
+    program = trim_white_space(program);
+    const auto is_quote = [](char c) { return c == '"' || c == '\''; };
+    while (!program.empty() && is_quote(program.front())) program.remove_prefix(1);
+    while (!program.empty() && is_quote(program.back())) program.remove_suffix(1);
+    return program;
+}
+
 std::string command_text(const json& entry) {
     if (!entry.is_object()) return {};
     const auto found = entry.find("command");
@@ -80,18 +89,18 @@ json claude_entry(std::string_view exe, std::vector<std::string> args, std::stri
     return entry;
 }
 
-std::vector<HookEntry> claude_entries(std::string_view exe, std::uint32_t wait) {
+std::vector<HookEntry> claude_entries(const std::string& program, std::uint32_t wait) {
     const std::vector<std::string> args = {"agent-hook", "claude"};
     const std::vector<std::string> wait_args = {"agent-hook", "claude", "--wait", std::to_string(wait)};
     std::vector<HookEntry> out;
     for (const std::string_view event : claude_events) {
         json entry;
         if (event == "PermissionRequest") {
-            entry = claude_entry(exe, wait_args, "timeout", wait + 15ull);
+            entry = claude_entry(program, wait_args, "timeout", wait + 15ull);
         } else if (event == "UserPromptSubmit" || event == "Stop" || event == "StopFailure" || event == "SessionEnd") {
-            entry = claude_entry(exe, args, "timeout", 5);
+            entry = claude_entry(program, args, "timeout", 5);
         } else {
-            entry = claude_entry(exe, args, "async", true);
+            entry = claude_entry(program, args, "async", true);
         }
         out.emplace_back(std::string(event), std::move(entry));
     }
@@ -104,7 +113,7 @@ Result<std::vector<HookEntry>> codex_entries(std::string_view exe, std::uint32_t
     std::vector<HookEntry> out;
     for (const std::string_view event : codex_events) {
         const bool permission = event == "PermissionRequest";
-        auto line = hook_command_line(CommandLineForm::plain, exe, permission ? wait_args : args);
+        auto line = hook_command_line(exe, permission ? wait_args : args);
         if (!line) return line.take_error();
         json entry = json::object();
         entry["type"] = "command";
@@ -122,15 +131,16 @@ Result<std::vector<HookEntry>> codex_entries(std::string_view exe, std::uint32_t
     return out;
 }
 
-std::vector<HookEntry> gemini_entries(std::string_view exe) {
+Result<std::vector<HookEntry>> gemini_entries(std::string_view exe) {
     const std::vector<std::string> args = {"agent-hook", "gemini"};
-    const std::string command = *hook_command_line(CommandLineForm::powershell, exe, args);
+    auto command = hook_command_line(exe, args);
+    if (!command) return command.take_error();
     std::vector<HookEntry> out;
     for (const std::string_view event : gemini_events) {
         json entry = json::object();
         entry["name"] = fmt::format("pivra-{}", event);
         entry["type"] = "command";
-        entry["command"] = command;
+        entry["command"] = *command;
         entry["timeout"] = 5000;
         entry["description"] = "Shows this session on the Pivra island";
         out.emplace_back(std::string(event), std::move(entry));
@@ -146,20 +156,29 @@ bool is_group_with_list(const json& group) {
 
 } // namespace
 
-Result<std::string> hook_command_line(CommandLineForm form, std::string_view exe,
-                                                   std::span<const std::string> args) {
-    const std::string words = join_words(args);
-    if (form == CommandLineForm::powershell) return fmt::format("& '{}' {}", double_powershell_quotes(exe), words);
-    if (exe.find_first_of("\"%") != std::string_view::npos) {
-        return Error{fmt::format("{} contains \" or %, which can't be used in a hook command", exe)};
+Result<std::string> hook_program_path(std::string_view exe) {
+    // sh would take a quoted line feed as it is, but a hook command is one
+    // line of text wherever an agent shows or parses it.
+    if (exe.find('\n') != std::string_view::npos) {
+        return Error{fmt::format("{} contains a line break, which can't be used in a hook command", exe)};
     }
-    return fmt::format("\"{}\" {}", exe, words);
+    return std::string(exe);
+}
+
+Result<std::string> hook_command_line(std::string_view exe, std::span<const std::string> args) {
+    auto program = hook_program_path(exe);
+    if (!program) return program.take_error();
+    return fmt::format("{} {}", sh_single_quoted(*program), join_words(args));
 }
 
 Result<std::vector<HookEntry>> build_hook_entries(Agent agent, std::string_view exe,
                                                                std::uint32_t wait_seconds) {
     switch (agent) {
-    case Agent::claude: return claude_entries(exe, wait_seconds);
+    case Agent::claude: {
+        auto program = hook_program_path(exe);
+        if (!program) return program.take_error();
+        return claude_entries(*program, wait_seconds);
+    }
     case Agent::codex: return codex_entries(exe, wait_seconds);
     case Agent::gemini: return gemini_entries(exe);
     }
@@ -177,15 +196,12 @@ std::span<const std::string_view> agent_hook_events(Agent agent) {
 
 bool is_own_hook_command(const json& entry) {
     const std::string command = lower_with_slashes(command_text(entry));
-    const std::size_t at = command.find(" agent-hook ");
-    if (at == std::string::npos) return false;
-    std::string_view program = trim_white_space(std::string_view(command).substr(0, at));
-    while (!program.empty() && program.front() == '&') program.remove_prefix(1);
-    program = trim_white_space(program);
-    const auto is_quote = [](char c) { return c == '"' || c == '\''; };
-    while (!program.empty() && is_quote(program.front())) program.remove_prefix(1);
-    while (!program.empty() && is_quote(program.back())) program.remove_suffix(1);
-    return names_pivra(program);
+    // Each " agent-hook " is tried: the path before the words may hold that text too.
+    for (std::size_t at = command.find(" agent-hook "); at != std::string::npos;
+         at = command.find(" agent-hook ", at + 1)) {
+        if (names_pivra(program_of(std::string_view(command).substr(0, at)))) return true;
+    }
+    return false;
 }
 
 bool is_own_hook_args(const json& entry) {

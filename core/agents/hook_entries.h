@@ -21,20 +21,23 @@
 
 namespace pivra {
 
-enum class CommandLineForm : std::uint8_t {
-    powershell,  // & '<exe>' args: every PowerShell quote character doubled
-    plain,       // "<exe>" args: refused when the path holds '"' or '%'
-};
+// The executable's path as every hook entry names it: unchanged, but refused
+// when it holds a line break. Error: "{} contains a line break, which can't be
+// used in a hook command".
+Result<std::string> hook_program_path(std::string_view exe);
 
-// Error (plain form only): "{} contains \" or %, which can't be used in a hook command".
-Result<std::string> hook_command_line(CommandLineForm form, std::string_view exe,
-                                                   std::span<const std::string> args);
+// The command line of a hook entry, in the form POSIX sh runs (the agents run
+// hook commands with sh -c or bash -c): the path single-quoted, each "'" in it
+// written as '\'', then the words separated by spaces. Errors: those of
+// hook_program_path.
+Result<std::string> hook_command_line(std::string_view exe, std::span<const std::string> args);
 
 using HookEntry = std::pair<std::string, nlohmann::ordered_json>;  // event name, entry
 
 // One entry per event of the agent, in the order of its table; `wait_seconds`
-// is the permission wait (Claude Code and Codex CLI). Fails only for Codex
-// CLI, whose command line is a plain one.
+// is the permission wait (Claude Code and Codex CLI). Claude Code's entries
+// keep the program and its arguments apart; the others hold a command line.
+// Errors: those of hook_program_path.
 Result<std::vector<HookEntry>> build_hook_entries(Agent agent, std::string_view exe,
                                                                std::uint32_t wait_seconds);
 
@@ -43,7 +46,9 @@ std::span<const std::string_view> agent_hook_events(Agent agent);
 
 // Whether an entry is one of ours.
 using HookEntryRule = bool (*)(const nlohmann::ordered_json& entry);
-// Entries whose command line runs pivra (or pivra.exe) with " agent-hook ".
+// Entries whose command line runs pivra (or pivra.exe) with " agent-hook ":
+// every form ever written is recognised (sh quoting, PowerShell's "& '...'",
+// double quotes, a bare name).
 bool is_own_hook_command(const nlohmann::ordered_json& entry);
 // Claude Code's entries: a command ending "/pivra" or "/pivra.exe" and args
 // beginning "agent-hook".

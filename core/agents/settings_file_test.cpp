@@ -223,36 +223,6 @@ TEST_F(SettingsFiles, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(read_test_file(path), "{}");
 }
 
-TEST(HookCommandLine, Forms) {
-    const std::vector<std::string> args = {"agent-hook", "gemini"};
-    EXPECT_EQ(*hook_command_line(CommandLineForm::powershell, "C:\\Tools\\pivra.exe", args),
-              "& 'C:\\Tools\\pivra.exe' agent-hook gemini");
-    EXPECT_EQ(*hook_command_line(CommandLineForm::powershell, "/o'k/\xE2\x80\x98x\xE2\x80\x9A\xE2\x80\x9By/pivra", args),
-              "& '/o''k/\xE2\x80\x98\xE2\x80\x98x\xE2\x80\x9A\xE2\x80\x9A\xE2\x80\x9B\xE2\x80\x9By/pivra' agent-hook gemini");
-    EXPECT_EQ(*hook_command_line(CommandLineForm::plain, "/opt/pivra", args), "\"/opt/pivra\" agent-hook gemini");
-    for (const char* exe : {"/opt/50%/pivra", "/opt/\"q\"/pivra"}) {
-        auto refused = hook_command_line(CommandLineForm::plain, exe, args);
-        ASSERT_FALSE(refused);
-        EXPECT_EQ(refused.error().message, std::string(exe) + " contains \" or %, which can't be used in a hook command");
-    }
-}
-
-TEST(HookEntries, WaitAndPercentSigns) {
-    auto claude = build_hook_entries(Agent::claude, "/a%b/pivra", 5);
-    ASSERT_TRUE(claude);  // Claude's command is the path alone, so % is fine
-    ASSERT_EQ(claude->size(), 9u);
-    EXPECT_EQ((*claude)[4].first, "PermissionRequest");
-    EXPECT_EQ((*claude)[4].second.dump(),
-              R"({"type":"command","command":"/a%b/pivra","args":["agent-hook","claude","--wait","5"],"timeout":20})");
-    EXPECT_FALSE(build_hook_entries(Agent::codex, "/a%b/pivra", 5));
-    auto codex = build_hook_entries(Agent::codex, "/p/pivra", 540);
-    ASSERT_TRUE(codex);
-    EXPECT_EQ((*codex)[3].second.dump(),
-              R"({"type":"command","command":"\"/p/pivra\" agent-hook codex --wait 540","timeout":555})");
-    EXPECT_EQ((*codex)[1].second.dump(), R"({"type":"command","command":"\"/p/pivra\" agent-hook codex","async":true,"timeout":10})");
-    EXPECT_EQ((*codex)[5].second["timeout"], 3);
-}
-
 TEST(Recognisers, OwnEntries) {
     struct Case { const char* entry; bool by_command; bool by_args; };
     const Case cases[] = {
@@ -262,6 +232,9 @@ TEST(Recognisers, OwnEntries) {
         {R"({"command":"pivra.exe agent-hook claude"})", true, false},
         {R"({"command":"\"/opt/pivra/bin/pivra\" agent-hook codex --wait 60"})", true, false},
         {R"({"command":"  &&  '/usr/bin/PIVRA' agent-hook gemini"})", true, false},
+        {R"({"command":"'/opt/it'\\''s/pivra' agent-hook codex --wait 60"})", true, false},
+        {R"({"command":"'/x agent-hook y/pivra' agent-hook gemini"})", true, false},
+        {R"({"command":"'/x agent-hook y/other' agent-hook gemini"})", false, false},
         {R"({"command":"pivra agent-hook"})", false, false},
         {R"({"command":"C:\\x\\pivra-dev.exe agent-hook claude"})", false, false},
         {R"({"command":"/opt/notpivra agent-hook claude"})", false, false},
