@@ -1,5 +1,8 @@
 #include "app/api/activity_routes.h"
 
+#include <charconv>
+
+#include "app/api/api_routes.h"
 #include "app/api/json_body.h"
 #include "core/activity/activity_json.h"
 
@@ -55,10 +58,32 @@ ApiResponse handle_update_activity(const ApiState& state, const std::string& id,
   return activity_response(*changed);
 }
 
-ApiResponse handle_delete_activity(const ApiState& state, const std::string& id) {
-  if (!state.store->remove(id, RemovalReason::deleted)) {
-    return activity_error_response(StoreError{StoreError::Kind::not_found, {}, {}});
+ApiResponse handle_delete_activity(const ApiState& state, const std::string& id,
+                                   std::string_view query) {
+  const ApiResponse not_found =
+      activity_error_response(StoreError{StoreError::Kind::not_found, {}, {}});
+  const auto bound_text = query_parameter(query, "updated_before");
+  if (!bound_text) {
+    if (!state.store->remove(id, RemovalReason::deleted)) return not_found;
+    return empty_response(204);
   }
+  std::uint64_t bound = 0;
+  const char* end = bound_text->data() + bound_text->size();
+  const auto [stop, error] = std::from_chars(bound_text->data(), end, bound);
+  if (bound_text->empty() || error != std::errc() || stop != end) {
+    return invalid_query_response("updated_before must be a whole number of milliseconds");
+  }
+
+  auto locked = state.store->lock();
+  auto& activities = locked.activities();
+  const auto found = activities.find(id);
+  if (found == activities.end()) return not_found;
+  if (found->second.updated_at >= bound) {
+    return api_error(412, "the activity was changed after updated_before");
+  }
+  Batch removed;
+  push_event(removed, take_activity(activities, id, RemovalReason::deleted));
+  locked.publish(std::move(removed));
   return empty_response(204);
 }
 

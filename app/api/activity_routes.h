@@ -1,6 +1,7 @@
 #pragma once
 // The five activity routes: list, create or replace, read, change, remove.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,12 @@ ApiResponse handle_create_activity(const ApiState& state, std::string_view body)
 ApiResponse handle_get_activity(const ApiState& state, const std::string& id);
 ApiResponse handle_update_activity(const ApiState& state, const std::string& id,
                                    std::string_view body);
-ApiResponse handle_delete_activity(const ApiState& state, const std::string& id);
+// With `updated_before` (the query "updated_before=<ms>") the activity is
+// removed only when it was last written before that instant, else 412: a
+// client names the card it means to remove, and a newer card of the same id,
+// posted meanwhile by someone else, stays. The check and the removal happen
+// under one store lock.
+ApiResponse handle_delete_activity(const ApiState& state, const std::string& id,
+                                   std::string_view query = {});
 
 }  // namespace pivra

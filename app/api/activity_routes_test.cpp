@@ -220,6 +220,46 @@ TEST(ActivityRoutes, ValidationAndBuiltInRefusals) {
   EXPECT_EQ(again->status, 404);
 }
 
+TEST(ActivityRoutes, DeleteOnlyWhatWasWrittenBefore) {
+  RunningApi api;
+  ASSERT_EQ(api.send(api.json_request("POST", "/v1/activities", R"({"id":"c1","title":"T"})"))->status,
+            201);
+  const std::uint64_t written = api.store->get("c1")->updated_at;
+  auto events = api.store->subscribe();
+  struct Case {
+    std::string query;
+    int status;
+    std::string body;
+  };
+  const std::string kBadQuery =
+      "Failed to deserialize query string: updated_before must be a whole number of milliseconds";
+  const std::string kChanged = R"({"error":"the activity was changed after updated_before"})";
+  const std::vector<Case> cases = {
+      {"?updated_before=" + std::to_string(written), 412, kChanged},
+      {"?updated_before=0", 412, kChanged},
+      {"?updated_before=", 400, kBadQuery},
+      {"?updated_before=-1", 400, kBadQuery},
+      {"?updated_before=1e3", 400, kBadQuery},
+      {"?updated_before=18446744073709551616", 400, kBadQuery},
+      {"?other=1&updated_before=" + std::to_string(written + 1), 204, ""},
+      {"?updated_before=" + std::to_string(written + 1), 404, R"({"error":"activity not found"})"},
+  };
+  for (const auto& c : cases) {
+    auto answer = api.send(api.request("DELETE", "/v1/activities/c1" + c.query));
+    ASSERT_TRUE(answer) << c.query;
+    EXPECT_EQ(answer->status, c.status) << c.query;
+    EXPECT_EQ(answer->body, c.body) << c.query;
+    // Only the removal is announced, with the reason deleted.
+    const bool gone = !api.store->get("c1");
+    EXPECT_EQ(gone, c.status == 204 || c.status == 404) << c.query;
+  }
+  auto removal = events.try_recv();
+  ASSERT_TRUE(std::holds_alternative<ServerEvent>(removal));
+  EXPECT_EQ(server_event_to_json(std::get<ServerEvent>(removal)),
+            R"({"type":"activity.removed","id":"c1","reason":"deleted"})");
+  EXPECT_TRUE(std::holds_alternative<Empty>(events.try_recv()));
+}
+
 TEST(ActivityRoutes, PatchThreeStates) {
   RunningApi api;
   ASSERT_EQ(api.send(api.json_request("POST", "/v1/activities",

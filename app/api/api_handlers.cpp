@@ -37,7 +37,7 @@ bool route_reads_body(ApiRoute route) {
          route == ApiRoute::StartFocus;
 }
 
-ApiResponse handle_api_route(ApiState& state, const RouteMatch& match, std::string_view /*query*/,
+ApiResponse handle_api_route(ApiState& state, const RouteMatch& match, std::string_view query,
                              std::string_view body) {
   switch (match.route) {
     case ApiRoute::Health:
@@ -53,7 +53,7 @@ ApiResponse handle_api_route(ApiState& state, const RouteMatch& match, std::stri
           match, [&](const std::string& id) { return handle_update_activity(state, id, body); });
     case ApiRoute::DeleteActivity:
       return with_decoded_id(match,
-                             [&](const std::string& id) { return handle_delete_activity(state, id); });
+                             [&](const std::string& id) { return handle_delete_activity(state, id, query); });
     case ApiRoute::StartFocus:
       return handle_start_focus(body);
     case ApiRoute::GetFocus:

@@ -86,6 +86,24 @@ std::string_view target_query(std::string_view target) {
   return mark == std::string_view::npos ? std::string_view() : target.substr(mark + 1);
 }
 
+std::optional<std::string_view> query_parameter(std::string_view query, std::string_view name) {
+  while (!query.empty()) {
+    const std::size_t end = query.find('&');
+    const std::string_view pair = query.substr(0, end);
+    const std::size_t eq = pair.find('=');
+    if (pair.substr(0, eq) == name) {
+      return eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
+    }
+    if (end == std::string_view::npos) break;
+    query.remove_prefix(end + 1);
+  }
+  return std::nullopt;
+}
+
+ApiResponse invalid_query_response(std::string_view reason) {
+  return plain_text_response(400, "Failed to deserialize query string: " + std::string(reason));
+}
+
 std::optional<std::string> decode_path_segment(std::string_view segment) {
   std::string decoded;
   decoded.reserve(segment.size());

@@ -41,6 +41,13 @@ std::string_view target_path(std::string_view target);
 // The query of a request target: everything after the first "?", or empty.
 std::string_view target_query(std::string_view target);
 
+// The raw value of the first `name=value` pair of a query, or nothing.
+std::optional<std::string_view> query_parameter(std::string_view query, std::string_view name);
+
+// The plain-text 400 for a query that cannot be read: "Failed to deserialize
+// query string: {reason}".
+ApiResponse invalid_query_response(std::string_view reason);
+
 // Percent-decodes one path segment; invalid escapes stay as they are.
 // Nothing when the result is not valid UTF-8.
 std::optional<std::string> decode_path_segment(std::string_view segment);

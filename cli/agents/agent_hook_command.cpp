@@ -86,6 +86,8 @@ void ask_permission(Agent agent, const ApiClient& client, const ActivityInput& c
 
   auto posted = api_create_activity(client, card);
   if (!posted) end_process();
+  // A deadline removes this run's card only, not a newer one of the session.
+  const std::uint64_t after_posted = posted->updated_at + 1;
   AskFollower follower(std::move(*posted));
   const auto deadline = deadline_after(wait_seconds);
 
@@ -93,7 +95,7 @@ void ask_permission(Agent agent, const ApiClient& client, const ActivityInput& c
     CardEvent event;
     const auto wait = events->pop(deadline, event);
     if (wait != CardEventQueue::Wait::event) {
-      (void)api_delete_activity(client, card_id);
+      (void)api_delete_activity(client, card_id, after_posted);
       end_process();
     }
     const auto outcome = follower.feed(event);
@@ -108,6 +110,8 @@ void ask_permission(Agent agent, const ApiClient& client, const ActivityInput& c
 
 void cli_agent_hook(std::string_view agent_text, const std::optional<std::string>& payload,
                     std::uint64_t wait_seconds) {
+  // Taken before the payload is read: the agent starts the run when the event happens.
+  const std::uint64_t run_started = now_ms();
   const auto agent = parse_agent_name(agent_text);
   if (!agent) return;
 
@@ -127,11 +131,11 @@ void cli_agent_hook(std::string_view agent_text, const std::optional<std::string
   const std::uint64_t now = now_ms();
   if (input->agent_id) return;
 
-  for (const HookStep& step : plan_hook_steps(*agent, *input, turn_start_of(*session_card), now)) {
+  for (const HookStep& step : plan_hook_steps(*agent, *input, turn_start_of(*session_card), now, run_started)) {
     if (const auto* post = std::get_if<PostStep>(&step)) {
       (void)api_create_activity(*client, post->card);
     } else if (const auto* remove = std::get_if<DeleteStep>(&step)) {
-      (void)api_delete_activity(*client, remove->id);
+      (void)api_delete_activity(*client, remove->id, remove->updated_before);
     } else {
       ask_permission(*agent, *client, std::get<AskStep>(step).card, wait_seconds);
     }

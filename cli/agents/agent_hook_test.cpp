@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,21 @@ std::string payload_with(const std::string& name, const json& changes) {
   json payload = json::parse(fixture(name));
   for (const auto& [key, value] : changes.items()) payload[key] = value;
   return payload.dump();
+}
+
+// Waits until the process is blocked reading its standard input (the
+// kernel's view of the call it sleeps in: number, then the first argument).
+bool wait_until_reading_stdin(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  const std::string expected = std::to_string(SYS_read) + " 0x0 ";
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string line;
+    std::getline(in, line);
+    if (line.rfind(expected, 0) == 0) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
 }
 
 class AgentHook : public ::testing::Test {
@@ -168,6 +184,69 @@ TEST_F(AgentHook, CardDeletedByALaterEventEndsTheWait) {
   EXPECT_EQ(done.err, "");
 }
 
+TEST_F(AgentHook, EventsNeverTakeAQuestionPostedAfterTheyBegan) {
+  enum class Moment { before_card, after_card, after_press };
+  struct Case {
+    const char* event;
+    Moment moment;
+  };
+  const Case cases[] = {
+      {"claude-PreToolUse.json", Moment::before_card},  {"claude-PostToolUse.json", Moment::before_card},
+      {"claude-Stop.json", Moment::before_card},        {"claude-PreToolUse.json", Moment::after_card},
+      {"claude-PostToolUse.json", Moment::after_card},  {"claude-Stop.json", Moment::after_card},
+      {"claude-PreToolUse.json", Moment::after_press},  {"claude-PostToolUse.json", Moment::after_press},
+      {"claude-Stop.json", Moment::after_press},
+  };
+  for (const auto& c : cases) {
+    const std::string trace = std::string(c.event) + " moment " + std::to_string(static_cast<int>(c.moment));
+    SCOPED_TRACE(trace);
+    ASSERT_FALSE(card(ask_card));
+
+    // Started before the card: the run has begun and waits for its payload
+    // while the permission run posts; its delete then reaches the island late.
+    std::unique_ptr<ChildProcess> early;
+    if (c.moment == Moment::before_card) {
+      early = std::make_unique<ChildProcess>(test::pivra_path(), std::vector<std::string>{"agent-hook", "claude"}, env());
+      ASSERT_TRUE(wait_until_reading_stdin(early->pid()));
+    }
+    auto asking = start_hook(fixture("claude-PermissionRequest.json"));
+    ASSERT_TRUE(wait_for_card(ask_card));
+
+    switch (c.moment) {
+    case Moment::before_card: {
+      early->write_stdin(fixture(c.event));
+      const auto late = early->finish();
+      EXPECT_EQ(late.exit_code, 0);
+      EXPECT_EQ(late.out, "");
+      EXPECT_EQ(late.err, "");
+      EXPECT_TRUE(card(ask_card)) << "an event older than the question took it away";
+      EXPECT_EQ(host_->command("press " + ask_card + " allow"), "ok");
+      EXPECT_EQ(asking->finish().out, allow_line + "\n");
+      break;
+    }
+    case Moment::after_card: {
+      // The user answered in the agent's own prompt and the agent went on.
+      EXPECT_EQ(run_hook(fixture(c.event)).out, "");
+      EXPECT_FALSE(card(ask_card));
+      const auto quiet = asking->finish();
+      EXPECT_EQ(quiet.exit_code, 0);
+      EXPECT_EQ(quiet.out, "");
+      EXPECT_EQ(quiet.err, "");
+      break;
+    }
+    case Moment::after_press: {
+      EXPECT_EQ(host_->command("press " + ask_card + " deny"), "ok");
+      EXPECT_EQ(asking->finish().out, deny_line + "\n");
+      const auto after = run_hook(fixture(c.event));
+      EXPECT_EQ(after.exit_code, 0);
+      EXPECT_EQ(after.out, "");
+      EXPECT_FALSE(card(ask_card));
+      break;
+    }
+    }
+  }
+}
+
 TEST_F(AgentHook, SessionCardFollowsTheTurn) {
   ASSERT_EQ(run_hook(fixture("claude-UserPromptSubmit.json")).out, "");
   const auto thinking = card(session_card);
@@ -226,6 +305,64 @@ TEST_F(AgentHook, EventsThatChangeNothing) {
   const auto done = hook->finish();
   EXPECT_EQ(done.exit_code, 0);
   EXPECT_TRUE(card(session_card));
+}
+
+std::string gemini_payload(const std::string& event) {
+  std::ifstream in(fs::path(PIVRA_SOURCE_DIR) / "cli/agents/testdata" / ("gemini-" + event + ".json"), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(AgentHook, GeminiSessionThroughItsInstalledCommands) {
+  // The tool at a path that needs quoting, set up the way a user does it.
+  const fs::path tool = dir_ / "it's a \"$dir\" `x` 100%" / "pivra";
+  fs::create_directories(tool.parent_path());
+  fs::create_symlink(fs::absolute(test::pivra_path()), tool);
+  const fs::path settings = dir_ / ".gemini" / "settings.json";
+  const auto installed = ChildProcess(test::pivra_path(),
+                                      {"agents", "install", "--agent", "gemini", "--settings", settings.string(),
+                                       "--exe", tool.string()},
+                                      env())
+                             .finish();
+  ASSERT_EQ(installed.exit_code, 0) << installed.err;
+  const json hooks = json::parse(std::ifstream(settings))["hooks"];
+
+  // Gemini CLI runs each entry's command with bash -c, the payload on standard input.
+  const auto run_event = [&](const std::string& event) {
+    const std::string command = hooks[event][0]["hooks"][0]["command"];
+    ChildProcess shell("/bin/bash", {"-c", command}, env());
+    shell.write_stdin(gemini_payload(event));
+    const auto done = shell.finish();
+    EXPECT_EQ(done.exit_code, 0) << event << " " << done.err;
+    EXPECT_EQ(done.out, "") << event;
+    EXPECT_EQ(done.err, "") << event;
+  };
+  const std::string gemini_card = "agent.gemini.8d3c2f517a4e";
+
+  run_event("BeforeAgent");
+  ASSERT_TRUE(card(gemini_card));
+  EXPECT_EQ((*card(gemini_card))["subtitle"], "Gemini " + dot + " Thinking\xE2\x80\xA6");
+  EXPECT_EQ((*card(gemini_card))["source"], "gemini-cli");
+  run_event("BeforeTool");
+  EXPECT_EQ((*card(gemini_card))["subtitle"], "Gemini " + dot + " Running npm test");
+
+  run_event("Notification");
+  const auto asked = card(gemini_card + ".ask");
+  ASSERT_TRUE(asked);
+  EXPECT_EQ((*asked)["title"], "shop: Gemini asks");
+  EXPECT_EQ((*asked)["subtitle"], "Run npm test " + dot + " Answer in the terminal");
+  EXPECT_FALSE(asked->contains("actions"));
+
+  // Answered in the terminal: the tool runs and its end takes the card away.
+  run_event("AfterTool");
+  EXPECT_FALSE(card(gemini_card + ".ask"));
+  run_event("AfterAgent");
+  const std::string done = (*card(gemini_card))["subtitle"];
+  EXPECT_EQ(done.rfind("Done in ", 0), 0u) << done;
+  EXPECT_EQ(done.substr(done.find(dot)), dot + " All 12 tests pass.");
+  run_event("SessionEnd");
+  EXPECT_EQ(cards(), json::array());
 }
 
 TEST(AgentHookWithoutApp, EndsQuietlyAndQuickly) {

@@ -8,9 +8,9 @@
 namespace pivra::cli {
 
 std::vector<HookStep> plan_hook_steps(Agent agent, const HookInput& input, std::optional<std::uint64_t> turn_start,
-                                      std::uint64_t now_ms) {
+                                      std::uint64_t now_ms, std::uint64_t run_started_ms) {
   const std::string& event = input.hook_event_name;
-  const DeleteStep delete_ask{ask_card_id(agent, input.session_id)};
+  const DeleteStep delete_ask{ask_card_id(agent, input.session_id), run_started_ms};
 
   if (event == "UserPromptSubmit") {
     return {delete_ask, PostStep{working_activity(agent, input, "Thinking\xE2\x80\xA6", now_ms)}};
@@ -40,7 +40,7 @@ std::vector<HookStep> plan_hook_steps(Agent agent, const HookInput& input, std::
     const std::string text = fmt::format("Stopped: {}", reason);
     return {delete_ask, PostStep{session_activity(agent, input, text, ActivityState::error, 1800)}};
   }
-  if (event == "SessionEnd") return {delete_ask, DeleteStep{session_activity_id(agent, input.session_id)}};
+  if (event == "SessionEnd") return {delete_ask, DeleteStep{session_activity_id(agent, input.session_id), std::nullopt}};
   if (event == "ApprovalPending") return {PostStep{approval_card(agent, input)}};
   if (event == "PermissionRequest") return {AskStep{permission_card(agent, input)}};
   return {};

@@ -113,8 +113,11 @@ Result<Activity, RequestError> api_update_activity(const ApiClient& client, std:
   return read_activity_reply(*reply);
 }
 
-Result<void, RequestError> api_delete_activity(const ApiClient& client, std::string_view id) {
-  auto reply = api_send(client, api_request(client, "DELETE", "/v1/activities/" + encode_path_segment(id)));
+Result<void, RequestError> api_delete_activity(const ApiClient& client, std::string_view id,
+                                               std::optional<std::uint64_t> updated_before) {
+  std::string path = "/v1/activities/" + encode_path_segment(id);
+  if (updated_before) path += fmt::format("?updated_before={}", *updated_before);
+  auto reply = api_send(client, api_request(client, "DELETE", path));
   if (!reply) return reply.take_error();
   return {};
 }

@@ -9,6 +9,8 @@
 //   if (!client) return client.take_error();
 //   auto activity = api_create_activity(*client, input);
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,8 +56,11 @@ std::string encode_path_segment(std::string_view id);
 Result<Activity, RequestError> api_create_activity(const ApiClient& client, const ActivityInput& input);
 Result<Activity, RequestError> api_update_activity(const ApiClient& client, std::string_view id,
                                                    const ActivityPatch& patch);
-// The reply body is ignored.
-Result<void, RequestError> api_delete_activity(const ApiClient& client, std::string_view id);
+// The reply body is ignored. With `updated_before` (ms) the application
+// removes the activity only when it was last written before that instant
+// (412 otherwise).
+Result<void, RequestError> api_delete_activity(const ApiClient& client, std::string_view id,
+                                               std::optional<std::uint64_t> updated_before = std::nullopt);
 Result<FocusStatus, RequestError> api_get_focus(const ApiClient& client);
 Result<FocusStatus, RequestError> api_start_focus(const ApiClient& client, const FocusStartRequest& request);
 Result<FocusStatus, RequestError> api_stop_focus(const ApiClient& client);
