@@ -7,8 +7,9 @@
 #include <fmt/format.h>
 
 #include "app/main/command_line.h"
+#include "app/http/http_agent.h"
 #include "app/platform/gtk_shell.h"
-#include "app/platform/named_thread.h"
+#include "core/base/named_thread.h"
 #include "app/shell/activity_commands.h"
 #include "app/shell/api_commands.h"
 #include "app/shell/app_state.h"
@@ -21,6 +22,7 @@
 #include "app/shell/show_settings_window.h"
 #include "app/shell/tray_commands.h"
 #include "app/shell/window_events.h"
+#include "app/updates/update_commands.h"
 
 namespace pivra {
 namespace {
@@ -45,6 +47,7 @@ CommandTable command_table() {
   register_tray_commands(table);
   register_api_commands(table);
   register_autostart_commands(table);
+  register_update_commands(table);
   return table;
 }
 
@@ -67,6 +70,7 @@ int app_main(const std::vector<std::string>& args) {
     case StartMode::normal: break;
   }
 
+  init_http_agent();
   Result<std::filesystem::path> folder = resolve_data_folder();
   if (!folder) fatal_error(folder.error().message);
   StartupRecords records = load_startup_records(*folder);

@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "app/platform/named_thread.h"
+#include "core/base/named_thread.h"
 
 namespace pivra {
 namespace {

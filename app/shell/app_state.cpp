@@ -1,5 +1,6 @@
 #include "app/shell/app_state.h"
 
+#include "app/http/http_agent.h"
 #include "app/settings/load_settings.h"
 
 namespace pivra {
@@ -18,11 +19,17 @@ StartupRecords load_startup_records(const std::filesystem::path& data_dir) {
   std::filesystem::path settings_path = data_dir / "settings.json";
   SettingsStore settings(settings_path, load_settings(settings_path));
 
+  auto installer_app = std::make_shared<InstallerAppCell>();
+  auto updates = make_update_state(
+      data_dir, update_service_url(), activities,
+      [installer_app](const std::filesystem::path& installer) { launch_installer(*installer_app, installer); },
+      http_agent_maker());
+
   auto island = std::make_shared<IslandGeometry>();
   auto api = std::make_shared<ApiSlot>();
-  auto state = std::make_shared<AppState>(AppState{settings, data_dir, activities, island, api});
-  return StartupRecords{std::move(state),
-                        SetupRecord{std::move(settings), data_dir, std::move(activities), island, api, {}}};
+  auto state = std::make_shared<AppState>(AppState{settings, data_dir, activities, updates, island, api});
+  return StartupRecords{std::move(state), SetupRecord{std::move(settings), data_dir, std::move(activities),
+                                                      std::move(updates), std::move(installer_app), island, api, {}}};
 }
 
 } // namespace pivra

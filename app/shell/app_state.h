@@ -14,6 +14,8 @@
 #include "app/settings/settings_store.h"
 #include "app/shell/island_geometry.h"
 #include "app/store/activity_store.h"
+#include "app/updates/installer_launch.h"
+#include "app/updates/update_state.h"
 #include "core/base/data_dir.h"
 #include "core/base/result.h"
 
@@ -30,6 +32,7 @@ struct AppState {
   SettingsStore settings;
   std::filesystem::path data_dir;
   std::shared_ptr<ActivityStore> activities;
+  std::shared_ptr<UpdateState> updates;
   std::shared_ptr<IslandGeometry> island;
   std::shared_ptr<ApiSlot> api = std::make_shared<ApiSlot>();
 };
@@ -39,6 +42,8 @@ struct SetupRecord {
   SettingsStore settings;
   std::filesystem::path data_dir;
   std::shared_ptr<ActivityStore> activities;
+  std::shared_ptr<UpdateState> updates;
+  std::shared_ptr<InstallerAppCell> installer_app;  // set-up stores the application here first
   std::shared_ptr<IslandGeometry> island;
   std::shared_ptr<ApiSlot> api;
   ApiStartOptions api_options;  // tests start the API on a port the system picks

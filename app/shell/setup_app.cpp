@@ -9,6 +9,7 @@
 #include "app/shell/island_placement.h"
 #include "app/shell/tray_panel.h"
 #include "app/store/expiry_task.h"
+#include "app/updates/update_setup.h"
 #include "app/web/window_defs.h"
 #include "core/base/clock.h"
 
@@ -72,11 +73,13 @@ Status create_tray_icon(const AppHandle& app, const SetupRecord&) {
 
 std::vector<SetupStep> setup_steps() {
   return {
+      {"installer handle", store_installer_handle},
       {"change hooks", store_change_hooks},
       {"expiry task", spawn_expiry_task},
       {"local API", start_local_api},
       {"island", place_and_show_island},
       {"tray icon", create_tray_icon},
+      {"updates", start_updates},
   };
 }
 

@@ -55,7 +55,8 @@ struct SetupFixture {
 TEST(SetupApp, StepsRunInTheirOrder) {
   std::vector<std::string_view> names;
   for (const SetupStep& step : setup_steps()) names.push_back(step.name);
-  EXPECT_EQ(names, (std::vector<std::string_view>{"change hooks", "expiry task", "local API", "island", "tray icon"}));
+  EXPECT_EQ(names, (std::vector<std::string_view>{"installer handle", "change hooks", "expiry task", "local API", "island",
+                                                   "tray icon", "updates"}));
 }
 
 TEST(SetupApp, StartsTheApiWritesItsFileAndSaysWhereItListens) {

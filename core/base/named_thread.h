@@ -17,4 +17,8 @@ void set_thread_name(std::string_view name);
 // waits for it to end. An error when the thread could not be created.
 Status run_on_thread_and_wait(std::string_view name, std::size_t stack_bytes, std::function<void()> body);
 
+// Runs `body` on a new thread named `name` that nobody waits for (a thread
+// that lives as long as the process). An error when it could not be created.
+Status start_detached_thread(std::string_view name, std::function<void()> body);
+
 } // namespace pivra

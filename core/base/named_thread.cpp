@@ -1,8 +1,9 @@
-#include "app/platform/named_thread.h"
+#include "core/base/named_thread.h"
 
 #include <pthread.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <fmt/format.h>
@@ -22,6 +23,12 @@ void* thread_main(void* argument) {
   return nullptr;
 }
 
+// Owns its start record, which the waiting form keeps on the caller's stack.
+void* detached_thread_main(void* argument) {
+  std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(argument));
+  return thread_main(start.get());
+}
+
 } // namespace
 
 void set_thread_name(std::string_view name) {
@@ -39,6 +46,19 @@ Status run_on_thread_and_wait(std::string_view name, std::size_t stack_bytes, st
   pthread_attr_destroy(&attributes);
   if (failure != 0) return Error{fmt::format("could not start thread {}: {}", name, std::strerror(failure))};
   pthread_join(thread, nullptr);
+  return {};
+}
+
+Status start_detached_thread(std::string_view name, std::function<void()> body) {
+  auto start = std::make_unique<ThreadStart>(ThreadStart{std::string(name), std::move(body)});
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  int failure = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t thread{};
+  if (failure == 0) failure = pthread_create(&thread, &attributes, detached_thread_main, start.get());
+  pthread_attr_destroy(&attributes);
+  if (failure != 0) return Error{fmt::format("could not start thread {}: {}", name, std::strerror(failure))};
+  start.release();  // the thread owns it now
   return {};
 }
 

@@ -1,0 +1,32 @@
+#include "app/updates/update_commands.h"
+
+#include "app/shell/app_state.h"
+#include "app/updates/update_check.h"
+#include "app/updates/update_download.h"
+
+namespace pivra {
+namespace {
+
+// Runs on the runtime's pool for blocking work.
+CommandResult check_for_updates(CommandCall& call) {
+  auto state = call.state<AppState>();
+  if (call.failed()) return call.refusal();
+  return reply_value(update_check_json(check_for_update(*state->updates, false)));
+}
+
+// Says nothing when no download starts (none known, or one running).
+CommandResult start_update(CommandCall& call) {
+  auto state = call.state<AppState>();
+  if (call.failed()) return call.refusal();
+  start_update_download(state->updates);
+  return reply_null();
+}
+
+} // namespace
+
+void register_update_commands(CommandTable& table) {
+  table.add("check_for_updates", CommandKind::async, check_for_updates);
+  table.add("start_update", CommandKind::sync, start_update);
+}
+
+} // namespace pivra

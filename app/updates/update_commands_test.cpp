@@ -1,0 +1,81 @@
+// The settings page's update commands through the command table, and the
+// set-up records' update state.
+
+#include "app/updates/update_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "app/shell/app_state.h"
+#include "app/shell/shell_test_support.h"
+#include "app/updates/update_test_support.h"
+
+namespace pivra {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs an asynchronous command as a page would and waits for its reply.
+std::optional<CommandResult> call_async(test::FakeApp& fake, const CommandTable& table, const std::string& name) {
+  std::optional<CommandResult> reply;
+  if (!invoke_handler(fake.app, table, name, nlohmann::ordered_json::object(), "settings",
+                      [&](CommandResult r) { reply = std::move(r); })) {
+    return std::nullopt;
+  }
+  for (auto deadline = std::chrono::steady_clock::now() + 60s; !reply && std::chrono::steady_clock::now() < deadline;) {
+    fake.shell->run_until([&] { return reply.has_value(); });
+  }
+  return reply;
+}
+
+TEST(UpdateCommands, CheckRepliesTheOutcomeAndStartUpdateRepliesNull) {
+  test::TestHttpsServer server;
+  ASSERT_TRUE(server.running()) << server.error();
+  server.route("/v1/pivra/latest",
+               {200, R"({"tag_name":"v0.6.0","assets":[{"name":"Pivra-Setup-0.6.0.exe","browser_download_url":")" +
+                         server.url("/installer") + R"(","size":4}]})"});
+  server.route("/installer", {200, "MZ!!"});
+  test::UpdateFixture fixture(server.url(), server.ca_file());
+  StartupRecords records = load_startup_records(fixture.data.path());
+  records.state->updates = fixture.state;
+  test::FakeApp fake;
+  fake.app->states().manage(records.state);
+  CommandTable table;
+  register_update_commands(table);
+
+  // Nothing known yet: start_update does nothing and says nothing.
+  EXPECT_EQ(test::call_sync(fake.app, table, "start_update").value().json, "null");
+  EXPECT_FALSE(fixture.state->downloading);
+
+  std::optional<CommandResult> checked = call_async(fake, table, "check_for_updates");
+  ASSERT_TRUE(checked && *checked);
+  EXPECT_EQ((*checked)->json,
+            R"({"current":"0.5.2","latest":"0.6.0","available":true,"can_install":true,"message":"Pivra 0.6.0 is available."})");
+
+  EXPECT_EQ(test::call_sync(fake.app, table, "start_update").value().json, "null");
+  ASSERT_TRUE(fixture.launches.wait_for(1));
+  EXPECT_EQ(read_test_file(fixture.updates() / "Pivra-Setup-0.6.0.exe"), "MZ!!");
+}
+
+TEST(UpdateCommands, StartupRecordsShareOneUpdateState) {
+  TempFolder folder;
+  StartupRecords records = load_startup_records(folder.path());
+  ASSERT_TRUE(records.state->updates);
+  EXPECT_EQ(records.state->updates, records.setup.updates);
+  EXPECT_EQ(records.state->updates->updates_folder, folder / "updates");
+  EXPECT_EQ(records.state->updates->store, records.state->activities);
+  EXPECT_FALSE(std::filesystem::exists(folder / "updates")) << "created by the first download, not at start";
+
+  // Before set-up has stored the application the launch does nothing; after
+  // it, the installer is shown in its folder.
+  write_test_file(folder / "updates" / "Pivra-Setup-0.6.0.exe", "MZ");
+  test::FakeApp fake;
+  records.state->updates->launch(folder / "updates" / "Pivra-Setup-0.6.0.exe");
+  EXPECT_TRUE(fake.opener->revealed.empty());
+  ASSERT_TRUE(records.setup.installer_app->set(fake.app));
+  records.state->updates->launch(folder / "updates" / "Pivra-Setup-0.6.0.exe");
+  EXPECT_EQ(fake.opener->revealed, std::vector<std::filesystem::path>{folder / "updates" / "Pivra-Setup-0.6.0.exe"});
+  EXPECT_FALSE(fake.shell->exit_code) << "the application keeps running";
+}
+
+} // namespace
+} // namespace pivra

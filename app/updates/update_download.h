@@ -1,0 +1,30 @@
+#pragma once
+// Downloading the known update's installer into the updates folder, one
+// download at a time, with the progress and failure cards; a finished
+// installer goes to the launch hook.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/updates/update_state.h"
+
+namespace pivra {
+
+inline constexpr std::uint64_t kMaxInstallerBytes = 209715200;  // 200 MiB
+inline constexpr double kProgressStep = 0.02;
+inline constexpr std::string_view kUpdateFileWrong = "the update file looks wrong";
+inline constexpr std::string_view kDownloadIncomplete = "the download was incomplete ({} of {} bytes)";
+inline constexpr std::string_view kPartialSuffix = ".part";
+
+// Starts a download of the known update on a thread of its own, unless
+// there is no known update with an installer or a download already runs.
+void start_update_download(const std::shared_ptr<UpdateState>& state);
+
+// The download itself, on the calling thread: progress card, checks, the
+// bytes through "<asset>.part", the size check, the rename, then the launch
+// hook; on failure the failure card. Clears `downloading` when it ends.
+void run_update_download(const std::string& version, const UpdateAsset& asset, UpdateState& state);
+
+} // namespace pivra

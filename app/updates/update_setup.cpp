@@ -1,0 +1,22 @@
+#include "app/updates/update_setup.h"
+
+#include "app/shell/fatal_error.h"
+#include "app/updates/update_actions.h"
+#include "app/updates/update_check.h"
+#include "core/base/named_thread.h"
+
+namespace pivra {
+
+Status store_installer_handle(const AppHandle& app, const SetupRecord& records) {
+  records.installer_app->set(app);
+  return {};
+}
+
+Status start_updates(const AppHandle& app, const SetupRecord& records) {
+  Status started = start_detached_thread("pivra-updates", [state = records.updates] { run_update_checks(state); });
+  if (!started) fatal_error(kUpdateThreadFailed);
+  run_update_actions(app, records.updates);
+  return {};
+}
+
+} // namespace pivra

@@ -1,0 +1,18 @@
+#pragma once
+// The update feature's set-up steps: the installer launch gets the
+// application handle first of all; the "pivra-updates" thread and the task
+// that answers the card's buttons start last.
+
+#include "app/shell/app_state.h"
+#include "core/base/result.h"
+
+namespace pivra {
+
+inline constexpr std::string_view kUpdateThreadFailed = "could not start the update thread";
+
+Status store_installer_handle(const AppHandle& app, const SetupRecord& records);
+
+// A thread that cannot start ends the program.
+Status start_updates(const AppHandle& app, const SetupRecord& records);
+
+} // namespace pivra
