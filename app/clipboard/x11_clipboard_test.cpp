@@ -1,0 +1,239 @@
+#include "app/clipboard/x11_clipboard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/clipboard/clipboard_targets.h"
+#include "app/clipboard/clipboard_text.h"
+#include "core/testing/desktop_services.h"
+
+namespace pivra {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string hex(std::string_view bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+std::string sample_bytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+  return bytes;
+}
+
+// One private display and one clipboard for the whole program; every case
+// starts its own peer, which takes the clipboard from the one before.
+class X11ClipboardPeers : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new test::XServer(test::XServer::Options{640, 480, false});
+    auto opened = X11Clipboard::open({server_->display(), 1000ms, 5000ms, 64 * 1024});
+    ASSERT_TRUE(opened) << opened.error().message;
+    clipboard_ = new std::shared_ptr<X11Clipboard>(std::move(*opened));
+  }
+  static void TearDownTestSuite() {
+    delete clipboard_;
+    delete server_;
+  }
+
+  static X11Clipboard& clipboard() { return **clipboard_; }
+  static test::EnvChanges env() { return server_->env(); }
+
+  // Waits until the new owner's change is noticed and it offers `target`
+  // (the owner before it may leave the clipboard empty first).
+  static void wait_for_owner(std::uint64_t before, const std::string& target) {
+    ASSERT_TRUE(test::wait_until([&] {
+      if (clipboard().sequence() <= before) return false;
+      const auto targets = clipboard().targets();
+      return targets && std::find(targets->begin(), targets->end(), target) != targets->end();
+    })) << "the new owner did not show";
+  }
+
+  // xclip owning the clipboard with `bytes` under `target`, in the foreground.
+  static std::unique_ptr<test::ChildProcess> xclip_owner(const std::string& bytes, const std::string& target) {
+    const std::uint64_t before = clipboard().sequence();
+    auto child = std::make_unique<test::ChildProcess>(
+        "/usr/bin/xclip", std::vector<std::string>{"-quiet", "-selection", "clipboard", "-t", target, "-i"}, env());
+    child->write_stdin(bytes);
+    child->close_stdin();
+    wait_for_owner(before, target);
+    return child;
+  }
+
+  // The GTK peer owning the clipboard with `entries_json`.
+  static std::unique_ptr<test::ChildProcess> gtk_owner(const std::string& entries_json,
+                                                       const std::string& mode = "serve") {
+    const std::string first = entries_json.substr(entries_json.find("\"target\": \"") + 11);
+    const std::uint64_t before = clipboard().sequence();
+    auto child = std::make_unique<test::ChildProcess>(
+        "/usr/bin/python3",
+        std::vector<std::string>{std::string(PIVRA_SOURCE_DIR) + "/app/clipboard/testdata/clipboard_peer.py", mode},
+        env());
+    child->write_stdin(entries_json);
+    child->close_stdin();
+    const auto line = child->read_stdout_line(30s);
+    EXPECT_EQ(line.value_or("(nothing)"), "ready");
+    wait_for_owner(before, first.substr(0, first.find('"')));
+    return child;
+  }
+
+  static std::string read_with(const std::vector<std::string>& argv) {
+    const auto done = test::run_tool(argv, env());
+    EXPECT_EQ(done.exit_code, 0) << done.err;
+    return done.out;
+  }
+
+ private:
+  static test::XServer* server_;
+  static std::shared_ptr<X11Clipboard>* clipboard_;
+};
+
+test::XServer* X11ClipboardPeers::server_ = nullptr;
+std::shared_ptr<X11Clipboard>* X11ClipboardPeers::clipboard_ = nullptr;
+
+TEST_F(X11ClipboardPeers, ReadsTextThatXclipOffers) {
+  const std::string pair_at_cut = std::string(kClipboardTextUnits - 1, 'a') + "\xF0\x9F\x98\x80" + "tail";
+  struct Case {
+    const char* name;
+    std::string copied;
+    std::string expected;
+  } cases[] = {
+      {"line breaks kept", "one\r\ntwo\n", "one\r\ntwo\n"},
+      {"ends at a NUL", std::string("before\0after", 12), "before"},
+      {"invalid UTF-8", "a\xFF" "b\xC3", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+      {"white space only", " \t\r\n ", " \t\r\n "},
+      {"20,000 characters", std::string(20000, 'x'), std::string(20000, 'x')},
+      {"20,001 characters", std::string(20001, 'y'), std::string(20001, 'y')},
+      {"3 MiB through INCR", std::string(3 * 1024 * 1024, 'z'), std::string(kClipboardTextUnits, 'z')},
+      {"a pair split by the cut", pair_at_cut, std::string(kClipboardTextUnits - 1, 'a') + "\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    auto owner = xclip_owner(c.copied, "UTF8_STRING");
+    const auto text = read_clipboard_text(clipboard());
+    ASSERT_TRUE(text) << c.name;
+    EXPECT_EQ(text->size(), c.expected.size()) << c.name;
+    EXPECT_TRUE(*text == c.expected) << c.name;
+  }
+}
+
+TEST_F(X11ClipboardPeers, HonoursTheMarkersOfOtherPrograms) {
+  const std::string text = R"({"target": "UTF8_STRING", "hex": ")" + hex("hunter2") + R"("})";
+  auto marked = [&](std::string_view target, std::string_view bytes) {
+    return "[" + text + R"(, {"target": ")" + std::string(target) + R"(", "hex": ")" + hex(bytes) + R"("}])";
+  };
+  struct Case {
+    const char* name;
+    std::string entries;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"plain text", "[" + text + "]", "hunter2"},
+      {"password manager", marked(kPasswordManagerHint, "secret"), std::nullopt},
+      {"excluded from monitoring", marked(kExcludeFromMonitoring, ""), std::nullopt},
+      {"viewer ignore", marked(kViewerIgnore, ""), std::nullopt},
+      {"history flag of 0 bytes", marked(kCanIncludeInHistory, ""), std::nullopt},
+      {"history flag of 1 byte", marked(kCanIncludeInHistory, std::string("\x01", 1)), std::nullopt},
+      {"history flag of 2 bytes", marked(kCanIncludeInHistory, std::string("\x01\x00", 2)), std::nullopt},
+      {"history flag 0", marked(kCanIncludeInHistory, std::string(4, '\0')), std::nullopt},
+      {"history flag 1", marked(kCanIncludeInHistory, std::string("\x01\x00\x00\x00", 4)), "hunter2"},
+      {"only an image", R"([{"target": "image/png", "hex": "89504e47"}])", std::nullopt},
+      {"utf-8 plain text only", R"([{"target": "text/plain;charset=utf-8", "hex": ")" + hex("plain") + R"("}])", "plain"},
+      {"Latin-1 only", R"([{"target": "STRING", "hex": ")" + hex("caf\xE9") + R"("}])", "caf\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    auto owner = gtk_owner(c.entries);
+    EXPECT_EQ(read_clipboard_text(clipboard()), c.expected) << c.name;
+  }
+}
+
+TEST_F(X11ClipboardPeers, ReadsEachOfSeveralTargetsByteForByte) {
+  const std::string png = sample_bytes(300 * 1024);  // above GTK's piece size: INCR
+  const std::string uris = "file:///tmp/a%20b.txt\r\nfile:///tmp/c.png\r\n";
+  auto owner = gtk_owner(R"([{"target": "image/png", "hex": ")" + hex(png) + R"("}, {"target": "text/uri-list", "hex": ")" +
+                         hex(uris) + R"("}, {"target": "UTF8_STRING", "hex": ")" + hex("name") + R"("}])");
+  const auto targets = clipboard().targets();
+  ASSERT_TRUE(targets);
+  for (const char* target : {"image/png", "text/uri-list", "UTF8_STRING"}) {
+    EXPECT_NE(std::find(targets->begin(), targets->end(), target), targets->end()) << target;
+  }
+  EXPECT_TRUE(clipboard().read(kPngTarget) == png);
+  EXPECT_EQ(clipboard().read(kUriListTarget), uris);
+  EXPECT_EQ(clipboard().read("image/bmp"), std::nullopt) << "not offered";
+  EXPECT_EQ(clipboard().read(kPngTarget, ReadLimit{1000, OverLimit::refuse}), std::nullopt) << "over a refusing limit";
+  EXPECT_TRUE(clipboard().read(kPngTarget, ReadLimit{1000, OverLimit::cut}) == png.substr(0, 1000));
+  EXPECT_TRUE(clipboard().read(kPngTarget) == png) << "abandoned transfers do not disturb the next read";
+}
+
+// Owners that never answer or answer wrongly cost one reply limit at most.
+TEST_F(X11ClipboardPeers, HostileOwnersGiveNothingWithinTheLimit) {
+  const std::string entries = R"([{"target": "UTF8_STRING", "hex": ")" + hex("text") + R"("}])";
+  for (const char* mode : {"silent", "wrongtype"}) {
+    auto owner = gtk_owner(entries, mode);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(read_clipboard_text(clipboard()), std::nullopt) << mode;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 15s) << mode;
+  }
+  auto huge = gtk_owner(R"([{"target": "UTF8_STRING", "repeat": "0123456789", "count": 5000000}])");
+  EXPECT_EQ(clipboard().read(kTextTarget, ReadLimit{10 * 1024 * 1024, OverLimit::refuse}), std::nullopt)
+      << "50 MB refused from the announced size";
+  const auto text = read_clipboard_text(clipboard());
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->size(), kClipboardTextUnits) << "text stops at the cap";
+  EXPECT_EQ(read_clipboard_text(clipboard())->size(), kClipboardTextUnits) << "the next read is not disturbed";
+}
+
+TEST_F(X11ClipboardPeers, OtherProgramsReadWhatWeOffer) {
+  struct Case {
+    const char* name;
+    std::string text;
+  } texts[] = {
+      {"short text", "h\xC3\xA9llo\nworld"},
+      {"empty", ""},
+      {"3 MiB through INCR", std::string(3 * 1024 * 1024, 'q')},
+  };
+  for (const Case& c : texts) {
+    ASSERT_TRUE(set_clipboard_text(clipboard(), c.text)) << c.name;
+    EXPECT_TRUE(read_with({"xclip", "-selection", "clipboard", "-o"}) == c.text) << c.name << " by xclip";
+    EXPECT_TRUE(read_with({"xsel", "--clipboard", "--output"}) == c.text) << c.name << " by xsel";
+  }
+  const std::string png = sample_bytes(700 * 1024);
+  const std::string bmp = "BM" + sample_bytes(5000);
+  ASSERT_TRUE(clipboard().offer({{"image/png", png}, {"image/bmp", bmp}, {"image/png", "repeated target ignored"}}));
+  EXPECT_TRUE(read_with({"xclip", "-selection", "clipboard", "-o", "-t", "image/png"}) == png);
+  EXPECT_TRUE(read_with({"xclip", "-selection", "clipboard", "-o", "-t", "image/bmp"}) == bmp);
+  const std::string listed = read_with({"xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"});
+  EXPECT_NE(listed.find("image/bmp"), std::string::npos) << listed;
+  EXPECT_TRUE(clipboard().read(kBmpTarget) == bmp) << "our own offer read back through the server";
+}
+
+TEST_F(X11ClipboardPeers, CountsOwnerChangesAndLosesTheOfferToAnotherOwner) {
+  const std::uint64_t before = clipboard().sequence();
+  ASSERT_TRUE(set_clipboard_text(clipboard(), "ours"));
+  wait_for_owner(before, "UTF8_STRING");
+  auto owner = xclip_owner("theirs", "UTF8_STRING");
+  EXPECT_EQ(read_clipboard_text(clipboard()), "theirs");
+  owner.reset();  // the owner leaves: the clipboard is empty
+  ASSERT_TRUE(test::wait_until([&] { return !clipboard().targets().has_value(); }));
+  EXPECT_EQ(read_clipboard_text(clipboard()), std::nullopt);
+  EXPECT_FALSE(clipboard().hand_over_to_manager()) << "nothing of ours to hand over";
+}
+
+TEST(X11ClipboardOpen, FailsWithOneSentenceWithoutADisplay) {
+  auto opened = X11Clipboard::open({":97531", 1000ms, 5000ms, 64 * 1024});
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error().message, "the clipboard is not available: cannot open the X display");
+}
+
+} // namespace
+} // namespace pivra
