@@ -232,12 +232,6 @@ struct X11Clipboard::Loop {
       std::lock_guard lock(jobs_lock);
       broken = true;
     }
-    for (auto& pending : pending_offers) pending.done.set_value(Error{std::string(kUnavailable)});
-    pending_offers.clear();
-    for (auto& read : reads) read.done(std::nullopt);
-    reads.clear();
-    if (hand_over) hand_over->done.set_value(false);
-    hand_over.reset();
     transfers.clear();
     offer.reset();
     // Jobs that arrived after the last turn still expect an answer.
