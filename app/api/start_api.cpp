@@ -1,4 +1,5 @@
 #include "app/api/start_api.h"
+#include "core/base/file_limits.h"
 #include "core/base/read_file.h"
 
 #include <unistd.h>
@@ -18,7 +19,8 @@ std::uint32_t own_pid() { return static_cast<std::uint32_t>(::getpid()); }
 }  // namespace
 
 std::optional<std::string> choose_api_token(const std::filesystem::path& info_path) {
-  if (auto bytes = read_whole_file(info_path)) {
+  // An unreadable file (a folder, a FIFO, a huge file) just gets a new token.
+  if (auto bytes = read_whole_file(info_path, kApiInfoFileLimit)) {
     if (auto info = parse_api_info(*bytes); info && is_reusable_api_token(info->token)) {
       return info->token;
     }

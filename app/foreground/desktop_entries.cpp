@@ -165,7 +165,7 @@ DesktopEntries DesktopEntries::load(const std::vector<fs::path>& folders, std::s
   for (const fs::path& folder : folders) {
     for (const fs::path& file : entry_files(folder)) {
       if (!seen_ids.insert(entry_id(file.lexically_relative(folder))).second) continue;
-      std::optional<std::string> text = read_regular_file(file, kMaxDesktopEntryBytes);
+      auto text = read_whole_file(file, kMaxDesktopEntryBytes);
       if (!text) continue;
       std::optional<DesktopEntry> entry = parse_desktop_entry(*text);
       if (!entry || entry->hidden) continue;

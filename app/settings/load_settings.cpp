@@ -1,4 +1,5 @@
 #include "app/settings/load_settings.h"
+#include "core/base/file_limits.h"
 #include "core/base/read_file.h"
 
 #include <cerrno>
@@ -27,10 +28,11 @@ struct FileText {
 };
 
 FileText read_settings_file(const std::filesystem::path& path) {
-  int error = 0;
-  auto text = read_whole_file(path, &error);
-  if (!text) return {std::nullopt, error == ENOENT ? ReadFailure::not_found : ReadFailure::other};
-  return {std::move(text), ReadFailure::other};
+  auto text = read_whole_file(path, kSettingsFileLimit);
+  if (!text) {
+    return {std::nullopt, text.error().kind == FileReadError::Kind::missing ? ReadFailure::not_found : ReadFailure::other};
+  }
+  return {std::move(*text), ReadFailure::other};
 }
 
 bool nothing_at(const std::filesystem::path& path) {

@@ -1,5 +1,4 @@
 #include "cli/api/api_client.h"
-#include "core/base/read_file.h"
 
 #include <fstream>
 #include <sstream>
@@ -10,6 +9,8 @@
 #include "cli/api/http_send.h"
 #include "cli/api/reply_readers.h"
 #include "cli/api/request_bodies.h"
+#include "core/base/file_limits.h"
+#include "core/base/read_file.h"
 #include "core/text/unicode.h"
 
 namespace pivra::cli {
@@ -19,12 +20,6 @@ std::optional<std::string> unicode_env(const EnvLookup& env, const char* name) {
   auto value = env(name);
   if (!value || !is_valid_utf8(*value)) return std::nullopt;
   return value;
-}
-
-std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
-  auto text = read_whole_file(path);
-  if (!text || !is_valid_utf8(*text)) return std::nullopt;
-  return text;
 }
 
 bool is_unreserved(unsigned char c) {
@@ -50,8 +45,16 @@ Result<ApiClient, RequestError> api_connect(const EnvLookup& env) {
   const auto folder = data_dir(env);
   if (!folder) return RequestError::not_running("no app data folder");
   const std::filesystem::path path = *folder / "api.json";
-  const auto text = read_utf8_file(path);
-  if (!text) return RequestError::not_running(fmt::format("{} not found", path.string()));
+  const auto text = read_whole_file(path, kApiInfoFileLimit);
+  if (!text) {
+    if (text.error().kind == FileReadError::Kind::missing) {
+      return RequestError::not_running(fmt::format("{} not found", path.string()));
+    }
+    return RequestError::other(fmt::format("could not read {}: {}", path.string(), text.error().text()));
+  }
+  if (!is_valid_utf8(*text)) {
+    return RequestError::other(fmt::format("{} is invalid: stream did not contain valid UTF-8", path.string()));
+  }
   auto info = read_json(*text, read_api_info);
   if (!info) return RequestError::other(fmt::format("{} is invalid: {}", path.string(), info.error().text()));
   return ApiClient{fmt::format("http://127.0.0.1:{}", info->port), std::move(info->token)};

@@ -32,7 +32,8 @@ struct ApiClient {
 };
 
 // Sends nothing. Fails with NotRunning "no app data folder" or "{path} not
-// found", or Other "{path} is invalid: {reader message}".
+// found", or Other "could not read {path}: {reason}" (a folder, a FIFO, a
+// file larger than 64 KiB...) or "{path} is invalid: {reader message}".
 Result<ApiClient, RequestError> api_connect(const EnvLookup& env = process_env);
 
 // A request not yet sent: method, base_url + path, the Authorization header.

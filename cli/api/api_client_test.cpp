@@ -76,7 +76,7 @@ TEST_F(ApiConnect, FailuresAndTheirKinds) {
             RequestError::other(info_path() + " is invalid: missing field `version` at line 1 column 30"));
   write_info("\xff\xfe");
   EXPECT_EQ(api_connect(env_of({{"PIVRA_DATA_DIR", dir}})).error(),
-            RequestError::not_running(info_path() + " not found"));
+            RequestError::other(info_path() + " is invalid: stream did not contain valid UTF-8"));
 }
 
 TEST(ApiRequest, UrlAndAuthorization) {

@@ -1,4 +1,5 @@
 #include "core/agents/settings_file.h"
+#include "core/base/file_limits.h"
 #include "core/base/read_file.h"
 
 #include <fcntl.h>
@@ -62,11 +63,10 @@ Result<void> write_temporary(const fs::path& temporary, std::string_view text,
 } // namespace
 
 Result<nlohmann::ordered_json> read_settings_json(const fs::path& path) {
-    int error = 0;
-    auto text = read_whole_file(path, &error);
+    auto text = read_whole_file(path, kAgentSettingsFileLimit);
     if (!text) {
-        if (error == ENOENT) return nlohmann::ordered_json::object();
-        return Error{fmt::format("could not read {}: {}", path.string(), system_error_text(error))};
+        if (text.error().kind == FileReadError::Kind::missing) return nlohmann::ordered_json::object();
+        return Error{fmt::format("could not read {}: {}", path.string(), text.error().text())};
     }
     if (!is_valid_utf8(*text)) {
         return Error{fmt::format("could not read {}: {}", path.string(), "stream did not contain valid UTF-8")};

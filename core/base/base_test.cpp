@@ -154,42 +154,49 @@ namespace {
 
 class ReadWholeFile : public TempFolder {};
 
-TEST_F(ReadWholeFile, ContentOrTheReasonItCannotBeRead) {
-    ASSERT_TRUE(write_file_atomic(dir_ / "a.json", std::string("x\0y", 3), false).ok());
-    EXPECT_EQ(read_whole_file(dir_ / "a.json"), std::string("x\0y", 3));
-
-    int error = 0;
-    EXPECT_FALSE(read_whole_file(dir_ / "missing.json", &error));
-    EXPECT_EQ(error, ENOENT);
-    fs::create_directories(dir_ / "folder.json");
-    EXPECT_FALSE(read_whole_file(dir_ / "folder.json", &error));
-    EXPECT_EQ(error, EISDIR);
-}
-
 TEST_F(ReadWholeFile, ARegularFileUpToItsLimitAndNothingElse) {
-    ASSERT_TRUE(write_file_atomic(dir_ / "ten", "0123456789", false).ok());
+    ASSERT_TRUE(write_file_atomic(dir_ / "ten", std::string("01234\0" "789", 10), false).ok());
     fs::create_directories(dir_ / "folder");
     ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);  // nobody ever writes: a blocking open would hang
     fs::create_symlink(dir_ / "ten", dir_ / "link");
+    fs::create_symlink("/dev/zero", dir_ / "zero");
+    fs::create_symlink(dir_ / "fifo", dir_ / "fifo-link");
+    fs::create_symlink(dir_ / "gone", dir_ / "dangling");
+    using Kind = FileReadError::Kind;
     struct Case {
         const char* name;
         std::size_t limit;
         std::optional<std::string> content;
-        int error;
+        FileReadError error;
+        const char* text;
     };
     const Case cases[] = {
-        {"ten", 10, "0123456789", 0},
-        {"link", 10, "0123456789", 0},
-        {"ten", 9, std::nullopt, EFBIG},
-        {"fifo", 10, std::nullopt, EINVAL},
-        {"folder", 10, std::nullopt, EINVAL},
-        {"missing", 10, std::nullopt, ENOENT},
+        {"ten", 10, std::string("01234\0" "789", 10), {}, ""},
+        {"link", 10, std::string("01234\0" "789", 10), {}, ""},
+        {"ten", 9, std::nullopt, {Kind::too_large, 0, 9}, "Larger than 9 bytes"},
+        {"ten", 0, std::nullopt, {Kind::too_large, 0, 0}, "Larger than 0 bytes"},
+        {"fifo", 64 * 1024, std::nullopt, {Kind::not_regular, 0, 0}, "Not a regular file"},
+        {"fifo-link", 10, std::nullopt, {Kind::not_regular, 0, 0}, "Not a regular file"},
+        {"zero", 1024 * 1024, std::nullopt, {Kind::not_regular, 0, 0}, "Not a regular file"},
+        {"folder", 10, std::nullopt, {Kind::folder, EISDIR, 0}, "Is a directory"},
+        {"missing", 10, std::nullopt, {Kind::missing, ENOENT, 0}, "No such file or directory"},
+        {"dangling", 10, std::nullopt, {Kind::missing, ENOENT, 0}, "No such file or directory"},
+        {"ten/below", 10, std::nullopt, {Kind::failed, ENOTDIR, 0}, "Not a directory"},
     };
     for (const Case& c : cases) {
-        int error = 0;
-        EXPECT_EQ(read_regular_file(dir_ / c.name, c.limit, &error), c.content) << c.name;
-        EXPECT_EQ(error, c.error) << c.name;
+        SCOPED_TRACE(c.name);
+        const auto read = read_whole_file(dir_ / c.name, c.limit);
+        ASSERT_EQ(read.ok(), c.content.has_value());
+        if (read) {
+            EXPECT_EQ(*read, *c.content);
+            continue;
+        }
+        EXPECT_EQ(read.error(), c.error);
+        EXPECT_EQ(read.error().text(), c.text);
     }
+    const FileReadError large{Kind::too_large, 0, 16 * 1024 * 1024};
+    EXPECT_EQ(large.text(), "Larger than 16 MiB");
+    EXPECT_EQ((FileReadError{Kind::too_large, 0, 64 * 1024}).text(), "Larger than 64 KiB");
 }
 
 } // namespace

@@ -1,62 +1,80 @@
 #include "core/base/read_file.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace pivra {
+#include <cerrno>
+#include <optional>
+#include <system_error>
 
+#include <fmt/format.h>
+
+namespace pivra {
 namespace {
 
-std::optional<std::string> read_to_end(const std::filesystem::path& path, int flags, std::optional<std::size_t> max_bytes,
-                                       int* error) {
-  auto fail = [&](int code) -> std::optional<std::string> {
-    if (error) *error = code;
-    return std::nullopt;
-  };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
-  if (fd < 0) return fail(errno);
-  std::string text;
-  if (max_bytes) {
-    struct stat info {};
-    const int code = ::fstat(fd, &info) != 0 ? errno
-                     : !S_ISREG(info.st_mode)  ? EINVAL
-                     : static_cast<std::uint64_t>(info.st_size) > *max_bytes ? EFBIG
-                                                                            : 0;
-    if (code != 0) {
-      ::close(fd);
-      return fail(code);
-    }
+std::string size_text(std::uint64_t bytes) {
+  if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0) return fmt::format("{} MiB", bytes / (1024 * 1024));
+  if (bytes >= 1024 && bytes % 1024 == 0) return fmt::format("{} KiB", bytes / 1024);
+  return fmt::format("{} bytes", bytes);
+}
+
+FileReadError failure(FileReadError::Kind kind, int code = 0) { return FileReadError{kind, code, 0}; }
+
+// Closes the descriptor on every way out.
+struct OpenFile {
+  int fd = -1;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
   }
-  char buffer[65536];
-  while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int code = errno;
-      ::close(fd);
-      return fail(code);
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-    if (max_bytes && text.size() > *max_bytes) {  // it grew while we read
-      ::close(fd);
-      return fail(EFBIG);
-    }
+};
+
+std::optional<FileReadError> check_kind(int fd, std::size_t max_bytes) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return failure(FileReadError::Kind::failed, errno);
+  if (S_ISDIR(info.st_mode)) return failure(FileReadError::Kind::folder, EISDIR);
+  if (!S_ISREG(info.st_mode)) return failure(FileReadError::Kind::not_regular);
+  if (static_cast<std::uint64_t>(info.st_size) > max_bytes) {
+    return FileReadError{FileReadError::Kind::too_large, 0, max_bytes};
   }
-  ::close(fd);
-  return text;
+  return std::nullopt;
 }
 
 } // namespace
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path, int* error) {
-  return read_to_end(path, 0, std::nullopt, error);
+std::string FileReadError::text() const {
+  switch (kind) {
+  case Kind::missing: return std::generic_category().message(ENOENT);
+  case Kind::folder: return std::generic_category().message(EISDIR);
+  case Kind::not_regular: return "Not a regular file";
+  case Kind::too_large: return fmt::format("Larger than {}", size_text(limit));
+  case Kind::failed: break;
+  }
+  return std::generic_category().message(code);
 }
 
-std::optional<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes, int* error) {
-  return read_to_end(path, O_NONBLOCK, max_bytes, error);
+Result<std::string, FileReadError> read_whole_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  // O_NONBLOCK: opening a FIFO without a writer would wait for one.
+  OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+  if (file.fd < 0) {
+    const int code = errno;
+    return failure(code == ENOENT ? FileReadError::Kind::missing : FileReadError::Kind::failed, code);
+  }
+  if (auto refused = check_kind(file.fd, max_bytes)) return *refused;
+
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return failure(FileReadError::Kind::failed, errno);
+    if (got == 0) break;
+    if (text.size() + static_cast<std::size_t>(got) > max_bytes) {  // it grew while we read
+      return FileReadError{FileReadError::Kind::too_large, 0, max_bytes};
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return text;
 }
 
 } // namespace pivra

@@ -1,0 +1,17 @@
+#pragma once
+// The largest file each reader of a known kind of file accepts: far above
+// anything the file legitimately holds, so only a file that is not what it
+// should be is refused (read_whole_file).
+
+#include <cstddef>
+
+namespace pivra {
+
+// api.json: port, token, pid and version, about 150 bytes.
+inline constexpr std::size_t kApiInfoFileLimit = 64 * 1024;
+// settings.json of the application: a few kilobytes.
+inline constexpr std::size_t kSettingsFileLimit = 1024 * 1024;
+// The coding agents' settings files, which hold their users' own settings too.
+inline constexpr std::size_t kAgentSettingsFileLimit = 16 * 1024 * 1024;
+
+} // namespace pivra
