@@ -68,4 +68,13 @@ function(pivra_fuzz name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
+# pivra_use_test_x_client(TARGET) : lets a test or benchmark program start
+# pivra_test_x_client (app/platform), "another program" on a test display.
+function(pivra_use_test_x_client target)
+  if(TARGET ${target})
+    target_compile_definitions(${target} PRIVATE PIVRA_TEST_X_CLIENT="$<TARGET_FILE:pivra_test_x_client>")
+    add_dependencies(${target} pivra_test_x_client)
+  endif()
+endfunction()
+
 add_custom_target(pivra_benchmarks)

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "app/hotkey/hotkey_commands.h"
+#include "app/hotkey/hotkey_setup.h"
 #include "app/main/command_line.h"
 #include "app/http/http_agent.h"
 #include "app/platform/gtk_shell.h"
@@ -39,6 +41,15 @@ AppContext build_context() {
   return std::move(*context);
 }
 
+// The shell's set-up steps with every feature's steps at their places.
+std::vector<SetupStep> program_setup_steps() {
+  std::vector<SetupStep> steps = setup_steps();
+  insert_setup_steps(steps, "tray icon", {{kHotkeySetupStep, [](const AppHandle& app, const SetupRecord& records) {
+                                             return setup_global_shortcut(app, records);
+                                           }}});
+  return steps;
+}
+
 CommandTable command_table() {
   CommandTable table;
   register_activity_commands(table);
@@ -48,6 +59,7 @@ CommandTable command_table() {
   register_api_commands(table);
   register_autostart_commands(table);
   register_update_commands(table);
+  register_hotkey_commands(table);
   return table;
 }
 
@@ -82,7 +94,7 @@ int app_main(const std::vector<std::string>& args) {
       .manage(records.state)
       .manage(autostart_entry())
       .invoke_handler(command_table())
-      .setup([setup = records.setup](const AppHandle& app) { return setup_app(app, setup); })
+      .setup([setup = records.setup](const AppHandle& app) { return setup_app(app, setup, program_setup_steps()); })
       .on_window_event(on_window_event);
   return run_gtk_shell(std::move(builder).build(), context, args, on_run_event);
 }

@@ -1,5 +1,6 @@
 #include "app/shell/setup_app.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -83,12 +84,20 @@ std::vector<SetupStep> setup_steps() {
   };
 }
 
-Status setup_app(const AppHandle& app, const SetupRecord& records) {
-  for (const SetupStep& step : setup_steps()) {
+void insert_setup_steps(std::vector<SetupStep>& steps, std::string_view after, std::vector<SetupStep> added) {
+  auto at = std::find_if(steps.begin(), steps.end(), [after](const SetupStep& step) { return step.name == after; });
+  if (at != steps.end()) ++at;
+  steps.insert(at, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+}
+
+Status setup_app(const AppHandle& app, const SetupRecord& records, const std::vector<SetupStep>& steps) {
+  for (const SetupStep& step : steps) {
     Status done = step.run(app, records);
     if (!done) return done;
   }
   return {};
 }
+
+Status setup_app(const AppHandle& app, const SetupRecord& records) { return setup_app(app, records, setup_steps()); }
 
 } // namespace pivra

@@ -23,9 +23,15 @@ struct SetupStep {
   std::function<Status(const AppHandle& app, const SetupRecord& records)> run;
 };
 
-// The steps in their order.
+// The shell's own steps in their order.
 std::vector<SetupStep> setup_steps();
 
+// Puts a feature's steps right after the step named `after` (at the end when
+// there is none), so that the program's list keeps the order of set-up.
+void insert_setup_steps(std::vector<SetupStep>& steps, std::string_view after, std::vector<SetupStep> added);
+
+// Runs `steps` in order; the first error ends set-up.
+Status setup_app(const AppHandle& app, const SetupRecord& records, const std::vector<SetupStep>& steps);
 Status setup_app(const AppHandle& app, const SetupRecord& records);
 
 } // namespace pivra

@@ -59,6 +59,26 @@ TEST(SetupApp, StepsRunInTheirOrder) {
                                                    "tray icon", "updates"}));
 }
 
+TEST(SetupApp, FeatureStepsGoAfterTheirNamedStep) {
+  auto step = [](std::string_view name) { return SetupStep{name, nullptr}; };
+  struct Case {
+    std::string_view after;
+    std::vector<std::string_view> names;
+  };
+  const std::vector<Case> cases = {
+      {"a", {"a", "x", "y", "b"}},
+      {"b", {"a", "b", "x", "y"}},
+      {"missing", {"a", "b", "x", "y"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<SetupStep> steps{step("a"), step("b")};
+    insert_setup_steps(steps, c.after, {step("x"), step("y")});
+    std::vector<std::string_view> names;
+    for (const SetupStep& s : steps) names.push_back(s.name);
+    EXPECT_EQ(names, c.names) << c.after;
+  }
+}
+
 TEST(SetupApp, StartsTheApiWritesItsFileAndSaysWhereItListens) {
   SetupFixture s(Data::api_on);
   Status result;

@@ -355,5 +355,83 @@ TEST(PivraApp, IslandLoadsAnswersItsCommandAndASecondStartHandsOver) {
   EXPECT_TRUE(first.running());
 }
 
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// The global shortcut as a user meets it: taken by another program at
+// start, freed, pressed, held, paused and resumed from the settings page,
+// and switched off by saving an empty shortcut.
+TEST(PivraApp, GlobalShortcutTogglesTheIslandAndFollowsTheSettingsPage) {
+  test::XServer display;
+  display.apply_to_process();
+  TempDir data;
+  TempDir runtime;
+  const std::map<std::string, std::string> env = app_env(data, runtime);
+  auto other_program_grabs = [&](const std::string& expected) {
+    auto other = std::make_unique<test::ChildProcess>(
+        PIVRA_TEST_X_CLIENT, std::vector<std::string>{"--grab", "0x6e", "12"}, display.env());  // n, Ctrl+Alt
+    EXPECT_EQ(other->read_stdout_line(), expected);
+    return other;
+  };
+  auto xdotool = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    ASSERT_EQ(test::run_tool(args, display.env()).exit_code, 0);
+  };
+  const std::string taken =
+      R"({"shortcut":"Ctrl+Alt+N","active":false,"paused":false,"error":"Ctrl+Alt+N is already used by another app )"
+      R"(or by Windows. Pick another shortcut."})";
+  const std::string paused = R"({"shortcut":"Ctrl+Alt+N","active":false,"paused":true,"error":null})";
+  const std::string active = R"({"shortcut":"Ctrl+Alt+N","active":true,"paused":false,"error":null})";
+  const std::string toggled = "[pivra] event island-toggle to island\n";
+
+  std::unique_ptr<test::ChildProcess> other = other_program_grabs("grabbed");
+  AppProcess app(env);
+  ASSERT_TRUE(app.started());
+  ASSERT_TRUE(app.wait_for_output("[pivra] command event:listen from settings: replied\n", 90s)) << app.output();
+  ASSERT_TRUE(app.wait_for_output("[pivra] command event:listen from island: replied\n", 60s)) << app.output();
+  app.send_line("settings " + kReport +
+                "let n = 0; window.__PIVRA__.listen('hotkey', (s) => report('hotkey ' + (++n) + ' ' + "
+                "JSON.stringify(s))); const poll = () => window.__PIVRA__.invoke('hotkey_status').then((s) => "
+                "s.shortcut ? report('at start ' + JSON.stringify(s)) : setTimeout(poll, 50)); poll();");
+  ASSERT_TRUE(app.wait_for_output("command e2e at start " + taken + " from settings", 20s)) << app.output();
+
+  // Once the other program is gone, a pause and a resume register it.
+  other.reset();
+  const std::string pause = "settings window.__PIVRA__.invoke('hotkey_pause', {paused: true})";
+  const std::string resume = "settings window.__PIVRA__.invoke('hotkey_pause', {paused: false})";
+  app.send_line(pause);
+  ASSERT_TRUE(app.wait_for_output("command e2e hotkey 1 " + paused + " from settings", 20s)) << app.output();
+  app.send_line(resume);
+  ASSERT_TRUE(app.wait_for_output("command e2e hotkey 2 " + active + " from settings", 20s)) << app.output();
+
+  // One press, one toggle; a key held for a second, one more.
+  xdotool({"key", "ctrl+alt+n"});
+  ASSERT_TRUE(app.wait_for_output(toggled, 20s)) << app.output();
+  xdotool({"keydown", "ctrl+alt+n"});
+  std::this_thread::sleep_for(1s);
+  xdotool({"keyup", "ctrl+alt+n"});
+  // Key events reach the shortcut thread before a pause sent after them.
+  app.send_line(pause);
+  ASSERT_TRUE(app.wait_for_output("command e2e hotkey 3 " + paused + " from settings", 20s)) << app.output();
+  EXPECT_EQ(count_of(app.output(), toggled), 2u) << app.output();
+
+  // Paused, the combination is free for others; resumed, it is ours again.
+  other = other_program_grabs("grabbed");
+  other.reset();
+  app.send_line(resume);
+  ASSERT_TRUE(app.wait_for_output("command e2e hotkey 4 " + active + " from settings", 20s)) << app.output();
+
+  // Saving no shortcut lets go of it.
+  app.send_line("settings window.__PIVRA__.invoke('get_settings').then((s) => window.__PIVRA__.invoke("
+                "'save_settings', {settings: {...s, toggle_hotkey: ''}}))");
+  ASSERT_TRUE(app.wait_for_output(
+      R"(command e2e hotkey 5 {"shortcut":"","active":false,"paused":false,"error":null} from settings)", 20s))
+      << app.output();
+  other = other_program_grabs("grabbed");
+}
+
 } // namespace
 } // namespace pivra

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# What the global shortcut's thread costs while nobody presses anything:
+# pivra_app on a private virtual display with a window manager, the shortcut
+# registered, and the "pivra-hotkey" thread's CPU time and wake-ups over a
+# quiet interval. Aim: no CPU time and no wake-ups.
+#   scripts/bench-hotkey-idle.sh        (BUILD=build-bench, SECONDS_IDLE=10)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD="${BUILD:-build-bench}"
+SECONDS_IDLE="${SECONDS_IDLE:-10}"
+
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$BUILD" --target pivra_app >/dev/null
+
+work="$(mktemp -d)"
+mkdir -m 700 "$work/runtime"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill -KILL -- "-$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+wait_for() {  # a command that must succeed within 60 s
+  for _ in $(seq 1 600); do
+    if eval "$1" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  echo "gave up waiting for: $1" >&2
+  exit 1
+}
+
+# Each service in a process group of its own, for the clean-up.
+set -m
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x800x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+disown
+wait_for "[[ -s '$work/display' ]]"
+export DISPLAY=":$(head -n1 "$work/display")"
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+disown
+wait_for "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
+PIVRA_DATA_DIR="$work/data" XDG_RUNTIME_DIR="$work/runtime" PIVRA_TRACE=1 \
+  "$BUILD/app/pivra_app" >"$work/app.log" 2>&1 &
+app=$!
+pids+=($app)
+disown
+set +m
+wait_for "grep -q 'command get_settings from island: replied' '$work/app.log'"
+# The shortcut is registered: a press reaches the island.
+wait_for "xdotool key ctrl+alt+n && grep -q 'event island-toggle to island' '$work/app.log'"
+
+thread=""
+for task in /proc/"$app"/task/*; do
+  if [[ "$(cat "$task/comm")" == "pivra-hotkey" ]]; then thread="$task"; fi
+done
+[[ -n "$thread" ]] || { echo "no pivra-hotkey thread" >&2; exit 1; }
+
+# utime + stime in clock ticks, and the thread's wake-ups
+ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "$thread/stat"; }
+wakeups() { awk '/voluntary_ctxt_switches/ && !/nonvoluntary/ { print $2 }' "$thread/status"; }
+sleep 2  # let start-up settle
+ticks_before=$(ticks)
+wakeups_before=$(wakeups)
+sleep "$SECONDS_IDLE"
+ticks_after=$(ticks)
+wakeups_after=$(wakeups)
+
+echo "pivra-hotkey over ${SECONDS_IDLE} s idle, shortcut registered ($(nproc) CPUs, load $(cut -d' ' -f1 /proc/loadavg))"
+printf '%-28s %s (of %s per second)\n' "CPU clock ticks" "$((ticks_after - ticks_before))" "$(getconf CLK_TCK)"
+printf '%-28s %s\n' "wake-ups" "$((wakeups_after - wakeups_before))"
