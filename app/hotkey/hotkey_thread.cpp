@@ -6,12 +6,10 @@
 
 #include <cerrno>
 #include <future>
-#include <system_error>
-#include <thread>
 
 #include <fmt/format.h>
 
-#include "app/platform/named_thread.h"
+#include "core/base/named_thread.h"
 
 namespace pivra {
 
@@ -64,18 +62,15 @@ Result<HotkeyRecord> start_hotkey_thread(std::shared_ptr<HotkeyState> state, Hot
   Result<std::unique_ptr<KeyGrabber>> grabber = open_grabber();
   if (!grabber) return grabber.take_error();
 
-  std::promise<std::uint32_t> report;
-  std::future<std::uint32_t> reported = report.get_future();
-  try {
-    std::thread([state, queue = *queue, grabber = std::shared_ptr<KeyGrabber>(std::move(*grabber)),
-                 callbacks = std::move(callbacks), report = std::move(report)]() mutable {
-      set_thread_name(kHotkeyThreadName);
-      report.set_value(static_cast<std::uint32_t>(::syscall(SYS_gettid)));
-      run_hotkey_loop(*state, *queue, *grabber, callbacks);
-    }).detach();
-  } catch (const std::system_error& error) {
-    return Error{error.what()};
-  }
+  auto report = std::make_shared<std::promise<std::uint32_t>>();
+  std::future<std::uint32_t> reported = report->get_future();
+  Status thread = start_detached_thread(
+      kHotkeyThreadName, [state, queue = *queue, grabber = std::shared_ptr<KeyGrabber>(std::move(*grabber)),
+                          callbacks = std::move(callbacks), report] {
+        report->set_value(static_cast<std::uint32_t>(::syscall(SYS_gettid)));
+        run_hotkey_loop(*state, *queue, *grabber, callbacks);
+      });
+  if (!thread) return thread.take_error();
   HotkeyRecord record;
   record.state = std::move(state);
   record.queue = *queue;
