@@ -3,8 +3,9 @@
 // answered, and a second start hands over to the first and exits with 0; the
 // local API starts at set-up, a card pushed by the command-line tool reaches
 // the island page, a press on its button reaches an event-stream client, a
-// saved settings record comes back normalised to every window, and the tray
-// panel's quit ends the program with 0.
+// saved settings record comes back normalised to every window, the settings
+// page's update check refuses a service address that is not https before
+// sending anything, and the tray panel's quit ends the program with 0.
 //
 // Pages are driven through their own bridge: with PIVRA_TEST_PAGE_SCRIPTS set
 // the application runs each line "<window> <script>" of its standard input in
@@ -41,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include "core/testing/desktop_services.h"
+#include "core/testing/https_test_server.h"
 
 namespace pivra {
 namespace {
@@ -258,7 +260,10 @@ TEST(PivraApp, CardsButtonsSettingsAndQuitThroughTheRealPages) {
   display.apply_to_process();
   TempDir data;
   TempDir runtime;
-  const std::map<std::string, std::string> env = app_env(data, runtime);
+  test::TestHttpsServer update_service(test::TestServerOptions{.tls = false});
+  ASSERT_TRUE(update_service.running()) << update_service.error();
+  std::map<std::string, std::string> env = app_env(data, runtime);
+  env["PIVRA_UPDATE_URL"] = update_service.url("/");
 
   AppProcess app(env);
   ASSERT_TRUE(app.started());
@@ -316,6 +321,17 @@ TEST(PivraApp, CardsButtonsSettingsAndQuitThroughTheRealPages) {
     EXPECT_TRUE(app.wait_for_output(std::string("[pivra] event settings-changed to ") + window + "\n", 10s))
         << window << "\n" << app.output();
   }
+
+  // The update check asks nothing of a service that is not https (in a
+  // block of its own: the page already has a report from above).
+  app.send_line("settings { " + kReport +
+                "window.__PIVRA__.invoke('check_for_updates').then((r) => report('update ' + r.latest + ' ' + "
+                "r.available + ' ' + r.message)) }");
+  ASSERT_TRUE(app.wait_for_output("command e2e update null false Could not check for updates: only https addresses "
+                                  "are allowed, not " + update_service.url("/v1/pivra/latest") + ". from settings",
+                                  30s))
+      << app.output();
+  EXPECT_EQ(update_service.request_count(), 0u);
 
   // The tray panel's quit ends the program with 0 after the stop sequence.
   app.send_line("tray-menu window.__PIVRA__.invoke('tray_menu_action', {action: 'quit'})");
