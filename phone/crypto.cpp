@@ -107,6 +107,14 @@ void* octets(std::span<const std::uint8_t> bytes) {
 
 } // namespace
 
+Sha256Digest sha256(std::span<const std::uint8_t> message) {
+    Sha256Digest out{};
+    unsigned int written = 0;
+    require(EVP_Digest(message.data(), message.size(), out.data(), &written, EVP_sha256(), nullptr), "SHA-256");
+    if (written != out.size()) openssl_failed("SHA-256 length");
+    return out;
+}
+
 Sha256Digest hmac_sha256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> message) {
     std::unique_ptr<EVP_MAC_CTX, decltype(&EVP_MAC_CTX_free)> ctx{EVP_MAC_CTX_new(hmac()), EVP_MAC_CTX_free};
     if (!ctx) openssl_failed("HMAC context allocation");

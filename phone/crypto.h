@@ -21,6 +21,9 @@ using SymmetricKey = std::array<std::uint8_t, aead_key_size>;
 using AeadNonce = std::array<std::uint8_t, aead_nonce_size>;
 using Sha256Digest = std::array<std::uint8_t, 32>;
 
+// SHA-256 (FIPS 180-4) of `message`.
+Sha256Digest sha256(std::span<const std::uint8_t> message);
+
 // HMAC-SHA256 (RFC 2104) of `message` under `key` of any length.
 Sha256Digest hmac_sha256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> message);
 

@@ -39,6 +39,13 @@ TEST(Crypto, HmacSha256MatchesRfc4231) {
     for (const auto& c : cases) EXPECT_EQ(to_hex(hmac_sha256(c.key, c.message)), c.mac);
 }
 
+TEST(Crypto, Sha256MatchesFips180Examples) {
+    EXPECT_EQ(to_hex(sha256({})), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(to_hex(sha256(test::bytes_of("abc"))), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(to_hex(sha256(test::bytes_of("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"))),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+}
+
 TEST(Crypto, HkdfSha256MatchesRfc5869CaseOne) {
     std::vector<std::uint8_t> okm(42);
     hkdf_sha256(from_hex("000102030405060708090a0b0c"), std::vector<std::uint8_t>(22, 0x0b),

@@ -7,7 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libboost1.81-dev libfmt-dev libicu-dev libssl-dev openssl
   libcurl4-openssl-dev curl ca-certificates libhowardhinnant-date-dev tzdata
-  libbrotli-dev libpng-dev libqrencode-dev libzxing-dev
+  libbrotli-dev libpng-dev libqrencode-dev libzxing-dev librsvg2-bin zxing-cpp-tools
   libtesseract-dev tesseract-ocr-eng
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libx11-dev libxrandr-dev libxext-dev libxss-dev libxfixes-dev libxkbfile-dev

@@ -9,6 +9,7 @@
 #include "app/hotkey/hotkey_commands.h"
 #include "app/hotkey/hotkey_setup.h"
 #include "app/main/command_line.h"
+#include "app/phone/phone_commands.h"
 #include "app/http/http_agent.h"
 #include "app/platform/gtk_shell.h"
 #include "core/base/named_thread.h"
@@ -60,6 +61,7 @@ CommandTable command_table() {
   register_autostart_commands(table);
   register_update_commands(table);
   register_hotkey_commands(table);
+  register_phone_commands(table);
   return table;
 }
 

@@ -18,6 +18,8 @@ StartupRecords load_startup_records(const std::filesystem::path& data_dir) {
 
   std::filesystem::path settings_path = data_dir / "settings.json";
   SettingsStore settings(settings_path, load_settings(settings_path));
+  std::shared_ptr<PhoneHub> phone = load_phone_hub(data_dir, activities);
+  phone->settings.fill(settings);
 
   auto installer_app = std::make_shared<InstallerAppCell>();
   auto updates = make_update_state(
@@ -27,8 +29,8 @@ StartupRecords load_startup_records(const std::filesystem::path& data_dir) {
 
   auto island = std::make_shared<IslandGeometry>();
   auto api = std::make_shared<ApiSlot>();
-  auto state = std::make_shared<AppState>(AppState{settings, data_dir, activities, updates, island, api});
-  return StartupRecords{std::move(state), SetupRecord{std::move(settings), data_dir, std::move(activities),
+  auto state = std::make_shared<AppState>(AppState{settings, data_dir, activities, phone, updates, island, api});
+  return StartupRecords{std::move(state), SetupRecord{std::move(settings), data_dir, std::move(activities), std::move(phone),
                                                       std::move(updates), std::move(installer_app), island, api, {}}};
 }
 

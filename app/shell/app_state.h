@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/api/start_api.h"
+#include "app/phone/phone_hub.h"
 #include "app/settings/settings_store.h"
 #include "app/shell/island_geometry.h"
 #include "app/store/activity_store.h"
@@ -32,6 +33,7 @@ struct AppState {
   SettingsStore settings;
   std::filesystem::path data_dir;
   std::shared_ptr<ActivityStore> activities;
+  std::shared_ptr<PhoneHub> phone;
   std::shared_ptr<UpdateState> updates;
   std::shared_ptr<IslandGeometry> island;
   std::shared_ptr<ApiSlot> api = std::make_shared<ApiSlot>();
@@ -42,6 +44,7 @@ struct SetupRecord {
   SettingsStore settings;
   std::filesystem::path data_dir;
   std::shared_ptr<ActivityStore> activities;
+  std::shared_ptr<PhoneHub> phone;
   std::shared_ptr<UpdateState> updates;
   std::shared_ptr<InstallerAppCell> installer_app;  // set-up stores the application here first
   std::shared_ptr<IslandGeometry> island;

@@ -35,6 +35,8 @@ void AsyncRuntime::spawn_after(std::chrono::milliseconds delay, std::function<vo
   });
 }
 
+boost::asio::thread_pool& AsyncRuntime::worker_pool() { return pools_->workers; }
+
 void AsyncRuntime::stop() {
   pools_->workers.stop();
   pools_->blocking.stop();

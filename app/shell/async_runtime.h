@@ -7,6 +7,10 @@
 #include <functional>
 #include <memory>
 
+namespace boost::asio {
+class thread_pool;
+} // namespace boost::asio
+
 namespace pivra {
 
 class AsyncRuntime {
@@ -23,6 +27,10 @@ class AsyncRuntime {
   void spawn_after(std::chrono::milliseconds delay, std::function<void()> task);
   // Stops taking tasks, drops the queued ones and waits for those running.
   void stop();
+
+  // The worker threads' pool, for code that runs its own Asio operations
+  // (sockets, timers) on the runtime.
+  boost::asio::thread_pool& worker_pool();
 
  private:
   struct Pools;

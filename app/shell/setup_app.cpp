@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "app/phone/phone_setup.h"
 #include "app/shell/emit.h"
 #include "app/shell/island_placement.h"
 #include "app/shell/tray_panel.h"
@@ -80,6 +81,8 @@ std::vector<SetupStep> setup_steps() {
       {"local API", start_local_api},
       {"island", place_and_show_island},
       {"tray icon", create_tray_icon},
+      {"phone hooks", store_phone_hooks},
+      {"phone tasks", start_phone_tasks},
       {"updates", start_updates},
   };
 }

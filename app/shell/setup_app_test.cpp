@@ -56,7 +56,7 @@ TEST(SetupApp, StepsRunInTheirOrder) {
   std::vector<std::string_view> names;
   for (const SetupStep& step : setup_steps()) names.push_back(step.name);
   EXPECT_EQ(names, (std::vector<std::string_view>{"installer handle", "change hooks", "expiry task", "local API", "island",
-                                                   "tray icon", "updates"}));
+                                                   "tray icon", "phone hooks", "phone tasks", "updates"}));
 }
 
 TEST(SetupApp, FeatureStepsGoAfterTheirNamedStep) {

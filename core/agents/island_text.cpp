@@ -4,14 +4,11 @@
 
 #include <vector>
 
+#include "core/text/clip_line.h"
 #include "core/text/unicode.h"
 
 namespace pivra {
 namespace {
-
-constexpr std::string_view ellipsis = "\xE2\x80\xA6";  // U+2026
-
-bool is_control_code_point(char32_t c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F); }
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
@@ -78,32 +75,7 @@ bool is_one_of(std::string_view name, std::initializer_list<std::string_view> na
 } // namespace
 
 std::string clip_text(std::string_view text, std::size_t limit) {
-    const std::string valid = is_valid_utf8(text) ? std::string(text) : sanitize_utf8(text);
-    const std::u32string code_points = decode_utf8(valid).value_or(std::u32string());
-
-    std::u32string squeezed;
-    bool pending_space = false;
-    for (const char32_t c : code_points) {
-        if (is_white_space(c)) {
-            pending_space = !squeezed.empty();
-            continue;
-        }
-        if (pending_space) squeezed.push_back(U' ');
-        pending_space = false;
-        squeezed.push_back(c);
-    }
-
-    std::u32string kept;
-    kept.reserve(squeezed.size());
-    for (const char32_t c : squeezed) {
-        if (!is_control_code_point(c)) kept.push_back(c);
-    }
-
-    if (kept.size() <= limit) return encode_utf8(kept);
-    if (limit == 0) return std::string();
-    std::string out = encode_utf8(std::u32string_view(kept).substr(0, limit - 1));
-    out += ellipsis;
-    return out;
+    return clip_line(text, limit, ControlChars::drop);
 }
 
 std::string session_activity_id(Agent agent, std::string_view session_id) {

@@ -11,6 +11,8 @@ namespace pivra {
 inline constexpr std::size_t kApiInfoFileLimit = 64 * 1024;
 // settings.json of the application: a few kilobytes.
 inline constexpr std::size_t kSettingsFileLimit = 1024 * 1024;
+// phone.json: about 250 bytes per paired phone, five of them in normal use.
+inline constexpr std::size_t kPhoneFileLimit = 1024 * 1024;
 // The coding agents' settings files, which hold their users' own settings too.
 inline constexpr std::size_t kAgentSettingsFileLimit = 16 * 1024 * 1024;
 

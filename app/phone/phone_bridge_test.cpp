@@ -1,0 +1,462 @@
+// The bridge over real loopback sockets, with the simulated phone: how every
+// connection ends, the limits on connections and frames, and the order of
+// what a registered connection does.
+
+#include "app/phone/phone_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include "app/phone/phone_cards.h"
+#include "app/phone/phone_pairing.h"
+#include "app/phone/phone_test_support.h"
+#include "phone/sim/sim_phone.h"
+
+namespace pivra {
+namespace {
+
+using namespace std::chrono_literals;
+using test::BridgeFixture;
+using test::ConnectionEnd;
+using test::Gate;
+using test::key_of;
+using test::paired_device;
+
+constexpr const char* kLoopback = "127.0.0.1";
+
+// What HubFixture::next_end gives for an orderly end and for an end text.
+std::optional<ConnectionEnd> orderly() { return ConnectionEnd(); }
+std::optional<ConnectionEnd> ended(const char* text) { return ConnectionEnd(text); }
+
+std::vector<std::uint8_t> header_of(std::uint32_t length) {
+  return {static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
+          static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
+}
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+// A paired phone "pixel" with key_of(1), connected and registered (the
+// desktop registers a connection right after writing `features`).
+void reconnect(BridgeFixture& f, sim::SimPhone& phone) {
+  phone.set_identity("pixel", "Pixel 8");
+  phone.set_device_key(key_of(1));
+  ASSERT_TRUE(phone.reconnect(kLoopback, f.port)) << "the phone could not connect";
+  ASSERT_TRUE(f.wait_until([&] { return f.hub->queues.lock()->count("pixel") == 1; }));
+}
+
+struct EndCase {
+  const char* name;
+  std::function<void(BridgeFixture&)> prepare;
+  std::function<void(BridgeFixture&, sim::SimPhone&)> act;
+  ConnectionEnd end;
+  bool announces;  // the connection got as far as registration
+};
+
+TEST(PhoneBridge, EveryConnectionEndsWithItsText) {
+  auto quick_handshake = [](BridgeFixture& f) { f.hub->limits.handshake = 300ms; };
+  auto nothing = [](BridgeFixture&) {};
+  auto five_paired_and_a_window = [](BridgeFixture& f) {
+    auto devices = f.hub->devices.lock();
+    for (std::uint8_t i = 2; i <= 5; ++i) devices->devices.push_back(paired_device("p" + std::to_string(i), i));
+    devices->window = PairingWindow{key_of(7), ~std::uint64_t{0}};
+  };
+
+  const EndCase cases[] = {
+      {"silence", quick_handshake,
+       [](BridgeFixture& f, sim::SimPhone& p) { ASSERT_TRUE(p.connect(kLoopback, f.port)); },
+       "handshake timed out", false},
+      {"half a frame", quick_handshake,
+       [](BridgeFixture& f, sim::SimPhone& p) {
+         ASSERT_TRUE(p.connect(kLoopback, f.port));
+         std::vector<std::uint8_t> half = header_of(100);
+         half.resize(14, 'x');
+         ASSERT_TRUE(p.write_bytes(half));
+       },
+       "handshake timed out", false},
+      {"length 0", nothing,
+       [](BridgeFixture& f, sim::SimPhone& p) {
+         ASSERT_TRUE(p.connect(kLoopback, f.port));
+         ASSERT_TRUE(p.write_bytes(header_of(0)));
+       },
+       "invalid frame", false},
+      {"length 65,537", nothing,
+       [](BridgeFixture& f, sim::SimPhone& p) {
+         ASSERT_TRUE(p.connect(kLoopback, f.port));
+         ASSERT_TRUE(p.write_bytes(header_of(65537)));
+       },
+       "invalid frame", false},
+      {"closed in the handshake", nothing,
+       [](BridgeFixture& f, sim::SimPhone& p) {
+         ASSERT_TRUE(p.connect(kLoopback, f.port));
+         ASSERT_TRUE(p.write_bytes(header_of(10)));
+         p.close();
+       },
+       "End of file", false},
+      {"not a Hello", nothing,
+       [](BridgeFixture& f, sim::SimPhone& p) {
+         ASSERT_TRUE(p.connect(kLoopback, f.port));
+         ASSERT_TRUE(p.write_frame(bytes_of(R"({"type":"hello"})")));
+       },
+       "invalid message", false},
+      {"a Welcome", nothing,
+       [](BridgeFixture& f, sim::SimPhone& p) {
+         ASSERT_TRUE(p.connect(kLoopback, f.port));
+         ASSERT_TRUE(p.write_frame(bytes_of(
+             R"({"type":"welcome","v":1,"desktop_name":"x","nonce":"AAAAAAAAAAAAAAAAAAAAAA","proof":"AA"})")));
+       },
+       "invalid message", false},
+      {"version 2", nothing,
+       [](BridgeFixture& f, sim::SimPhone& p) {
+         ASSERT_TRUE(p.connect(kLoopback, f.port));
+         ASSERT_TRUE(p.write_frame(bytes_of(sim::write_hello("pixel", "P", false, key_of(1), {}, 2))));
+       },
+       "unsupported protocol version", false},
+      {"unknown phone", nothing,
+       [](BridgeFixture& f, sim::SimPhone& p) {
+         p.set_identity("stranger", "S");
+         ASSERT_TRUE(p.connect(kLoopback, f.port));
+         EXPECT_FALSE(p.hello(false, key_of(1)));
+       },
+       "unknown phone or no pairing in progress", false},
+      {"pairing with no window", nothing,
+       [](BridgeFixture& f, sim::SimPhone& p) {
+         p.set_identity("pixel", "P");
+         ASSERT_TRUE(p.connect(kLoopback, f.port));
+         EXPECT_FALSE(p.hello(true, key_of(1)));
+       },
+       "unknown phone or no pairing in progress", false},
+      {"wrong proof, no Welcome", nothing,
+       [](BridgeFixture& f, sim::SimPhone& p) {
+         p.set_identity("pixel", "P");
+         ASSERT_TRUE(p.connect(kLoopback, f.port));
+         Status said = p.hello(false, key_of(2));
+         ASSERT_FALSE(said);
+         EXPECT_EQ(said.error().message, "closed") << "not a byte comes back";
+       },
+       "authentication failed", false},
+      {"replayed Hello", nothing,
+       [](BridgeFixture& f, sim::SimPhone& p) {
+         reconnect(f, p);
+         p.close();
+         EXPECT_EQ(f.next_end(), ended("End of file"));
+         f.take_events();
+         ASSERT_TRUE(p.connect(kLoopback, f.port));
+         ASSERT_TRUE(p.replay_hello());
+         auto welcome = p.read_frame(10s);
+         ASSERT_FALSE(welcome);
+         EXPECT_EQ(welcome.error().message, "closed");
+       },
+       "authentication failed", false},
+      {"no random bytes", [](BridgeFixture& f) { f.hub->random = [](std::span<std::uint8_t>) { return false; }; },
+       [](BridgeFixture& f, sim::SimPhone& p) {
+         p.set_identity("pixel", "P");
+         ASSERT_TRUE(p.connect(kLoopback, f.port));
+         EXPECT_FALSE(p.hello(false, key_of(1)));
+       },
+       "could not draw random bytes", false},
+      {"a sixth phone, after its Welcome", five_paired_and_a_window,
+       [](BridgeFixture& f, sim::SimPhone& p) {
+         p.set_identity("sixth", "Sixth");
+         ASSERT_TRUE(p.connect(kLoopback, f.port));
+         ASSERT_TRUE(p.hello(true, key_of(7))) << "the Welcome comes first";
+         EXPECT_TRUE(p.closed_within(10s));
+         EXPECT_EQ(f.hub->devices.lock()->devices.size(), 5u);
+         EXPECT_TRUE(f.hub->devices.lock()->window) << "the window stays open";
+       },
+       "at most 5 phones can be paired", false},
+      {"quiet", [](BridgeFixture& f) { f.hub->limits.quiet = 300ms; }, reconnect, "phone went quiet", true},
+      {"an altered frame", nothing,
+       [](BridgeFixture& f, sim::SimPhone& p) {
+         reconnect(f, p);
+         ASSERT_TRUE(p.send_altered(R"({"type":"ping"})"));
+       },
+       "could not decrypt frame", true},
+      {"a sealed payload shorter than its tag", nothing,
+       [](BridgeFixture& f, sim::SimPhone& p) {
+         reconnect(f, p);
+         ASSERT_TRUE(p.write_frame(std::vector<std::uint8_t>(15, 1)));
+       },
+       "could not decrypt frame", true},
+      {"length 65,537 after registration", nothing,
+       [](BridgeFixture& f, sim::SimPhone& p) {
+         reconnect(f, p);
+         ASSERT_TRUE(p.write_bytes(header_of(65537)));
+       },
+       "invalid frame", true},
+      {"the phone closes", nothing,
+       [](BridgeFixture& f, sim::SimPhone& p) {
+         reconnect(f, p);
+         p.close();
+       },
+       "End of file", true},
+      {"a phone that stops reading", [](BridgeFixture& f) { f.hub->limits.write = 300ms; },
+       [](BridgeFixture& f, sim::SimPhone& p) {
+         reconnect(f, p);
+         const std::string text(60000, 'x');
+         // More than the socket buffers hold; queueing fails once the
+         // connection has ended.
+         for (int i = 0; i < 300; ++i) {
+           if (!queue_to_phone(*f.hub, "pixel", DesktopMessage{DesktopMessage::Share{text}})) break;
+         }
+       },
+       "write timed out", true},
+      {"the bridge stops", nothing,
+       [](BridgeFixture& f, sim::SimPhone& p) {
+         reconnect(f, p);
+         stop_phone_bridge(*f.hub);
+         EXPECT_TRUE(p.closed_within(10s));
+       },
+       std::nullopt, true},
+      {"the phone is removed", nothing,
+       [](BridgeFixture& f, sim::SimPhone& p) {
+         reconnect(f, p);
+         EXPECT_TRUE(remove_phone_device(*f.hub, "pixel"));
+         EXPECT_TRUE(p.closed_within(10s));
+       },
+       std::nullopt, true},
+      {"a newer connection of the same phone", nothing,
+       [](BridgeFixture& f, sim::SimPhone& p) {
+         reconnect(f, p);
+         sim::SimPhone newer;
+         reconnect(f, newer);
+         EXPECT_TRUE(p.closed_within(10s));
+         EXPECT_EQ(f.next_end(), orderly()) << "the older one ends without a text";
+         EXPECT_TRUE(compute_phone_live(*f.hub).connected) << "the session stays with the newer one";
+         EXPECT_TRUE(newer.ping());
+         newer.close();
+       },
+       "End of file", true},
+  };
+
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    BridgeFixture f({paired_device("pixel", 1, "Pixel 8")});
+    c.prepare(f);
+    ASSERT_NE(f.start(), 0);
+    f.take_events();
+    sim::SimPhone phone;
+    c.act(f, phone);
+    std::optional<ConnectionEnd> end = f.next_end();
+    ASSERT_TRUE(end) << "the connection did not end";
+    EXPECT_EQ(*end, c.end);
+    if (!c.announces) {
+      EXPECT_EQ(f.take_events(), std::vector<std::string>()) << "nothing before registration";
+    }
+    EXPECT_TRUE(f.wait_until([&] { return phone_connection_count(*f.hub) == 0; }));
+  }
+}
+
+TEST(PhoneBridge, OnlyOrderlyEndsAreSilent) {
+  BridgeFixture f({paired_device("pixel", 1)});
+  f.hub->connection_ended = nullptr;  // the default report on standard error
+  ASSERT_NE(f.start(), 0);
+  testing::internal::CaptureStderr();
+  {
+    sim::SimPhone phone;
+    reconnect(f, phone);
+    ASSERT_TRUE(remove_phone_device(*f.hub, "pixel"));
+    EXPECT_TRUE(phone.closed_within(10s));
+    EXPECT_TRUE(f.wait_until([&] { return phone_connection_count(*f.hub) == 0; }));
+    ASSERT_TRUE(phone.connect(kLoopback, f.port));
+    ASSERT_TRUE(phone.write_bytes(header_of(0)));
+    EXPECT_TRUE(phone.closed_within(10s));
+    EXPECT_TRUE(f.wait_until([&] { return phone_connection_count(*f.hub) == 0; }));
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[pivra] phone connection closed: invalid frame\n");
+}
+
+TEST(PhoneBridge, PairingIsTakenUntilTheMillisecondTheWindowEnds) {
+  for (std::uint64_t now : {4999u, 5000u}) {
+    BridgeFixture f;
+    f.hub->clock = [now] { return now; };
+    f.hub->devices.lock()->window = PairingWindow{key_of(7), 5000};
+    ASSERT_NE(f.start(), 0);
+    sim::SimPhone phone("newcomer");
+    ASSERT_TRUE(phone.connect(kLoopback, f.port));
+    Status said = phone.hello(true, key_of(7));
+    EXPECT_EQ(said.ok(), now == 4999) << now;
+    if (now == 5000) {
+      EXPECT_EQ(f.next_end(), ended("unknown phone or no pairing in progress"));
+    }
+  }
+}
+
+TEST(PhoneBridge, RegistrationAnnouncesAndTheLoopAnswersInOrder) {
+  BridgeFixture f({paired_device("pixel", 1, "Pixel 8")});
+  std::uint64_t now = 7000;
+  f.hub->clock = [&now] { return now; };
+  ASSERT_NE(f.start(), 0);
+  f.take_events();
+
+  sim::SimPhone phone;
+  reconnect(f, phone);
+  ASSERT_TRUE(f.wait_for_event(
+      [](const std::string& e) { return e.find(R"("connected":true)") != std::string::npos; }));
+  std::vector<std::string> events = f.take_events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0], "phone-changed");
+  EXPECT_EQ(events[1],
+            R"(phone-live {"connected":true,"name":"Pixel 8","battery":null,"ringing":false,"can_ring":false,)"
+            R"("can_share":false,"can_files":false})");
+  EXPECT_EQ(load_paired_devices(f.folder / "phone.json").at(0).last_seen, 7000u);
+
+  // An unknown type and a message that does not read are dropped; the next
+  // frame is handled as usual.
+  ASSERT_TRUE(phone.send_message(R"({"type":"selfie"})"));
+  ASSERT_TRUE(phone.send_message(R"({"type":"battery","percent":"full"})"));
+  ASSERT_TRUE(phone.send_message(R"({"type":"features","features":["ring","files"]})"));
+  ASSERT_TRUE(phone.ping());
+  EXPECT_TRUE(compute_phone_live(*f.hub).can_ring);
+
+  // Queued messages leave in their order.
+  ASSERT_TRUE(queue_to_phone(*f.hub, "pixel", DesktopMessage{DesktopMessage::Ring{true}}));
+  ASSERT_TRUE(queue_to_phone(*f.hub, "pixel", DesktopMessage{DesktopMessage::Share{"two"}}));
+  EXPECT_EQ(phone.receive_message(10s).value(), R"({"type":"ring","on":true})");
+  EXPECT_EQ(phone.receive_message(10s).value(), R"({"type":"share","text":"two"})");
+
+  now = 9000;
+  phone.close();
+  EXPECT_EQ(f.next_end(), ended("End of file"));
+  EXPECT_FALSE(compute_phone_live(*f.hub).connected);
+  EXPECT_EQ(load_paired_devices(f.folder / "phone.json").at(0).last_seen, 9000u);
+  EXPECT_TRUE(f.hub->sessions.lock()->at("pixel").features.empty());
+}
+
+// A registered phone whose connection's loop can be held inside the
+// handling of a message.
+class HeldLoop {
+ public:
+  explicit HeldLoop(BridgeFixture& f) {
+    f.before_live = [this] {
+      if (hold_) gate_.wait();
+    };
+    if (f.start() == 0) ADD_FAILURE() << "the bridge did not start";
+    reconnect(f, phone);
+  }
+
+  // Returns once the loop is inside the handling of a battery report.
+  void hold() {
+    hold_ = true;
+    ASSERT_TRUE(phone.send_message(R"({"type":"battery","percent":80})"));
+    ASSERT_TRUE(gate_.wait_for_waiter());
+    hold_ = false;
+  }
+  void release() { gate_.open(); }
+
+  sim::SimPhone phone;
+
+ private:
+  Gate gate_;
+  std::atomic<bool> hold_{false};
+};
+
+TEST(PhoneBridge, ShutdownBeatsAReadyOutboundMessage) {
+  BridgeFixture f({paired_device("pixel", 1)});
+  HeldLoop held(f);
+  sim::SimPhone& phone = held.phone;
+  held.hold();
+  ASSERT_TRUE(queue_to_phone(*f.hub, "pixel", DesktopMessage{DesktopMessage::Ring{true}}));
+  std::thread stopping([&] { stop_phone_bridge(*f.hub); });
+  ASSERT_TRUE(f.wait_until([&] { return !f.hub->server.lock()->has_value(); }));
+  held.release();
+  stopping.join();
+
+  auto frame = phone.read_frame(10s);
+  ASSERT_FALSE(frame) << "the ring request was written";
+  EXPECT_EQ(frame.error().message, "closed");
+  EXPECT_EQ(f.next_end(), orderly());
+}
+
+TEST(PhoneBridge, ANinthSocketIsClosedUnansweredUntilOneOfEightEnds) {
+  BridgeFixture f({paired_device("pixel", 1)});
+  ASSERT_NE(f.start(), 0);
+  std::vector<std::unique_ptr<sim::SimPhone>> silent;
+  for (int i = 0; i < 8; ++i) {
+    silent.push_back(std::make_unique<sim::SimPhone>());
+    ASSERT_TRUE(silent.back()->connect(kLoopback, f.port));
+  }
+  ASSERT_TRUE(f.wait_until([&] { return phone_connection_count(*f.hub) == 8; }));
+
+  sim::SimPhone ninth;
+  ASSERT_TRUE(ninth.connect(kLoopback, f.port));
+  auto nothing = ninth.read_frame(10s);
+  ASSERT_FALSE(nothing);
+  EXPECT_EQ(nothing.error().message, "closed");
+
+  silent.front()->close();
+  EXPECT_EQ(f.next_end(), ended("End of file"));
+  ASSERT_TRUE(f.wait_until([&] { return phone_connection_count(*f.hub) == 7; }));
+  sim::SimPhone next;
+  reconnect(f, next);
+  EXPECT_TRUE(next.ping());
+}
+
+TEST(PhoneBridge, AFloodingPhoneIsReadOnlyAsFastAsItIsHandled) {
+  BridgeFixture f({paired_device("pixel", 1)});
+  HeldLoop held(f);
+  sim::SimPhone& phone = held.phone;
+  held.hold();
+  // Frames of nearly 64 KiB that the desktop would drop once read.
+  const std::vector<std::uint8_t> frame =
+      phone.sealed_frame(R"({"type":"unknown","pad":")" + std::string(65000, 'x') + "\"}");
+  constexpr std::size_t kMost = 256u << 20;
+  const std::size_t written = phone.write_until_full(frame, kMost, 1000ms);
+  // Sixteen frames in the channel, one being read, and the socket buffers.
+  EXPECT_LT(written, std::size_t{40} << 20);
+  held.release();
+  phone.close();
+  EXPECT_TRUE(f.next_end());
+}
+
+TEST(PhoneBridge, AMessageQueuedNowAndThenKeepsASilentPhoneConnected) {
+  BridgeFixture f({paired_device("pixel", 1)});
+  f.hub->limits.quiet = 3s;
+  ASSERT_NE(f.start(), 0);
+  sim::SimPhone phone;
+  reconnect(f, phone);
+  // Four seconds of turns a quarter of a second apart: each turn starts the
+  // quiet timer again.
+  for (int i = 0; i < 16; ++i) {
+    ASSERT_TRUE(queue_to_phone(*f.hub, "pixel", DesktopMessage{DesktopMessage::Ring{false}}));
+    ASSERT_TRUE(phone.receive_message(10s)) << i;
+    std::this_thread::sleep_for(250ms);
+  }
+  EXPECT_FALSE(f.next_end(0ms));
+  EXPECT_EQ(f.next_end(60s), ended("phone went quiet"));
+}
+
+TEST(PhoneBridge, StartingTwiceOrOnATakenPortAndStopping) {
+  BridgeFixture f;
+  ASSERT_NE(f.start(), 0);
+  f.take_events();
+  Result<std::string> again = start_phone_bridge(f.hub, f.runtime, 0, kLoopback);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, "127.0.0.1:" + std::to_string(f.port));
+  EXPECT_TRUE(f.take_events().empty()) << "nothing bound, nothing announced";
+
+  BridgeFixture other;
+  Result<std::string> taken = start_phone_bridge(other.hub, other.runtime, f.port, kLoopback);
+  ASSERT_FALSE(taken);
+  const std::string text = "could not listen on 127.0.0.1:" + std::to_string(f.port) + ": Address already in use";
+  EXPECT_EQ(taken.error().message, text);
+  EXPECT_EQ(build_phone_status(*other.hub).error, text);
+  std::vector<std::string> events = other.take_events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0], "phone-changed");
+
+  Result<std::string> nowhere = start_phone_bridge(other.hub, other.runtime, 0, "no-such-host.invalid");
+  ASSERT_FALSE(nowhere);
+  EXPECT_EQ(nowhere.error().message.rfind("could not listen on no-such-host.invalid:0: ", 0), 0u)
+      << nowhere.error().message;
+
+  stop_phone_bridge(*f.hub);
+  PhoneStatus stopped = build_phone_status(*f.hub);
+  EXPECT_FALSE(stopped.running);
+  EXPECT_FALSE(stopped.address);
+  EXPECT_TRUE(f.wait_until([&] {
+    sim::SimPhone late;
+    return !late.connect(kLoopback, f.port);
+  })) << "the listener closes";
+}
+
+} // namespace
+} // namespace pivra

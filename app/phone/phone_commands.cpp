@@ -1,0 +1,109 @@
+#include "app/phone/phone_commands.h"
+
+#include <fmt/format.h>
+
+#include "app/phone/phone_bridge.h"
+#include "app/phone/phone_hub.h"
+#include "app/phone/phone_pairing.h"
+#include "app/shell/app_state.h"
+#include "app/shell/emit.h"
+#include "app/shell/settings_commands.h"
+#include "core/json/json_writer.h"
+
+namespace pivra {
+namespace {
+
+constexpr std::string_view kStarting = "Pivra is starting";
+
+// The hub of the application state; null (and the call refused) when the
+// state or its hub is not there yet.
+std::shared_ptr<PhoneHub> phone_hub(CommandCall& call, std::optional<CommandResult>& refused) {
+  std::shared_ptr<AppState> state = call.state<AppState>();
+  if (call.failed()) {
+    refused = call.refusal();
+    return nullptr;
+  }
+  if (!state->phone) refused = command_failed(std::string(kStarting));
+  return state->phone;
+}
+
+CommandResult get_phone_live(CommandCall& call) {
+  std::optional<CommandResult> refused;
+  std::shared_ptr<PhoneHub> hub = phone_hub(call, refused);
+  if (refused) return *refused;
+  return reply_json_text(phone_live_json(compute_phone_live(*hub)));
+}
+
+CommandResult get_phone_status(CommandCall& call) {
+  std::optional<CommandResult> refused;
+  std::shared_ptr<PhoneHub> hub = phone_hub(call, refused);
+  if (refused) return *refused;
+  return reply_json_text(phone_status_json(build_phone_status(*hub)));
+}
+
+CommandResult remove_phone_device_command(CommandCall& call) {
+  std::optional<CommandResult> refused;
+  std::shared_ptr<PhoneHub> hub = phone_hub(call, refused);
+  std::string id = call.text("id");
+  if (call.failed()) return call.refusal();
+  if (refused) return *refused;
+  return reply_value(remove_phone_device(*hub, id));
+}
+
+CommandResult start_phone_pairing_command(CommandCall& call) {
+  std::optional<CommandResult> refused;
+  std::shared_ptr<PhoneHub> hub = phone_hub(call, refused);
+  if (refused) return *refused;
+  Result<PhonePairing> pairing = start_phone_pairing(*hub);
+  if (!pairing) return command_failed(pairing.error().message);
+  JsonWriter writer;
+  write_phone_pairing(writer, *pairing);
+  return reply_json_text(writer.take());
+}
+
+CommandResult cancel_phone_pairing(CommandCall& call) {
+  std::optional<CommandResult> refused;
+  std::shared_ptr<PhoneHub> hub = phone_hub(call, refused);
+  if (refused) return *refused;
+  end_pairing(*hub);
+  return reply_null();
+}
+
+// Saves the choice, tells every window, then starts or stops the bridge.
+// A failed start fails the command with the bridge's text; the setting
+// stays saved and the status keeps the error.
+CommandResult set_phone_enabled(CommandCall& call) {
+  std::shared_ptr<AppState> state = call.state<AppState>();
+  const bool enabled = call.boolean("enabled");
+  if (call.failed()) return call.refusal();
+  if (!state->phone) return command_failed(std::string(kStarting));
+  PhoneHub& hub = *state->phone;
+
+  Settings settings = snapshot_settings(state->settings);
+  settings.phone.enabled = enabled;
+  Result<Settings> stored = write_settings(state->settings, settings);
+  if (!stored) return command_failed(fmt::format(fmt::runtime(kCouldNotSaveSettings), stored.error().message));
+  emit_settings_changed(call.app(), *stored);
+
+  if (enabled) {
+    const std::string host = hub.bind_host.value_or(phone_bind_host());
+    Result<std::string> started = start_phone_bridge(state->phone, call.app().runtime(), hub.port, host);
+    if (!started) return command_failed(started.error().message);
+  } else {
+    stop_phone_bridge(hub);
+  }
+  return reply_json_text(phone_status_json(build_phone_status(hub)));
+}
+
+} // namespace
+
+void register_phone_commands(CommandTable& table) {
+  table.add("get_phone_live", CommandKind::sync, get_phone_live);
+  table.add("get_phone_status", CommandKind::sync, get_phone_status);
+  table.add("remove_phone_device", CommandKind::sync, remove_phone_device_command);
+  table.add("start_phone_pairing", CommandKind::sync, start_phone_pairing_command);
+  table.add("cancel_phone_pairing", CommandKind::sync, cancel_phone_pairing);
+  table.add("set_phone_enabled", CommandKind::async, set_phone_enabled);
+}
+
+} // namespace pivra
