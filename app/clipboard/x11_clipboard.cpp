@@ -1,7 +1,6 @@
 #include "app/clipboard/x11_clipboard.h"
 
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -17,6 +16,8 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+
+#include "core/base/named_thread.h"
 
 
 namespace pivra {
@@ -176,7 +177,7 @@ struct X11Clipboard::Loop {
   // --- the loop ---
 
   void run() {
-    pthread_setname_np(pthread_self(), "pivra-clip-x11");  // "pivra-clipboard-x11" in full
+    set_thread_name("pivra-clip-x11");
     for (;;) {
       std::deque<std::function<void()>> ready;
       {

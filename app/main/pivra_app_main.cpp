@@ -9,6 +9,8 @@
 #include "app/hotkey/hotkey_commands.h"
 #include "app/hotkey/hotkey_setup.h"
 #include "app/main/command_line.h"
+#include "app/clipboard/clipboard_commands.h"
+#include "app/clipboard/system_clipboard.h"
 #include "app/phone/phone_commands.h"
 #include "app/http/http_agent.h"
 #include "app/platform/gtk_shell.h"
@@ -62,6 +64,7 @@ CommandTable command_table() {
   register_update_commands(table);
   register_hotkey_commands(table);
   register_phone_commands(table);
+  register_clipboard_commands(table);
   return table;
 }
 
@@ -88,6 +91,7 @@ int app_main(const std::vector<std::string>& args) {
   Result<std::filesystem::path> folder = resolve_data_folder();
   if (!folder) fatal_error(folder.error().message);
   StartupRecords records = load_startup_records(*folder);
+  records.state->clipboard = open_system_clipboard();
 
   AppContext context = build_context();
   ShellBuilder builder;

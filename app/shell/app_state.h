@@ -11,6 +11,8 @@
 #include <string>
 
 #include "app/api/start_api.h"
+#include "app/clipboard/clip_history.h"
+#include "app/clipboard/clipboard.h"
 #include "app/phone/phone_hub.h"
 #include "app/settings/settings_store.h"
 #include "app/shell/island_geometry.h"
@@ -37,6 +39,10 @@ struct AppState {
   std::shared_ptr<UpdateState> updates;
   std::shared_ptr<IslandGeometry> island;
   std::shared_ptr<ApiSlot> api = std::make_shared<ApiSlot>();
+  // The clipboard history, loaded at start-up, and the desktop clipboard
+  // (opened by app_main; null in tests that need none).
+  std::shared_ptr<ClipboardStore> clipboard_history = std::make_shared<ClipboardStore>();
+  std::shared_ptr<Clipboard> clipboard;
 };
 
 // What app_main hands to the set-up hook: the same records as AppState, shared.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "app/clipboard/clipboard_commands.h"
 #include "app/shell/app_state.h"
 #include "app/shell/tray_panel.h"
 #include "app/web/window_defs.h"
@@ -45,6 +46,7 @@ void on_run_event(App& app, const RunEvent& event) {
       api.swap(state->api->handle);
     }
   }
+  hand_clipboard_to_manager(app);
 }
 
 bool app_quitting() { return quitting.load(); }
