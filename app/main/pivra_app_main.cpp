@@ -50,6 +50,7 @@ std::vector<SetupStep> program_setup_steps() {
   insert_setup_steps(steps, "tray icon", {{kHotkeySetupStep, [](const AppHandle& app, const SetupRecord& records) {
                                              return setup_global_shortcut(app, records);
                                            }}});
+  insert_setup_steps(steps, kHotkeySetupStep, {{"clipboard history", start_clipboard_history}});
   return steps;
 }
 

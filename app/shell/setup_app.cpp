@@ -11,7 +11,6 @@
 #include "app/shell/island_placement.h"
 #include "app/shell/tray_panel.h"
 #include "app/store/expiry_task.h"
-#include "app/clipboard/clipboard_commands.h"
 #include "app/updates/update_setup.h"
 #include "app/web/window_defs.h"
 #include "core/base/clock.h"
