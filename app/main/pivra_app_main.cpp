@@ -10,6 +10,7 @@
 #include "app/hotkey/hotkey_setup.h"
 #include "app/main/command_line.h"
 #include "app/clipboard/clipboard_commands.h"
+#include "app/clipboard/clipboard_text.h"
 #include "app/clipboard/system_clipboard.h"
 #include "app/phone/phone_commands.h"
 #include "app/http/http_agent.h"
@@ -50,7 +51,7 @@ std::vector<SetupStep> program_setup_steps() {
   insert_setup_steps(steps, "tray icon", {{kHotkeySetupStep, [](const AppHandle& app, const SetupRecord& records) {
                                              return setup_global_shortcut(app, records);
                                            }}});
-  insert_setup_steps(steps, kHotkeySetupStep, {{"clipboard history", start_clipboard_history}});
+  insert_setup_steps(steps, "phone tasks", {{"clipboard history", start_clipboard_history}});
   return steps;
 }
 
@@ -93,6 +94,11 @@ int app_main(const std::vector<std::string>& args) {
   if (!folder) fatal_error(folder.error().message);
   StartupRecords records = load_startup_records(*folder);
   records.state->clipboard = open_system_clipboard();
+  if (records.state->phone) {
+    *records.state->phone->clipboard_writer.lock() = [clipboard = records.state->clipboard](const std::string& text) {
+      return set_clipboard_text(*clipboard, text);
+    };
+  }
 
   AppContext context = build_context();
   ShellBuilder builder;
