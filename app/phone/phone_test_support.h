@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/phone/phone_bridge.h"
@@ -30,6 +31,16 @@ inline SymmetricKey key_of(std::uint8_t seed) {
 
 inline Device paired_device(const std::string& id, std::uint8_t seed, const std::string& name = "Pixel") {
   return Device{id, name, encode_base64url(key_of(seed)), 1000, std::nullopt};
+}
+
+// Whether `done` holds within `limit`, looking every 10 ms.
+inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
 }
 
 // An end of a connection as the hub reports it: nullopt inside for orderly.
