@@ -6,41 +6,25 @@
 // saved settings record comes back normalised to every window, the settings
 // page's update check refuses a service address that is not https before
 // sending anything, and the tray panel's quit ends the program with 0.
-//
-// Pages are driven through their own bridge: with PIVRA_TEST_PAGE_SCRIPTS set
-// the application runs each line "<window> <script>" of its standard input in
-// that window's page. A page reports what it saw by calling a command named
-// "e2e <text>", which the table does not know; the shell's trace
-// (PIVRA_TRACE) writes every call's name, refusals included.
-//
-// Every process started here runs in a process group of its own that is
-// killed when the test ends, on every path; the program also dies with the
-// test process if that is killed first.
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/main/e2e/app_process.h"
 #include "core/testing/desktop_services.h"
 #include "core/testing/https_test_server.h"
 
@@ -48,122 +32,11 @@ namespace pivra {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pivra-e2e-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-class AppProcess {
- public:
-  explicit AppProcess(const std::map<std::string, std::string>& env,
-                      std::vector<std::string> argv = {PIVRA_APP_EXE}) {
-    int pipe_fds[2];
-    int in_fds[2];
-    if (pipe2(pipe_fds, O_CLOEXEC) != 0) return;
-    if (pipe2(in_fds, O_CLOEXEC) != 0) return;
-    pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-      setpgid(0, 0);
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (getppid() != parent) _exit(127);
-      dup2(in_fds[0], STDIN_FILENO);
-      dup2(pipe_fds[1], STDOUT_FILENO);
-      dup2(pipe_fds[1], STDERR_FILENO);
-      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-      std::vector<char*> args;
-      for (std::string& arg : argv) args.push_back(arg.data());
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      _exit(127);
-    }
-    if (pid_ > 0) setpgid(pid_, pid_);  // also here, so the group exists before either side goes on
-    close(pipe_fds[1]);
-    close(in_fds[0]);
-    out_fd_ = pipe_fds[0];
-    in_fd_ = in_fds[1];
-  }
-
-  ~AppProcess() {
-    if (pid_ > 0) {
-      kill(-pid_, SIGKILL);
-      if (!exit_code_) waitpid(pid_, nullptr, 0);
-    }
-    if (out_fd_ >= 0) close(out_fd_);
-    if (in_fd_ >= 0) close(in_fd_);
-  }
-
-  // One line to the program's standard input.
-  void send_line(const std::string& line) {
-    std::string text = line + "\n";
-    ASSERT_EQ(write(in_fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-
-  bool started() const { return pid_ > 0 && out_fd_ >= 0; }
-  const std::string& output() const { return output_; }
-
-  // Reads output until it holds `text` or the time is up.
-  bool wait_for_output(const std::string& text, std::chrono::seconds limit) {
-    auto deadline = Clock::now() + limit;
-    while (output_.find(text) == std::string::npos) {
-      if (!read_some(deadline)) return false;
-    }
-    return true;
-  }
-
-  std::optional<int> wait_for_exit(std::chrono::seconds limit) {
-    auto deadline = Clock::now() + limit;
-    while (!exit_code_) {
-      int status = 0;
-      pid_t done = waitpid(pid_, &status, WNOHANG);
-      if (done == pid_) {
-        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        break;
-      }
-      if (Clock::now() >= deadline) return std::nullopt;
-      read_some(Clock::now() + 50ms);
-    }
-    return exit_code_;
-  }
-
-  bool running() {
-    if (exit_code_) return false;
-    int status = 0;
-    return waitpid(pid_, &status, WNOHANG) == 0;
-  }
-
- private:
-  bool read_some(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd fd{out_fd_, POLLIN, 0};
-    if (poll(&fd, 1, static_cast<int>(left)) <= 0) return false;
-    char buffer[4096];
-    ssize_t got = read(out_fd_, buffer, sizeof(buffer));
-    if (got <= 0) return false;
-    output_.append(buffer, static_cast<std::size_t>(got));
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int out_fd_ = -1;
-  int in_fd_ = -1;
-  std::string output_;
-  std::optional<int> exit_code_;
-};
+using e2e::AppProcess;
+using e2e::Clock;
+using e2e::TempDir;
+using e2e::app_env;
+using e2e::kReport;
 
 // A client of the local API's event stream, reading raw bytes.
 class EventStream {
@@ -239,20 +112,6 @@ std::optional<ApiFile> read_api_file(const std::filesystem::path& path) {
     return std::nullopt;
   }
   return ApiFile{std::stoi(port[1]), token[1], std::stoi(pid[1])};
-}
-
-// Defines report(text) in a page: a call of the unknown command "e2e <text>".
-const std::string kReport =
-    "const report = (text) => window.__PIVRA__.invoke('e2e ' + text).catch(() => {}); ";
-
-std::map<std::string, std::string> app_env(const TempDir& data, const TempDir& runtime) {
-  chmod(runtime.path().c_str(), 0700);
-  return {
-      {"PIVRA_DATA_DIR", data.path().string()},
-      {"XDG_RUNTIME_DIR", runtime.path().string()},
-      {"PIVRA_TRACE", "1"},
-      {"PIVRA_TEST_PAGE_SCRIPTS", "1"},
-  };
 }
 
 TEST(PivraApp, CardsButtonsSettingsAndQuitThroughTheRealPages) {
