@@ -45,16 +45,7 @@ set -m
 app_group=$!
 set +m
 
-wait_for() {
-  for _ in $(seq 1 600); do
-    if grep -qF "$1" "$work/app.log"; then return 0; fi
-    if ! kill -0 "$app_group" 2>/dev/null; then break; fi
-    sleep 0.1
-  done
-  echo "pivra_app did not report: $1" >&2
-  cat "$work/app.log" >&2
-  exit 1
-}
+source "$root/scripts/app-log.sh"
 
 # One card to the local API, as any program would post it.
 post_card() {

@@ -31,6 +31,7 @@ StartupRecords load_startup_records(const std::filesystem::path& data_dir) {
   auto api = std::make_shared<ApiSlot>();
   auto state = std::make_shared<AppState>(
       AppState{settings, data_dir, activities, phone, updates, island, api, load_clip_history(data_dir), nullptr});
+  state->settings_writer = std::make_shared<SettingsWriter>(settings);
   return StartupRecords{std::move(state), SetupRecord{std::move(settings), data_dir, std::move(activities), std::move(phone),
                                                       std::move(updates), std::move(installer_app), island, api, {}}};
 }

@@ -15,6 +15,7 @@
 #include "app/clipboard/clipboard.h"
 #include "app/phone/phone_hub.h"
 #include "app/settings/settings_store.h"
+#include "app/settings/settings_writer.h"
 #include "app/shell/island_geometry.h"
 #include "app/store/activity_store.h"
 #include "app/updates/installer_launch.h"
@@ -43,6 +44,9 @@ struct AppState {
   // (opened by app_main; null in tests that need none).
   std::shared_ptr<ClipboardStore> clipboard_history = std::make_shared<ClipboardStore>();
   std::shared_ptr<Clipboard> clipboard;
+  // The settings page's saves, written off the windowing thread (set by
+  // load_startup_records).
+  std::shared_ptr<SettingsWriter> settings_writer = nullptr;
 };
 
 // What app_main hands to the set-up hook: the same records as AppState, shared.

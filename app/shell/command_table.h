@@ -15,20 +15,31 @@
 namespace pivra {
 
 // Synchronous commands run and reply on the windowing thread and must stay
-// short; asynchronous ones run on the runtime's pool for blocking work.
-enum class CommandKind { sync, async };
+// short; asynchronous ones run on the runtime's pool for blocking work;
+// deferred ones start on the windowing thread and reply later, through the
+// reply they are handed, once work elsewhere has ended.
+enum class CommandKind { sync, async, deferred };
 
 using CommandHandler = std::function<CommandResult(CommandCall& call)>;
+
+// Receives the one reply of a call, on the windowing thread.
+using ReplySink = std::function<void(CommandResult)>;
+
+// Must call `reply` exactly once, on the windowing thread (from elsewhere
+// through the shell's post).
+using DeferredHandler = std::function<void(CommandCall& call, ReplySink reply)>;
 
 struct CommandRow {
   CommandKind kind = CommandKind::sync;
   CommandHandler handler;
+  DeferredHandler deferred;
 };
 
 class CommandTable {
  public:
   // False (and the first row kept) when the name is already taken.
   bool add(std::string name, CommandKind kind, CommandHandler handler);
+  bool add_deferred(std::string name, DeferredHandler handler);
   // Exact, case-sensitive match of the whole name; null when unknown.
   const CommandRow* find(std::string_view name) const;
   std::size_t size() const { return rows_.size(); }

@@ -7,13 +7,37 @@
 namespace pivra {
 namespace {
 
-CommandResult run_guarded(const CommandHandler& handler, CommandCall& call) {
+CommandResult thrown_failure(const CommandCall& call) {
   try {
-    return handler(call);
+    throw;
   } catch (const std::exception& error) {
     return command_failed(fmt::format("command \"{}\" failed: {}", call.command(), error.what()));
   } catch (...) {
     return command_failed(fmt::format("command \"{}\" failed", call.command()));
+  }
+}
+
+CommandResult run_guarded(const CommandHandler& handler, CommandCall& call) {
+  try {
+    return handler(call);
+  } catch (...) {
+    return thrown_failure(call);
+  }
+}
+
+// A handler that throws before it has replied replies with the failure; any
+// later reply is dropped, so the page still hears exactly one.
+void run_deferred(const DeferredHandler& handler, CommandCall& call, ReplySink reply) {
+  auto replied = std::make_shared<bool>(false);
+  auto once = [replied, reply](CommandResult result) {
+    if (*replied) return;
+    *replied = true;
+    reply(std::move(result));
+  };
+  try {
+    handler(call, once);
+  } catch (...) {
+    once(thrown_failure(call));
   }
 }
 
@@ -25,6 +49,12 @@ bool invoke_handler(const AppHandle& app, const CommandTable& table, const std::
                     nlohmann::ordered_json args, const std::string& window, ReplySink reply) {
   const CommandRow* row = table.find(name);
   if (!row) return false;
+
+  if (row->kind == CommandKind::deferred) {
+    CommandCall call(app, name, std::move(args), window);
+    run_deferred(row->deferred, call, std::move(reply));
+    return true;
+  }
 
   if (row->kind == CommandKind::sync) {
     CommandCall call(app, name, std::move(args), window);

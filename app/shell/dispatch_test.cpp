@@ -192,12 +192,42 @@ TEST(Dispatch, ThrowingHandlerStillRepliesOnce) {
   CommandTable table;
   table.add("boom", CommandKind::sync, [](CommandCall&) -> CommandResult { throw std::runtime_error("broken"); });
   table.add("boom_async", CommandKind::async, [](CommandCall&) -> CommandResult { throw 42; });
+  table.add_deferred("boom_deferred", [](CommandCall&, ReplySink) { throw std::runtime_error("early"); });
+  table.add_deferred("boom_after_reply", [](CommandCall&, ReplySink reply) {
+    reply(reply_value("answered"));
+    throw std::runtime_error("late");
+  });
   Replies replies;
-  invoke_handler(fake.app, table, "boom", Json::object(), "island", replies.sink());
-  invoke_handler(fake.app, table, "boom_async", Json::object(), "island", replies.sink());
-  ASSERT_TRUE(fake.shell->run_until([&] { return replies.got.size() == 2; }));
-  EXPECT_EQ(sentence(replies.got[0]), "command \"boom\" failed: broken");
-  EXPECT_EQ(sentence(replies.got[1]), "command \"boom_async\" failed");
+  for (const char* name : {"boom", "boom_async", "boom_deferred", "boom_after_reply"}) {
+    invoke_handler(fake.app, table, name, Json::object(), "island", replies.sink());
+  }
+  ASSERT_TRUE(fake.shell->run_until([&] { return replies.got.size() == 4; }));
+  fake.shell->run_pending();
+  ASSERT_EQ(replies.got.size(), 4u);
+  std::multiset<std::string> got;
+  for (const CommandResult& r : replies.got) got.insert(r.ok() ? r.value().json : r.error().sentence);
+  EXPECT_EQ(got, (std::multiset<std::string>{"command \"boom\" failed: broken", "command \"boom_async\" failed",
+                                             "command \"boom_deferred\" failed: early", R"("answered")"}));
+}
+
+TEST(Dispatch, DeferredCommandsReplyWhenTheirWorkHandsTheReplyBack) {
+  FakeApp fake;
+  CommandTable table;
+  std::vector<ReplySink> parked;
+  table.add_deferred("later", [&](CommandCall& call, ReplySink reply) {
+    auto tag = call.text("tag");
+    if (call.failed()) return reply(call.refusal());
+    parked.push_back([reply, tag](CommandResult) { reply(reply_value(tag)); });
+  });
+  Replies replies;
+  ASSERT_TRUE(invoke_handler(fake.app, table, "later", Json::parse(R"({"tag":"a"})"), "settings", replies.sink()));
+  ASSERT_TRUE(invoke_handler(fake.app, table, "later", Json::parse(R"({"tag":1})"), "settings", replies.sink()));
+  ASSERT_EQ(replies.got.size(), 1u);  // the refusal at once, the work still out
+  EXPECT_EQ(sentence(replies.got[0]), argument_refusal("later", "tag", "expected a string"));
+  ASSERT_EQ(parked.size(), 1u);
+  parked[0](reply_null());
+  ASSERT_EQ(replies.got.size(), 2u);
+  EXPECT_EQ(replies.got[1].value().json, R"("a")");
 }
 
 TEST(Dispatch, AsyncCommandsRunOffTheWindowThreadAndReplyThroughIt) {

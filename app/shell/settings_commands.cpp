@@ -18,18 +18,44 @@ CommandResult get_settings(CommandCall& call) {
   return reply_json_text(settings_to_json(snapshot_settings(state->settings)));
 }
 
+// The settings the island's placement reads.
+bool placement_changed(const Settings& before, const Settings& after) {
+  return before.monitor != after.monitor || before.appearance.follow_cursor != after.appearance.follow_cursor ||
+         before.size != after.size || before.top_offset != after.top_offset;
+}
+
 // Replies with the record as stored, which differs from the argument wherever
 // normalisation changed a value; the island moves to the monitor the stored
-// record names, and the event carries the same stored record.
-CommandResult save_settings(CommandCall& call) {
+// record names, and the event carries the same stored record. The file is
+// written off the windowing thread (a dragged slider saves at every step,
+// faster than a busy disk syncs); a save overtaken by a newer one while the
+// disk is busy is stored with it and replies its record. The island is placed
+// again only when a setting its placement reads has changed.
+void save_settings(CommandCall& call, ReplySink reply) {
   auto state = call.state<AppState>();
   std::optional<Settings> settings = call.record<Settings>("settings", read_settings);
-  if (call.failed()) return call.refusal();
-  Result<Settings> stored = write_settings(state->settings, *settings);
-  if (!stored) return command_failed(fmt::format(fmt::runtime(kCouldNotSaveSettings), stored.error().message));
-  place_island(call.app(), *stored, *state->island);
-  emit_settings_changed(call.app(), *stored);
-  return reply_json_text(settings_to_json(*stored));
+  if (call.failed()) return reply(call.refusal());
+  state->settings_writer->save(
+      std::move(*settings), [weak_app = std::weak_ptr<App>(call.app_handle()), reply](const SettingsSaved& saved) {
+        AppHandle app = weak_app.lock();
+        if (!app) return;  // the application has ended
+        // The strong reference travels on to the windowing thread, so the
+        // application is never released on the writer's thread.
+        WindowShell& shell = app->shell();
+        shell.post([app = std::move(app), reply, saved]() {
+          if (!saved.stored) {
+            return reply(
+                command_failed(fmt::format(fmt::runtime(kCouldNotSaveSettings), saved.stored.error().message)));
+          }
+          const Settings& stored = *saved.stored;
+          if (saved.first) {
+            auto state = app->states().get<AppState>();
+            if (state && placement_changed(saved.before, stored)) place_island(*app, stored, *state->island);
+            emit_settings_changed(*app, stored);
+          }
+          reply(reply_json_text(settings_to_json(stored)));
+        });
+      });
 }
 
 CommandResult open_settings(CommandCall& call) {
@@ -61,7 +87,7 @@ CommandResult settings_glass(CommandCall&) { return reply_value(false); }
 
 void register_settings_commands(CommandTable& table) {
   table.add("get_settings", CommandKind::sync, get_settings);
-  table.add("save_settings", CommandKind::sync, save_settings);
+  table.add_deferred("save_settings", save_settings);
   table.add("open_settings", CommandKind::sync, open_settings);
   table.add("show_tour", CommandKind::sync, show_tour);
   table.add("finish_tour", CommandKind::sync, finish_tour);

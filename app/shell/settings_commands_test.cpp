@@ -33,6 +33,7 @@ struct SettingsCommands {
     std::optional<CommandResult> reply;
     EXPECT_TRUE(invoke_handler(fake.app, table, name, std::move(args), "settings",
                                [&](CommandResult r) { reply = std::move(r); }));
+    EXPECT_TRUE(fake.shell->run_until([&] { return reply.has_value(); }));
     fake.shell->run_pending();
     return std::move(*reply);
   }
@@ -79,6 +80,23 @@ TEST(SettingsCommands, SavePlacesTheIslandOnTheStoredMonitor) {
   ASSERT_TRUE(c.call("save_settings", Json{{"settings", settings_to_value(sent)}}).ok());
   EXPECT_EQ(c.fake.shell->positions, (std::vector<test::FakeShell::Position>{{"island", 2500, 0}}));
   EXPECT_EQ(c.state->island->monitor().x, 1920);
+
+  // Saves that leave every placement setting alone do not move the island; each of those does.
+  sent.appearance.glow = 40;
+  sent.show_clock = !sent.show_clock;
+  ASSERT_TRUE(c.call("save_settings", Json{{"settings", settings_to_value(sent)}}).ok());
+  EXPECT_EQ(c.fake.shell->positions.size(), 1u);
+  const std::vector<std::function<void(Settings&)>> placement_changes = {
+      [](Settings& s) { s.monitor = "DP-1"; },
+      [](Settings& s) { s.appearance.follow_cursor = true; },
+      [](Settings& s) { s.size = IslandSize::large; },
+      [](Settings& s) { s.top_offset = 30; },
+  };
+  for (const auto& change : placement_changes) {
+    change(sent);
+    ASSERT_TRUE(c.call("save_settings", Json{{"settings", settings_to_value(sent)}}).ok());
+  }
+  EXPECT_EQ(c.fake.shell->positions.size(), 5u);
 }
 
 TEST(SettingsCommands, SaveRefusesMissingOrUnreadableSettingsWithoutWriting) {

@@ -98,6 +98,18 @@ describe("apply_theme", () => {
     expect([...root.attributes.keys()].sort()).toEqual(["data-grain", "data-shape", "data-theme"]);
     expect(root.attributes.get("data-shape")).toBe("pill");
   });
+
+  it("writes only what changed, so a save that keeps the look restyles nothing", () => {
+    const root = new FakeRoot();
+    const glowing = with_appearance({ glow: 30, grain: "fine" });
+    apply_theme(glowing, root.as_element());
+    root.writes = 0;
+    apply_theme({ ...glowing, show_clock: false, expand_on_hover: false }, root.as_element());
+    expect(root.writes).toBe(0);
+    apply_theme(with_appearance({ glow: 31, grain: "fine" }), root.as_element());
+    expect(root.writes).toBe(1);
+    expect(root.variables.get("--user-glow")).toBe("0.31");
+  });
 });
 
 describe("theme numbers", () => {

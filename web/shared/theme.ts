@@ -49,26 +49,32 @@ export function user_style_vars(a: AppearanceSettings): UserStyleVars {
   };
 }
 
-function set_flag(target: Element, name: string, on: boolean): void {
-  if (on) target.setAttribute(name, "");
-  else target.removeAttribute(name);
+// Writes only what changed: every write to the root restyles the whole page, and most saves
+// (a switch, a delay) leave the look as it was.
+function set_attribute(target: Element, name: string, value: string | null): void {
+  if (target.getAttribute(name) === value) return;
+  if (value === null) target.removeAttribute(name);
+  else target.setAttribute(name, value);
+}
+
+function set_variable(style: CSSStyleDeclaration, name: string, value: string | null): void {
+  if (style.getPropertyValue(name) === (value ?? "")) return;
+  if (value === null) style.removeProperty(name);
+  else style.setProperty(name, value);
 }
 
 export function apply_theme(settings: Settings, target: HTMLElement = document.documentElement): void {
   const style = target.style;
-  target.setAttribute("data-theme", String(settings.theme));
-  style.setProperty("--accent", settings.accent);
-  style.setProperty("--accent-soft", accent_rgba(settings.accent, 0.22));
-  style.setProperty("--on-accent", on_accent_colour(settings.accent));
-  style.setProperty("--scale", String(size_scale(settings.size)));
-  style.setProperty("--top-offset", `${settings.top_offset}px`);
+  set_attribute(target, "data-theme", String(settings.theme));
+  set_variable(style, "--accent", settings.accent);
+  set_variable(style, "--accent-soft", accent_rgba(settings.accent, 0.22));
+  set_variable(style, "--on-accent", on_accent_colour(settings.accent));
+  set_variable(style, "--scale", String(size_scale(settings.size)));
+  set_variable(style, "--top-offset", `${settings.top_offset}px`);
   const a = settings.appearance ?? DEFAULT_APPEARANCE;
-  for (const [name, value] of Object.entries(user_style_vars(a))) {
-    if (value === null) style.removeProperty(name);
-    else style.setProperty(name, value);
-  }
-  target.setAttribute("data-shape", a.shape);
-  target.setAttribute("data-grain", a.grain);
-  set_flag(target, "data-clear", a.glass_opacity !== null && a.glass_opacity !== undefined);
-  set_flag(target, "data-glow", a.glow > 0);
+  for (const [name, value] of Object.entries(user_style_vars(a))) set_variable(style, name, value);
+  set_attribute(target, "data-shape", a.shape);
+  set_attribute(target, "data-grain", a.grain);
+  set_attribute(target, "data-clear", a.glass_opacity !== null && a.glass_opacity !== undefined ? "" : null);
+  set_attribute(target, "data-glow", a.glow > 0 ? "" : null);
 }

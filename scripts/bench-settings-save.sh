@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Round trips of save_settings as a dragged slider sends them: the settings page of a real
+# pivra_app (on a virtual display, its window shown) sends 200 whole records, one every 16 ms
+# without waiting for replies, and times each from the call to its reply. Beside it, in the
+# same run, 200 writes of the same bytes the way the settings file is replaced (write, fsync,
+# rename, folder fsync) in the same data folder.
+#
+#   scripts/bench-settings-save.sh        (PIVRA_APP names the program, default build-bench's)
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+app="${PIVRA_APP:-$root/build-bench/app/pivra_app}"
+
+if [[ -z "${PIVRA_BENCH_ON_DISPLAY:-}" ]]; then
+  if [[ ! -x "$app" ]]; then
+    echo "$app is missing: run make bench first, or set PIVRA_APP" >&2
+    exit 1
+  fi
+  export PIVRA_APP="$app"
+  exec xvfb-run -a -s "-screen 0 1280x800x24" env PIVRA_BENCH_ON_DISPLAY=1 bash "$0"
+fi
+
+work="$(mktemp -d)"
+mkdir -m 700 "$work/runtime"
+mkfifo "$work/stdin"
+export PIVRA_DATA_DIR="$work/data" XDG_RUNTIME_DIR="$work/runtime" PIVRA_TRACE=1 PIVRA_TEST_PAGE_SCRIPTS=1
+app_group=""
+wm=""
+cleanup() {
+  if [[ -n "$app_group" ]]; then kill -KILL -- "-$app_group" 2>/dev/null || true; fi
+  if [[ -n "$wm" ]]; then kill "$wm" 2>/dev/null || true; fi
+  exec 3>&- 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+set -m
+# A window manager maps and shows the settings window as a desktop would.
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+"$app" <"$work/stdin" >"$work/app.log" 2>&1 &
+app_group=$!
+set +m
+exec 3>"$work/stdin"
+
+source "$root/scripts/app-log.sh"
+
+wait_for "[pivra] page ready: settings"
+wait_for "[pivra] command get_settings from settings: replied"
+"$app" >/dev/null 2>&1   # a second start shows the settings window, as during a real drag
+wait_for "[pivra] second start"
+echo 'settings { const ask = () => document.visibilityState === "visible" ? window.__PIVRA__.invoke("e2e shown visible").catch(() => {}) : setTimeout(ask, 100); ask(); }' >&3
+wait_for "[pivra] command e2e shown visible"
+
+# The page reports through a call of the unknown command "e2e <text>", which the trace shows. It
+# shows the Appearance section, where such a drag happens, and drags two sliders in turn: one
+# the island only reads (hover delay) and one that changes every page's look (glow).
+echo 'settings { const report = (t) => window.__PIVRA__.invoke("e2e " + t).catch(() => {});
+document.querySelector(".nav-entry[data-section=appearance]").click();
+const drag = async (stored, key, value) => {
+  const times = [];
+  const replies = [];
+  for (let i = 0; i < 200; i++) {
+    const record = { ...stored, appearance: { ...stored.appearance, [key]: value(i) } };
+    const start = performance.now();
+    replies.push(window.__PIVRA__.invoke("save_settings", { settings: record }).then(() => times.push(performance.now() - start)));
+    await new Promise((resolve) => setTimeout(resolve, 16));
+  }
+  await Promise.all(replies);
+  times.sort((a, b) => a - b);
+  report(`saves ${key} p50=${times[99].toFixed(1)} p99=${times[197].toFixed(1)} max=${times[199].toFixed(1)}`);
+};
+window.__PIVRA__.invoke("get_settings").then(async (stored) => {
+  await drag(stored, "hover_delay_ms", (i) => 10 * (i % 100));
+  await drag(stored, "glow", (i) => 1 + (i % 100));
+}); }' | tr '\n' ' ' >&3
+echo >&3
+wait_for "command e2e saves glow"
+sed -n 's/.*command e2e saves \([a-z_]*\) \(.*\) from settings.*/save_settings round trip from the page, dragging \1 (ms): \2/p' "$work/app.log"
+
+python3 - "$PIVRA_DATA_DIR/settings.json" <<'PY'
+import os, sys, time
+path = sys.argv[1]
+folder = os.path.dirname(path)
+data = open(path, "rb").read()
+tmp = path[: -len("json")] + "json.tmp"
+times = []
+for _ in range(200):
+    start = time.perf_counter()
+    fd = os.open(tmp, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o666)
+    os.write(fd, data)
+    os.fsync(fd)
+    os.close(fd)
+    os.rename(tmp, path)
+    dfd = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+    os.fsync(dfd)
+    os.close(dfd)
+    times.append((time.perf_counter() - start) * 1000)
+times.sort()
+print(f"settings.json write+fsync+rename (ms): p50={times[99]:.2f} p99={times[197]:.2f} max={times[199]:.2f}")
+PY
