@@ -5,16 +5,16 @@
 # same run, 200 writes of the same bytes the way the settings file is replaced (write, fsync,
 # rename, folder fsync) in the same data folder.
 #
-#   scripts/bench-settings-save.sh        (PIVRA_APP names the program, default build-bench's)
+#   scripts/bench-settings-save.sh   # builds pivra_app in build-bench (Release); PIVRA_APP names another
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 app="${PIVRA_APP:-$root/build-bench/app/pivra_app}"
 
 if [[ -z "${PIVRA_BENCH_ON_DISPLAY:-}" ]]; then
-  if [[ ! -x "$app" ]]; then
-    echo "$app is missing: run make bench first, or set PIVRA_APP" >&2
-    exit 1
+  if [[ -z "${PIVRA_APP:-}" ]]; then
+    cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$root/build-bench" --target pivra_app >/dev/null
   fi
   export PIVRA_APP="$app"
   exec xvfb-run -a -s "-screen 0 1280x800x24" env PIVRA_BENCH_ON_DISPLAY=1 bash "$0"
