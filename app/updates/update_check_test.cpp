@@ -63,6 +63,8 @@ TEST(UpdateCheck, RepliesOfTheService) {
        "Pivra is up to date."},
       {"control-characters", {200, release(R"("v0.6\u0001.0")", "[" + kInstaller060 + "]")}, "0.6\x01.0", false,
        "Pivra is up to date."},
+      {"control-notes", {200, release(R"("v0.6.0")", "[" + kInstaller060 + "]", R"(,"body":"\u0007Ring\u0000\n")")},
+       "0.6.0", true, "Pivra 0.6.0 is available.", UpdateAsset{"Pivra-Setup-0.6.0.exe", "https://dl.test/0.6.0.exe", 1234}},
       {"empty-tag", {200, release(R"("  v ")", "[]")}, "", false, "Pivra is up to date."},
       {"server-error", {500, "oops"}, std::nullopt, false, failed("the server answered with HTTP status 500")},
       {"too-long", {200, std::string(2 << 20, ' ')}, std::nullopt, false,
@@ -161,6 +163,14 @@ TEST(UpdateCheck, AutomaticCheckPutsTheCardUnlessADownloadRuns) {
     std::lock_guard lock(fixture.state->known_lock);
     EXPECT_EQ(fixture.state->known_update->version, "0.7.0");
   }
+
+  // Control characters in the notes reach the card as they are.
+  server.route("/control/v1/pivra/latest",
+               {200, release(R"("v0.6.0")", "[" + kInstaller060 + "]", R"(,"body":"\u0007Ring\u0000\n")")});
+  UpdateFixture control(server.url("/control"), server.ca_file());
+  EXPECT_TRUE(check_for_update(*control.state, true).available);
+  ASSERT_TRUE(control.store->get("pivra.update"));
+  EXPECT_EQ(control.store->get("pivra.update")->subtitle, std::string("\aRing\0", 6));
 
   // A failed check keeps the known update.
   fixture.state->downloading = false;
