@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -119,6 +120,31 @@ TEST(StartApi, AFolderInPlaceOfTheEndpointFileIsAnErrorNotACrash) {
   auto started = start_api(std::make_shared<ActivityStore>(), nullptr, dir.path() / "api.json", ApiStartOptions{0});
   ASSERT_FALSE(started);
   EXPECT_FALSE(started.error().message.empty());
+}
+
+TEST(StartApi, WhatStandsInPlaceOfTheEndpointFileIsReplaced) {
+  // Read at once and given up (no wait for a FIFO's writer, no endless
+  // device, no huge read); the new file takes its place.
+  enum class Kind { fifo, dev_zero, huge };
+  for (const Kind kind : {Kind::fifo, Kind::dev_zero, Kind::huge}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    TempDir dir;
+    const fs::path path = dir.path() / "api.json";
+    switch (kind) {
+      case Kind::fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+      case Kind::dev_zero: fs::create_symlink("/dev/zero", path); break;
+      case Kind::huge: {
+        ASSERT_TRUE(write_api_info(path, {1, std::string(64, 'a'), 1, "0.5.2"}).ok());
+        ASSERT_EQ(::truncate(path.c_str(), 2LL * 1024 * 1024 * 1024), 0);  // sparse, NULs after the text
+        break;
+      }
+    }
+    auto started = start_api(std::make_shared<ActivityStore>(), nullptr, path, ApiStartOptions{0});
+    ASSERT_TRUE(started) << started.error().message;
+    EXPECT_NE(started->info.token, std::string(64, 'a'));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+    EXPECT_EQ(test::read_file(path), api_info_bytes(started->info));
+  }
 }
 
 TEST(TokenRotation, FileFirstThenOnlyTheNewTokenCounts) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/settings/normalize_settings.h"
 #include "app/settings/settings_json.h"
 #include "app/settings/temp_folder_for_test.h"
@@ -34,17 +37,30 @@ TEST(LoadSettings, MissingFile) {
 }
 
 TEST(LoadSettings, UnreadableFileGivesDefaultsWithoutBackup) {
-  TempFolder folder;
-  const auto path = folder / "settings.json";
-
-  write_test_file(path, "{\"theme\": \"neon\", \"monitor\": \"\xFF\xFE\"}");  // not UTF-8
-  EXPECT_EQ(load_settings(path), default_settings());
-  EXPECT_FALSE(fs::exists(folder / "settings.json.bak"));
-
-  fs::remove(path);
-  fs::create_directory(path);  // cannot be read as a file
-  EXPECT_EQ(load_settings(path), default_settings());
-  EXPECT_FALSE(fs::exists(folder / "settings.json.bak"));
+  // Whatever stands in place of the file: read at once (nothing waits for a
+  // FIFO's writer or reads a device without end), left as it is, no backup.
+  enum class Kind { not_utf8, folder, fifo, dev_zero, huge };
+  for (const Kind kind : {Kind::not_utf8, Kind::folder, Kind::fifo, Kind::dev_zero, Kind::huge}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    TempFolder folder;
+    const auto path = folder / "settings.json";
+    switch (kind) {
+      case Kind::not_utf8:
+        write_test_file(path, "{\"theme\": \"neon\", \"monitor\": \"\xFF\xFE\"}");
+        break;
+      case Kind::folder: fs::create_directory(path); break;
+      case Kind::fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+      case Kind::dev_zero: fs::create_symlink("/dev/zero", path); break;
+      case Kind::huge:
+        write_test_file(path, "{");
+        ASSERT_EQ(::truncate(path.c_str(), 2LL * 1024 * 1024 * 1024), 0);  // sparse
+        break;
+    }
+    const auto before = fs::symlink_status(path).type();
+    EXPECT_EQ(load_settings(path), default_settings());
+    EXPECT_FALSE(fs::exists(folder / "settings.json.bak"));
+    EXPECT_EQ(fs::symlink_status(path).type(), before);
+  }
 }
 
 TEST(LoadSettings, InvalidJsonIsBackedUp) {

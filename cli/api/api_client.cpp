@@ -1,5 +1,6 @@
 #include "cli/api/api_client.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -80,7 +81,22 @@ RequestError api_check_reply(const HttpReply& reply) {
   return RequestError::rejected(reply.status, std::move(message));
 }
 
+Result<void, RequestError> check_header_values(const HttpRequest& request) {
+  for (const auto& [name, value] : request.headers) {
+    const bool control = std::any_of(value.begin(), value.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+    });
+    if (!control) continue;
+    const std::string hint = name == "Authorization" ? " (check PIVRA_TOKEN or the token in api.json)" : "";
+    return RequestError::other(
+        fmt::format("the value of the {} header holds a control character; nothing was sent{}", name, hint));
+  }
+  return {};
+}
+
 Result<HttpReply, RequestError> api_send(const ApiClient& client, const HttpRequest& request) {
+  if (auto checked = check_header_values(request); !checked) return checked.take_error();
   auto reply = http_send(request, client.agent);
   if (!reply) return api_check_reply(reply.error());
   if (reply->status >= 400) return api_check_reply(*reply);

@@ -46,7 +46,12 @@ HttpRequest api_request(const ApiClient& client, std::string_view method, std::s
 RequestError api_check_reply(const TransportFailure& failure);
 RequestError api_check_reply(const HttpReply& reply);
 
-// Sends with the client's settings. A status of 400 or above, and every
+// Refuses a request whose header values hold control characters (tab
+// aside): sent as they are, a CR LF would add headers of its own. Other
+// "the value of the {name} header holds a control character; nothing was sent".
+Result<void, RequestError> check_header_values(const HttpRequest& request);
+
+// Sends with the client's settings (after check_header_values). A status of 400 or above, and every
 // failure before the status arrived, comes back through api_check_reply.
 Result<HttpReply, RequestError> api_send(const ApiClient& client, const HttpRequest& request);
 

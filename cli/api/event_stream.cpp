@@ -27,6 +27,7 @@ class ReplyBody final : public ByteSource {
 
 Result<LineReader, RequestError> open_event_stream(const ApiClient& client, const HttpSettings& settings) {
   const HttpRequest request = api_request(client, "GET", "/v1/events");
+  if (auto checked = check_header_values(request); !checked) return checked.take_error();
   auto target = parse_http_url(request.url);
   if (!target) return api_check_reply(TransportFailure{target.error().message});
   auto connection = HttpConnection::open(*target, settings);
@@ -35,16 +36,7 @@ Result<LineReader, RequestError> open_event_stream(const ApiClient& client, cons
   if (!status) return api_check_reply(status.error());
   if (*status >= 400) {
     HttpReply reply{*status, {}, {}};
-    char piece[4096];
-    for (;;) {
-      auto got = connection->read_body(piece, sizeof piece);
-      if (!got) {
-        reply.body_failure = got.error().message;
-        break;
-      }
-      if (*got == 0) break;
-      reply.body.append(piece, *got);
-    }
+    connection->read_whole_body(reply, kMaxErrorBodyBytes);
     return api_check_reply(reply);
   }
   return LineReader(std::make_unique<ReplyBody>(std::move(*connection)));

@@ -14,7 +14,10 @@
 #include <boost/beast/http/write.hpp>
 #include <fmt/format.h>
 
+#include "core/base/byte_size_text.h"
+
 #include <optional>
+#include <vector>
 
 namespace pivra::cli {
 namespace {
@@ -35,6 +38,10 @@ beast::error_code run_one(net::io_context& io, Start&& start) {
   return result;
 }
 
+std::string too_large(const std::string& authority, std::uint64_t limit) {
+  return fmt::format("the reply from {} is larger than {}", authority, byte_size_text(limit));
+}
+
 std::string describe_limit(std::chrono::milliseconds limit) {
   if (limit.count() % 1000 == 0) return fmt::format("{} s", limit.count() / 1000);
   return fmt::format("{} ms", limit.count());
@@ -51,10 +58,14 @@ void ignore_broken_pipes() {
 
 } // namespace
 
+// Unparsed bytes: a header section (at most 8 KiB, the parser's own limit)
+// or a chunk's size line. A peer that sends an endless chunk line meets this.
+constexpr std::size_t kMaxUnparsedBytes = 64 * 1024;
+
 struct HttpConnection::Impl {
   net::io_context io{1};
   beast::tcp_stream stream{io};
-  beast::flat_buffer buffer;
+  beast::flat_buffer buffer{kMaxUnparsedBytes};
   std::optional<http::response_parser<http::buffer_body>> parser;
   HttpSettings settings;
   std::string authority;
@@ -70,6 +81,13 @@ struct HttpConnection::Impl {
   std::string read_failure(beast::error_code error) const {
     if (error == beast::error::timeout) {
       return fmt::format("no reply from {} within {}", authority, describe_limit(*settings.read_limit));
+    }
+    if (error == http::error::header_limit) {
+      return fmt::format("the reply from {} has a header section larger than 8 KiB", authority);
+    }
+    if (error == http::error::buffer_overflow) {
+      return fmt::format("the reply from {} has a chunk line longer than {}", authority,
+                         byte_size_text(kMaxUnparsedBytes));
     }
     if (error == http::error::partial_message || error == http::error::end_of_stream || error == net::error::eof) {
       return fmt::format("reading the reply from {} failed: the connection closed before the reply was complete",
@@ -93,6 +111,9 @@ HttpConnection::~HttpConnection() {
 Result<HttpConnection, TransportFailure> HttpConnection::open(const HttpTarget& target, const HttpSettings& settings) {
   ignore_broken_pipes();
   auto impl = std::make_unique<Impl>();
+  // Each read asks the socket for as much as the buffer has room for: 64 KiB,
+  // not the 512 bytes an empty buffer would ask for.
+  impl->buffer.reserve(kMaxUnparsedBytes);
   impl->settings = settings;
   impl->authority = target.authority;
 
@@ -167,6 +188,27 @@ Result<std::size_t, Error> HttpConnection::read_body(char* buffer, std::size_t s
     if (got > 0) return got;
     if (error) return Error{c.read_failure(error)};
     if (c.parser->is_done()) return std::size_t{0};
+  }
+}
+
+void HttpConnection::read_whole_body(HttpReply& reply, std::uint64_t limit) {
+  if (impl_->parser && impl_->parser->content_length().value_or(0) > limit) {
+    reply.body_failure = too_large(impl_->authority, limit);
+    return;
+  }
+  std::vector<char> piece(64 * 1024);
+  for (;;) {
+    auto got = read_body(piece.data(), piece.size());
+    if (!got) {
+      reply.body_failure = got.error().message;
+      return;
+    }
+    if (*got == 0) return;
+    if (reply.body.size() + *got > limit) {
+      reply.body_failure = too_large(impl_->authority, limit);
+      return;
+    }
+    reply.body.append(piece.data(), *got);
   }
 }
 

@@ -37,6 +37,11 @@ class HttpConnection {
   // the connection breaks off or a wait exceeds the read limit.
   Result<std::size_t, Error> read_body(char* buffer, std::size_t size);
 
+  // Reads the rest of the body into `reply.body`. A failure, or a body
+  // larger than `limit` ("the reply from {} is larger than {}"), ends up in
+  // `reply.body_failure`.
+  void read_whole_body(HttpReply& reply, std::uint64_t limit);
+
  private:
   struct Impl;
   explicit HttpConnection(std::unique_ptr<Impl> impl);

@@ -1,7 +1,5 @@
 #include "cli/api/http_send.h"
 
-#include <array>
-
 #include "cli/api/base_url.h"
 #include "cli/api/http_connection.h"
 
@@ -17,16 +15,7 @@ Result<HttpReply, TransportFailure> http_send(const HttpRequest& request, const 
 
   HttpReply reply;
   reply.status = *status;
-  std::array<char, 8192> piece;
-  for (;;) {
-    auto got = connection->read_body(piece.data(), piece.size());
-    if (!got) {
-      reply.body_failure = got.error().message;
-      break;
-    }
-    if (*got == 0) break;
-    reply.body.append(piece.data(), *got);
-  }
+  connection->read_whole_body(reply, reply.status >= 400 ? kMaxErrorBodyBytes : kMaxReplyBodyBytes);
   return reply;
 }
 

@@ -11,6 +11,13 @@
 
 namespace pivra::cli {
 
+// The largest reply body the client takes. The application's largest reply,
+// the list of at most 32 activities each holding at most two images of
+// ~700 kB, stays below 48 MB; whatever sends more is not the application.
+inline constexpr std::uint64_t kMaxReplyBodyBytes = 64 * 1024 * 1024;
+// An error reply's body is one short ApiError.
+inline constexpr std::uint64_t kMaxErrorBodyBytes = 1024 * 1024;
+
 // Time limits of one connection. `read_limit` bounds each single wait for
 // data (status line, headers, every piece of the body), never a whole
 // exchange; none means a read may wait for ever (the event stream).

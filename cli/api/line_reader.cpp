@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/base/byte_size_text.h"
 #include "core/text/unicode.h"
 
 namespace pivra::cli {
@@ -34,6 +35,10 @@ Result<std::optional<std::string>, Error> LineReader::next_line() {
     const char* stop = buffer_->data() + end_;
     const char* feed = std::find(start, stop, '\n');
     line.append(start, feed);
+    if (line.size() > kMaxLineBytes) {
+      failure_ = Error{"the stream sent a line longer than " + byte_size_text(kMaxLineBytes)};
+      return *failure_;
+    }
     if (feed != stop) {
       begin_ = static_cast<std::size_t>(feed - buffer_->data()) + 1;
       if (!line.empty() && line.back() == '\r') line.pop_back();

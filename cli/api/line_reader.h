@@ -1,7 +1,8 @@
 #pragma once
 // Lines of a byte stream through an 8 KiB buffer. A line ends at "\n"; the
 // "\n" and one "\r" before it are removed; a last line without "\n" still
-// counts. A line that is not valid UTF-8 is a read failure.
+// counts. A line that is not valid UTF-8, or longer than kMaxLineBytes, is a
+// read failure.
 
 #include <array>
 #include <cstddef>
@@ -24,6 +25,8 @@ class ByteSource {
 class LineReader {
  public:
   static constexpr std::size_t kBufferSize = 8192;
+  // An event line holds one activity, at most about 1.5 MB.
+  static constexpr std::size_t kMaxLineBytes = 8 * 1024 * 1024;
 
   explicit LineReader(std::unique_ptr<ByteSource> source);
 

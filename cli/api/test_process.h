@@ -130,10 +130,13 @@ class SilentListener {
 };
 
 // A loopback HTTP server that answers every connection with the same bytes
-// once it has read the request head, then closes the connection.
+// once it has read the request head, then closes the connection. With
+// `repeated`, that piece follows the response again and again until the
+// client stops reading (or 512 MiB went out: the server stops by itself).
 class ScriptedServer {
  public:
-  explicit ScriptedServer(std::string response) : response_(std::move(response)) {
+  explicit ScriptedServer(std::string response, std::string repeated = {})
+      : response_(std::move(response)), repeated_(std::move(repeated)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -168,11 +171,10 @@ class ScriptedServer {
         if (n <= 0) break;
         head.append(buffer, static_cast<std::size_t>(n));
       }
-      std::size_t done = 0;
-      while (done < response_.size()) {
-        const ssize_t n = ::send(connection, response_.data() + done, response_.size() - done, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
+      bool open = send_all(connection, response_);
+      constexpr std::size_t kMaxRepeatedBytes = 512u * 1024 * 1024;
+      for (std::size_t sent = 0; open && !repeated_.empty() && sent < kMaxRepeatedBytes; sent += repeated_.size()) {
+        open = send_all(connection, repeated_);
       }
       ::shutdown(connection, SHUT_WR);
       while (::read(connection, buffer, sizeof buffer) > 0) {
@@ -181,7 +183,18 @@ class ScriptedServer {
     }
   }
 
+  static bool send_all(int connection, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::send(connection, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
   std::string response_;
+  std::string repeated_;
   int listener_ = -1;
   std::uint16_t port_ = 0;
   std::thread thread_;

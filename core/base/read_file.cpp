@@ -1,5 +1,7 @@
 #include "core/base/read_file.h"
 
+#include "core/base/byte_size_text.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,12 +14,6 @@
 
 namespace pivra {
 namespace {
-
-std::string size_text(std::uint64_t bytes) {
-  if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0) return fmt::format("{} MiB", bytes / (1024 * 1024));
-  if (bytes >= 1024 && bytes % 1024 == 0) return fmt::format("{} KiB", bytes / 1024);
-  return fmt::format("{} bytes", bytes);
-}
 
 FileReadError failure(FileReadError::Kind kind, int code = 0) { return FileReadError{kind, code, 0}; }
 
@@ -47,7 +43,7 @@ std::string FileReadError::text() const {
   case Kind::missing: return std::generic_category().message(ENOENT);
   case Kind::folder: return std::generic_category().message(EISDIR);
   case Kind::not_regular: return "Not a regular file";
-  case Kind::too_large: return fmt::format("Larger than {}", size_text(limit));
+  case Kind::too_large: return fmt::format("Larger than {}", byte_size_text(limit));
   case Kind::failed: break;
   }
   return std::generic_category().message(code);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,10 +124,7 @@ class ChildProcess {
   // Whether the process has ended (without waiting).
   bool has_ended() {
     if (exit_code_) return true;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
-    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return true;
+    return reap(WNOHANG);
   }
 
   struct Finished {
@@ -134,6 +132,7 @@ class ChildProcess {
     std::string out;     // standard output not yet taken by read_stdout_line
     std::string err;
     double seconds = 0;
+    long max_rss_kib = 0;  // the most memory the process held at once
   };
 
   // Waits for the end of both outputs and of the process (killed after `limit`).
@@ -148,18 +147,24 @@ class ChildProcess {
       }
       pump(left);
     }
-    if (!exit_code_) {
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    if (!exit_code_) reap(0);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-    return Finished{*exit_code_, out_text_.substr(out_taken_), err_text_, seconds};
+    return Finished{*exit_code_, out_text_.substr(out_taken_), err_text_, seconds, max_rss_kib_};
   }
 
   void terminate() { ::kill(pid_, SIGTERM); }
 
  private:
+  // Collects the exit status and the peak memory; false while it still runs.
+  bool reap(int options) {
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid_, &status, options, &usage) != pid_) return false;
+    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    max_rss_kib_ = usage.ru_maxrss;
+    return true;
+  }
+
   // Reads what is available on either output; false when both are closed
   // or nothing came within `limit`.
   bool pump(std::chrono::milliseconds limit) {
@@ -190,6 +195,7 @@ class ChildProcess {
   std::string out_text_, err_text_;
   std::size_t out_taken_ = 0;
   std::optional<int> exit_code_;
+  long max_rss_kib_ = 0;
   std::chrono::steady_clock::time_point started_;
 };
 
