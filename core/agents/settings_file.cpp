@@ -14,7 +14,7 @@
 #include <fmt/format.h>
 
 #include "core/agents/hook_record.h"
-#include "core/json/json_nlohmann.h"
+#include "core/json/json_number_text.h"
 #include "core/json/json_parser.h"
 #include "core/text/unicode.h"
 
@@ -24,6 +24,12 @@ namespace pivra {
 namespace {
 
 std::string system_error_text(int error) { return std::generic_category().message(error); }
+
+SettingsWriteObserver write_observer = nullptr;
+
+void notify(SettingsWriteStep step) {
+    if (write_observer != nullptr) write_observer(step);
+}
 
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -72,44 +78,62 @@ Result<nlohmann::ordered_json> read_settings_json(const fs::path& path) {
         return Error{fmt::format("could not read {}: {}", path.string(), "stream did not contain valid UTF-8")};
     }
     if (is_blank(*text)) return nlohmann::ordered_json::object();
-    auto document = parse_json(strip_byte_order_marks(*text));
+    const std::string_view source = strip_byte_order_marks(*text);
+    auto document = parse_json(source);
     if (!document) {
         return Error{fmt::format(
             "{} is not valid JSON ({}); fix it first (comments are not supported), nothing was changed", path.string(),
             document.error().text())};
     }
-    return to_ordered_json(*document);
+    return to_ordered_json_keeping_numbers(*document, source);
 }
 
-std::string render_settings_json(const nlohmann::ordered_json& value) {
-    return value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-}
+std::string render_settings_json(const nlohmann::ordered_json& value) { return dump_keeping_numbers(value) + "\n"; }
 
 Result<void> write_settings_json(const fs::path& path, const nlohmann::ordered_json& value) {
     const fs::path target = write_target(path);
+    const fs::path backup = append_to_path(path, ".pivra-backup");
+    const fs::path backup_temporary = append_to_path(backup, ".pivra-tmp");
+    const fs::path temporary = append_to_path(target, ".pivra-tmp");
     std::error_code ec;
     if (!target.parent_path().empty()) {
         fs::create_directories(target.parent_path(), ec);
         if (ec) return Error{ec.message()};
     }
+    // What a write that was cut short left behind (unlink leaves folders alone).
+    ::unlink(backup_temporary.c_str());
+    ::unlink(temporary.c_str());
 
+    // The backup goes through a temporary file and a rename too, so it is
+    // whole or not there, never cut short.
     std::optional<mode_t> mode;
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0) {
         mode = old.st_mode & 07777;
-        fs::copy_file(target, append_to_path(path, ".pivra-backup"), fs::copy_options::overwrite_existing, ec);
-        if (ec) return Error{fmt::format("could not back up {}: {}", path.string(), ec.message())};
+        const auto backed_up = [&]() -> Result<void> {
+            auto bytes = read_whole_file(target, kAgentSettingsFileLimit);
+            if (!bytes) return Error{bytes.error().text()};
+            if (auto copied = write_temporary(backup_temporary, *bytes, mode); !copied) return copied;
+            notify(SettingsWriteStep::backup_written);
+            if (::rename(backup_temporary.c_str(), backup.c_str()) != 0) return Error{system_error_text(errno)};
+            notify(SettingsWriteStep::backup_placed);
+            return {};
+        }();
+        if (!backed_up) return Error{fmt::format("could not back up {}: {}", path.string(), backed_up.error().message)};
     }
 
-    const fs::path temporary = append_to_path(target, ".pivra-tmp");
     if (auto written = write_temporary(temporary, render_settings_json(value), mode); !written) {
         return written.take_error();
     }
+    notify(SettingsWriteStep::file_written);
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         return Error{fmt::format("could not write {}: {}", path.string(), system_error_text(errno))};
     }
+    notify(SettingsWriteStep::file_placed);
     return {};
 }
+
+void set_settings_write_observer(SettingsWriteObserver observer) { write_observer = observer; }
 
 fs::path append_to_path(const fs::path& path, std::string_view suffix) {
     fs::path out = path;

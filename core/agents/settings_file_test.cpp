@@ -81,6 +81,14 @@ TEST_F(SettingsFiles, GoldenInstallReinstallRemove) {
     }
 }
 
+TEST_F(SettingsFiles, ForeignNumbersKeepTheirText) {
+    const fs::path path = copy_fixture("claude-numbers.json");
+    ASSERT_TRUE(install_agent_hooks(Agent::claude, path, "/opt/pivra/bin/pivra", 60));
+    expect_golden(read_test_file(path), "claude-numbers.installed.json");
+    ASSERT_TRUE(remove_agent_hooks(Agent::claude, path));
+    EXPECT_EQ(read_test_file(path), read_test_file(testdata("claude-numbers.json")));
+}
+
 TEST_F(SettingsFiles, RefusedFilesStayUntouched) {
     struct Case {
         Agent agent;
@@ -127,9 +135,9 @@ TEST_F(SettingsFiles, ReadingBlankMarkedAndMissingFiles) {
     write_test_file(path, " \r\n\t");
     EXPECT_EQ(*read_settings_json(path), json::object());
     write_test_file(path, "\xEF\xBB\xBF\xEF\xBB\xBF{\"b\": 1, \"a\": 2, \"b\": 3}");
-    EXPECT_EQ(read_settings_json(path)->dump(), R"({"b":3,"a":2})");
+    EXPECT_EQ(render_settings_json(*read_settings_json(path)), "{\n  \"b\": 3,\n  \"a\": 2\n}\n");
     write_test_file(path, "[1, 2]");
-    EXPECT_EQ(read_settings_json(path)->dump(), "[1,2]");
+    EXPECT_EQ(render_settings_json(*read_settings_json(path)), "[\n  1,\n  2\n]\n");
     auto folder = read_settings_json(dir_);
     ASSERT_FALSE(folder);
     EXPECT_EQ(folder.error().message, "could not read " + dir_.string() + ": Is a directory");
@@ -221,6 +229,51 @@ TEST_F(SettingsFiles, FailedWriteKeepsTheOldFile) {
     ASSERT_FALSE(no_temporary);
     EXPECT_EQ(no_temporary.error().message, "Is a directory");
     EXPECT_EQ(read_test_file(path), "{}");
+}
+
+// A writer stopped after each of its steps, as by a kill: the settings file
+// holds its old or its new text, the backup is whole or absent, and the next
+// write clears what was left and completes.
+TEST_F(SettingsFiles, StoppedWriterLeavesWholeFiles) {
+    const SettingsWriteStep steps[] = {SettingsWriteStep::backup_written, SettingsWriteStep::backup_placed,
+                                       SettingsWriteStep::file_written, SettingsWriteStep::file_placed};
+    const std::string old_text = "{\"mine\": [1e2, \"" + std::string(100000, 'x') + "\"]}";
+    const std::string older_backup = "{\"older\": true}";
+    for (const SettingsWriteStep step : steps) {
+        SCOPED_TRACE(static_cast<int>(step));
+        const fs::path path = dir_ / "settings.json";
+        const fs::path backup = append_to_path(path, ".pivra-backup");
+        write_test_file(path, old_text);
+        write_test_file(backup, older_backup);
+
+        static SettingsWriteStep stop_at;
+        stop_at = step;
+        EXPECT_EXIT(
+            {
+                set_settings_write_observer([](SettingsWriteStep reached) {
+                    if (reached == stop_at) ::_exit(7);
+                });
+                (void)install_agent_hooks(Agent::claude, path, "/opt/pivra", 60);
+                ::_exit(0);
+            },
+            ::testing::ExitedWithCode(7), "");
+
+        const std::string file = read_test_file(path);
+        const bool replaced = step == SettingsWriteStep::file_placed;
+        EXPECT_EQ(file == old_text, !replaced);
+        if (replaced) {
+            EXPECT_TRUE(json::parse(file).contains("hooks"));
+        }
+        const std::string kept = read_test_file(backup);
+        EXPECT_EQ(kept, step == SettingsWriteStep::backup_written ? older_backup : old_text);
+
+        ASSERT_TRUE(install_agent_hooks(Agent::claude, path, "/opt/pivra", 60));
+        EXPECT_TRUE(agent_hooks_installed(Agent::claude, path));
+        EXPECT_EQ(read_test_file(backup), file);
+        EXPECT_FALSE(fs::exists(append_to_path(path, ".pivra-tmp")));
+        EXPECT_FALSE(fs::exists(append_to_path(backup, ".pivra-tmp")));
+        fs::remove(backup);
+    }
 }
 
 TEST(Recognisers, OwnEntries) {
