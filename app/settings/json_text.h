@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace pivra {
+#include "core/json/json_layout.h"
 
-enum class JsonLayout { compact, pretty };
+namespace pivra {
 
 std::string write_json_text(const nlohmann::ordered_json& value, JsonLayout layout);
 

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "core/json/json_layout.h"
+
 namespace pivra {
 namespace {
 
@@ -45,54 +47,16 @@ json convert(const JsonValue& value, std::string_view source, const SourceOffset
     }
 }
 
-std::string scalar_text(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
-
-void write_pretty(const json& value, std::size_t depth, std::string& out) {
-    const std::string inner((depth + 1) * 2, ' ');
-    switch (value.type()) {
-    case json::value_t::object: {
-        if (value.empty()) {
-            out += "{}";
-            return;
-        }
-        out += "{\n";
-        bool first = true;
-        for (const auto& [key, item] : value.items()) {
-            if (!first) out += ",\n";
-            first = false;
-            out += inner + scalar_text(json(key)) + ": ";
-            write_pretty(item, depth + 1, out);
-        }
-        out += "\n" + std::string(depth * 2, ' ') + "}";
-        return;
-    }
-    case json::value_t::array: {
-        if (value.empty()) {
-            out += "[]";
-            return;
-        }
-        out += "[\n";
-        bool first = true;
-        for (const auto& item : value) {
-            if (!first) out += ",\n";
-            first = false;
-            out += inner;
-            write_pretty(item, depth + 1, out);
-        }
-        out += "\n" + std::string(depth * 2, ' ') + "]";
-        return;
-    }
-    case json::value_t::binary: {
+// Kept numbers as their text; every other scalar as nlohmann writes it.
+void append_scalar(std::string& out, const json& value) {
+    if (value.is_binary()) {
         const auto& bytes = value.get_binary();
         if (bytes.has_subtype() && bytes.subtype() == kNumberTextSubtype) {
             out.append(bytes.begin(), bytes.end());
             return;
         }
-        break;
     }
-    default: break;
-    }
-    out += scalar_text(value);
+    out += value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 } // namespace
@@ -102,9 +66,7 @@ json to_ordered_json_keeping_numbers(const JsonValue& value, std::string_view so
 }
 
 std::string dump_keeping_numbers(const json& value) {
-    std::string out;
-    write_pretty(value, 0, out);
-    return out;
+    return write_json_layout(value, JsonLayout::pretty, append_scalar);
 }
 
 } // namespace pivra
