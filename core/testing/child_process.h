@@ -91,7 +91,14 @@ class ChildProcess {
 
   pid_t pid() const { return pid_; }
 
+  // A child that ends without reading its input leaves the rest unwritten
+  // (the write fails with EPIPE instead of killing the test with SIGPIPE).
   void write_stdin(const std::string& text) {
+    static const bool ignored = [] {
+      ::signal(SIGPIPE, SIG_IGN);
+      return true;
+    }();
+    (void)ignored;
     std::size_t done = 0;
     while (done < text.size()) {
       const ssize_t n = ::write(in_, text.data() + done, text.size() - done);
