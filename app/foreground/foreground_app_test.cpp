@@ -139,6 +139,11 @@ TEST_F(ForegroundOnTestDisplay, TheActiveWindowsProgramAndTitleWithOrWithoutItsP
 
 TEST_F(ForegroundOnTestDisplay, EveryThreadAsksOnItsOwnConnection) {
   Opened opened = open_window({"--window", "Shared"});
+  // The window manager may still be settling the activation on a busy machine.
+  ASSERT_TRUE(test::wait_until([] {
+    std::optional<ForegroundApp> app = foreground_app();
+    return app && app->title == "Shared";
+  }));
   std::vector<std::thread> threads;
   std::atomic<int> answered{0};
   for (int i = 0; i < 4; ++i) {

@@ -169,8 +169,12 @@ TEST(PivraApp, CardsButtonsSettingsAndQuitThroughTheRealPages) {
       << stream.received();
 
   // A saved record comes back normalised, and every page hears of it (once
-  // the settings page listens: it loads while the island is busy).
-  ASSERT_TRUE(app.wait_for_output("[pivra] command event:listen from settings: replied\n", 60s)) << app.output();
+  // every page follows the settings: the settings and tray pages load while
+  // the island is busy, and each listens right after its first get_settings).
+  for (const char* window : {"settings", "tray-menu"}) {
+    ASSERT_TRUE(app.wait_for_output(std::string("[pivra] command event:listen from ") + window + ": replied\n", 60s))
+        << app.output();
+  }
   app.send_line("settings " + kReport +
                 "window.__PIVRA__.invoke('get_settings').then((s) => window.__PIVRA__.invoke('save_settings', "
                 "{settings: {...s, accent: 'red', top_offset: 900}})).then((r) => report('saved ' + r.accent + ' ' + "
