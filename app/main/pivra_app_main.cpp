@@ -16,6 +16,9 @@
 #include "app/http/http_agent.h"
 #include "app/platform/gtk_shell.h"
 #include "core/base/named_thread.h"
+#include "app/providers/provider_commands.h"
+#include "app/providers/provider_setup.h"
+#include "app/providers/start_providers.h"
 #include "app/shell/activity_commands.h"
 #include "app/shell/api_commands.h"
 #include "app/shell/app_state.h"
@@ -48,7 +51,8 @@ AppContext build_context() {
 // The shell's set-up steps with every feature's steps at their places.
 std::vector<SetupStep> program_setup_steps() {
   std::vector<SetupStep> steps = setup_steps();
-  insert_setup_steps(steps, "tray icon", {{kHotkeySetupStep, [](const AppHandle& app, const SetupRecord& records) {
+  insert_setup_steps(steps, "tray icon", {{kProvidersSetupStep, start_provider_threads}});
+  insert_setup_steps(steps, kProvidersSetupStep, {{kHotkeySetupStep, [](const AppHandle& app, const SetupRecord& records) {
                                              return setup_global_shortcut(app, records);
                                            }}});
   insert_setup_steps(steps, "phone tasks", {{"clipboard history", start_clipboard_history}});
@@ -67,6 +71,7 @@ CommandTable command_table() {
   register_hotkey_commands(table);
   register_phone_commands(table);
   register_clipboard_commands(table);
+  register_provider_commands(table);
   return table;
 }
 
@@ -99,6 +104,7 @@ int app_main(const std::vector<std::string>& args) {
       return set_clipboard_text(*clipboard, text);
     };
   }
+  records.setup.providers = provider_rows();
 
   AppContext context = build_context();
   ShellBuilder builder;

@@ -32,8 +32,10 @@ StartupRecords load_startup_records(const std::filesystem::path& data_dir) {
   auto state = std::make_shared<AppState>(
       AppState{settings, data_dir, activities, phone, updates, island, api, load_clip_history(data_dir), nullptr});
   state->settings_writer = std::make_shared<SettingsWriter>(settings);
-  return StartupRecords{std::move(state), SetupRecord{std::move(settings), data_dir, std::move(activities), std::move(phone),
-                                                      std::move(updates), std::move(installer_app), island, api, {}}};
+  SetupRecord setup{std::move(settings), data_dir, std::move(activities), std::move(phone),
+                    std::move(updates), std::move(installer_app), island, api};
+  setup.system_status = state->system_status;
+  return StartupRecords{std::move(state), std::move(setup)};
 }
 
 } // namespace pivra

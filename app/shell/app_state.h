@@ -14,6 +14,8 @@
 #include "app/clipboard/clip_history.h"
 #include "app/clipboard/clipboard.h"
 #include "app/phone/phone_hub.h"
+#include "app/providers/start_providers.h"
+#include "app/providers/system_status.h"
 #include "app/settings/settings_store.h"
 #include "app/settings/settings_writer.h"
 #include "app/shell/island_geometry.h"
@@ -47,6 +49,8 @@ struct AppState {
   // The settings page's saves, written off the windowing thread (set by
   // load_startup_records).
   std::shared_ptr<SettingsWriter> settings_writer = nullptr;
+  // Kept by the providers, read by get_system_status.
+  std::shared_ptr<SharedSystemStatus> system_status = std::make_shared<SharedSystemStatus>();
 };
 
 // What app_main hands to the set-up hook: the same records as AppState, shared.
@@ -59,7 +63,9 @@ struct SetupRecord {
   std::shared_ptr<InstallerAppCell> installer_app;  // set-up stores the application here first
   std::shared_ptr<IslandGeometry> island;
   std::shared_ptr<ApiSlot> api;
-  ApiStartOptions api_options;  // tests start the API on a port the system picks
+  ApiStartOptions api_options = {};  // tests start the API on a port the system picks
+  std::shared_ptr<SharedSystemStatus> system_status = std::make_shared<SharedSystemStatus>();
+  std::span<const ProviderRow> providers = {};  // the provider threads to start: the program's table
 };
 
 struct StartupRecords {

@@ -1,0 +1,10 @@
+#pragma once
+// The providers' native commands that read shared records: get_system_status.
+
+#include "app/shell/command_table.h"
+
+namespace pivra {
+
+void register_provider_commands(CommandTable& table);
+
+} // namespace pivra
