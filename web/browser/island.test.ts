@@ -417,6 +417,69 @@ async function frame_look(page: Page) {
   });
 }
 
+describe("island clipboard tab", () => {
+  it("pinned rows first, previews cut at 90 units, the copy mark, and the footer's commands", async () => {
+    const clip = (id: string, text: string, pinned = false) => ({ id, text, pinned, at: 1 });
+    const items = [
+      clip("c1", "x".repeat(90)),
+      clip("c2", "y".repeat(91)),
+      clip("c3", "<b>not markup</b>\n\n  spaced", true),
+      clip("c4", "four"),
+      clip("c5", "five"),
+      clip("c6", "six"),
+      clip("c7", "seven", true),
+    ];
+    const loaded = await open_island({
+      settings: { features: { ...DEFAULT_SETTINGS.features, clipboard: true } },
+      replies: {
+        get_clipboard: { ok: { items } },
+        clipboard_copy: { ok: null },
+        clipboard_pin: { ok: null },
+        clipboard_delete: { ok: null },
+        clipboard_clear: { ok: null },
+      },
+    });
+    await expand(loaded);
+    await loaded.page.getByRole("tab", { name: "Clipboard" }).click();
+    const texts = loaded.page.locator(".row-text");
+    await expect.poll(() => texts.allTextContents()).toEqual([
+      "<b>not markup</b> spaced",
+      "seven",
+      "x".repeat(90),
+      `${"y".repeat(89)}…`,
+      "four",
+    ]);
+    expect(await loaded.page.locator(".row-item b").count()).toBe(0);
+    expect(await loaded.page.locator(".rows-foot").textContent()).toBe("2 moreClear");
+    expect(await loaded.page.locator(".icon-btn.on").count()).toBe(2);
+
+    const rows = loaded.page.locator(".row-item");
+    await rows.nth(2).getByTitle("Copy").click();
+    expect(await commands(loaded, "clipboard_copy")).toEqual([{ id: "c1" }]);
+    await expect.poll(() => rows.nth(2).locator(".lucide-check").count()).toBe(1);
+    await rows.nth(3).getByTitle("Copy").click();
+    await expect.poll(() => rows.nth(3).locator(".lucide-check").count()).toBe(1);
+    expect(await loaded.page.locator(".lucide-check").count()).toBe(1);
+
+    await rows.nth(0).getByTitle("Unpin").click();
+    await rows.nth(4).getByTitle("Pin").click();
+    await rows.nth(4).getByTitle("Remove").click();
+    await loaded.page.getByRole("button", { name: "Clear" }).click();
+    expect(await commands(loaded, "clipboard_pin")).toEqual([
+      { id: "c3", pinned: false },
+      { id: "c4", pinned: true },
+    ]);
+    expect(await commands(loaded, "clipboard_delete")).toEqual([{ id: "c4" }]);
+    expect(await commands(loaded, "clipboard_clear")).toEqual([{}]);
+    expect(await texts.count()).toBe(5);
+
+    await loaded.emit("clipboard", { items: [] });
+    await expect.poll(() => loaded.page.locator(".empty-title").textContent()).toBe("Nothing copied yet");
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+});
+
 describe("island themes", () => {
   it("each theme sets its root attributes and restyles the frame", async () => {
     const loaded = await open_island();

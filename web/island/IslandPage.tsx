@@ -34,7 +34,8 @@ import {
 } from "./island_mode";
 import type { IslandTab } from "./island_types";
 import { idle_system_figures } from "./number_texts";
-import { ClipboardTab, ShelfTab, ToolsTab } from "./OtherTabs";
+import { ClipboardTab } from "./ClipboardTab";
+import { ShelfTab, ToolsTab } from "./OtherTabs";
 import { use_shelf_drag_out } from "./shelf_drag_out";
 import { system_sampler } from "./system_sampler";
 import { TabBar } from "./TabBar";

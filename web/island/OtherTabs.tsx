@@ -1,29 +1,7 @@
-// The Clipboard, Shelf and Tools tabs as far as this page draws them: their empty states, and the
+// The Shelf and Tools tabs as far as this page draws them: their empty states, and the
 // items' texts. A failed getter leaves a list empty, so the empty state shows then too.
-import type { ClipItem, ShelfItem } from "./island_types";
+import type { ShelfItem } from "./island_types";
 import { ToolPager } from "./ToolPager";
-
-export function ClipboardTab({ items }: { items: ClipItem[] }) {
-  if (items.length === 0) {
-    return (
-      <div className="empty">
-        <div className="empty-title">Nothing copied yet</div>
-        <div className="empty-sub">Text you copy shows up here. Click an item to copy it again.</div>
-      </div>
-    );
-  }
-  return (
-    <div className="rows">
-      {items.slice(0, 5).map((item) => (
-        <div key={item.id} className="row-item">
-          <span className="row-main">
-            <span className="row-text">{item.text}</span>
-          </span>
-        </div>
-      ))}
-    </div>
-  );
-}
 
 export function ShelfTab({ items, dragging }: { items: ShelfItem[]; dragging: boolean }) {
   if (items.length === 0 || dragging) {

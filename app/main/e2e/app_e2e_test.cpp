@@ -27,6 +27,7 @@
 #include "app/main/e2e/app_process.h"
 #include "core/testing/desktop_services.h"
 #include "core/testing/https_test_server.h"
+#include "core/testing/temp_folder.h"
 
 namespace pivra {
 namespace {
@@ -243,6 +244,56 @@ std::size_t count_of(const std::string& text, const std::string& part) {
 // The global shortcut as a user meets it: taken by another program at
 // start, freed, pressed, held, paused and resumed from the settings page,
 // and switched off by saving an empty shortcut.
+// With the clipboard feature on, texts copied by another program reach the
+// island page; a page's copy puts an item back where other programs read it;
+// switching the feature off empties the page's list and removes the file.
+TEST(PivraApp, ClipboardHistoryFromOtherProgramsToThePageAndBack) {
+  test::XServer display;
+  display.apply_to_process();
+  TempDir data;
+  TempDir runtime;
+  std::ofstream(data.path() / "settings.json") << R"({"features":{"clipboard":true}})";
+  AppProcess app(app_env(data, runtime));
+  ASSERT_TRUE(app.started());
+  ASSERT_TRUE(app.wait_for_output("[pivra] command get_clipboard from island: replied\n", 90s)) << app.output();
+  app.send_line("island " + kReport +
+                "window.__PIVRA__.listen('clipboard', (list) => report('clip ' + list.items.map((i) => i.text)"
+                ".join('|'))).then(() => report('listening'))");
+  ASSERT_TRUE(app.wait_for_output("command e2e listening from island", 20s)) << app.output();
+
+  // xclip serves from the background until another owner comes; its
+  // output goes nowhere, so nothing waits for it.
+  auto copy = [&](const std::string& text) {
+    const auto done = test::run_tool(
+        {"sh", "-c", "printf %s \"$0\" | xclip -selection clipboard -i >/dev/null 2>&1", text}, display.env());
+    EXPECT_EQ(done.exit_code, 0);
+  };
+  // The watcher records only changes after its first look: copy until it sees one.
+  const std::string first_seen = "command e2e clip first from island";
+  for (int tries = 0; tries < 20 && app.output().find(first_seen) == std::string::npos; ++tries) {
+    copy("first");
+    app.wait_for_output(first_seen, 2s);
+  }
+  ASSERT_NE(app.output().find(first_seen), std::string::npos) << app.output();
+  copy("second");
+  ASSERT_TRUE(app.wait_for_output("command e2e clip second|first from island", 20s)) << app.output();
+  EXPECT_EQ(count_of(read_test_file(data.path() / "clipboard.json"), "\"text\""), 2u);
+
+  // Copy on the second row: other programs read it, and it moves to the top.
+  app.send_line("island window.__PIVRA__.invoke('get_clipboard').then((list) => "
+                "window.__PIVRA__.invoke('clipboard_copy', {id: list.items[1].id}))");
+  ASSERT_TRUE(app.wait_for_output("[pivra] command clipboard_copy from island: replied\n", 20s)) << app.output();
+  EXPECT_EQ(test::run_tool({"xclip", "-selection", "clipboard", "-o"}, display.env()).out, "first");
+  ASSERT_TRUE(app.wait_for_output("command e2e clip first|second from island", 20s)) << app.output();
+
+  // The feature off: the page's list empties and the file goes.
+  ASSERT_TRUE(app.wait_for_output("[pivra] command event:listen from settings: replied\n", 60s)) << app.output();
+  app.send_line("settings window.__PIVRA__.invoke('get_settings').then((s) => window.__PIVRA__.invoke("
+                "'save_settings', {settings: {...s, features: {...s.features, clipboard: false}}}))");
+  ASSERT_TRUE(app.wait_for_output("command e2e clip  from island", 20s)) << app.output();
+  EXPECT_FALSE(std::filesystem::exists(data.path() / "clipboard.json"));
+}
+
 TEST(PivraApp, GlobalShortcutTogglesTheIslandAndFollowsTheSettingsPage) {
   test::XServer display;
   display.apply_to_process();

@@ -1,0 +1,66 @@
+// The Clipboard tab: the history kept by the application, pinned items first. Every change is a
+// command; the list changes only when the next "clipboard" event brings it.
+import { Check, Copy, Pin, PinOff, X } from "lucide-react";
+import { useEffect, useRef, useState } from "react";
+import { invoke_logged } from "../shared/invoke_logged";
+import { CLIP_MARK_MS, clip_more_text, clip_preview, clip_rows } from "./clipboard_rows";
+import type { ClipItem } from "./island_types";
+
+export function ClipboardTab({ items }: { items: ClipItem[] }) {
+  const [copied, set_copied] = useState<string | null>(null);
+  const timer = useRef<number | undefined>(undefined);
+  useEffect(() => () => window.clearTimeout(timer.current), []);
+
+  if (items.length === 0) {
+    return (
+      <div className="empty">
+        <div className="empty-title">Nothing copied yet</div>
+        <div className="empty-sub">Text you copy shows up here. Click an item to copy it again.</div>
+      </div>
+    );
+  }
+
+  const copy = (id: string) => {
+    invoke_logged("clipboard_copy", { id });
+    set_copied(id);
+    window.clearTimeout(timer.current);
+    timer.current = window.setTimeout(() => set_copied((mark) => (mark === id ? null : mark)), CLIP_MARK_MS);
+  };
+
+  return (
+    <>
+      <div className="rows">
+        {clip_rows(items).map((item) => (
+          <div key={item.id} className="row-item">
+            <button type="button" className="row-main" title="Copy" onClick={() => copy(item.id)}>
+              <span className="row-icon">{copied === item.id ? <Check size={15} /> : <Copy size={15} />}</span>
+              <span className="row-text">{clip_preview(item.text)}</span>
+            </button>
+            <button
+              type="button"
+              className={`icon-btn small${item.pinned ? " on" : ""}`}
+              title={item.pinned ? "Unpin" : "Pin"}
+              onClick={() => invoke_logged("clipboard_pin", { id: item.id, pinned: !item.pinned })}
+            >
+              {item.pinned ? <PinOff size={14} /> : <Pin size={14} />}
+            </button>
+            <button
+              type="button"
+              className="icon-btn small"
+              title="Remove"
+              onClick={() => invoke_logged("clipboard_delete", { id: item.id })}
+            >
+              <X size={14} />
+            </button>
+          </div>
+        ))}
+      </div>
+      <div className="rows-foot">
+        <span>{clip_more_text(items)}</span>
+        <button type="button" className="btn" onClick={() => invoke_logged("clipboard_clear")}>
+          Clear
+        </button>
+      </div>
+    </>
+  );
+}
