@@ -1,9 +1,13 @@
 #include "app/clipboard/x11_clipboard.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +37,86 @@ std::string sample_bytes(std::size_t size) {
   return bytes;
 }
 
+// A clipboard manager as the freedesktop convention has it: owns
+// CLIPBOARD_MANAGER; asked for SAVE_TARGETS, it reads the clipboard's text
+// and confirms. Runs on its own thread and connection.
+class TestClipboardManager {
+ public:
+  explicit TestClipboardManager(const std::string& display) {
+    conn_ = xcb_connect(display.c_str(), nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
+    window_ = xcb_generate_id(conn_);
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    manager_ = atom("CLIPBOARD_MANAGER");
+    xcb_set_selection_owner(conn_, window_, manager_, XCB_CURRENT_TIME);
+    xcb_flush(conn_);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~TestClipboardManager() {
+    xcb_destroy_window(conn_, window_);
+    xcb_flush(conn_);
+    thread_.join();
+    xcb_disconnect(conn_);
+  }
+  std::string saved() {
+    std::lock_guard lock(lock_);
+    return saved_;
+  }
+
+ private:
+  xcb_atom_t atom(const char* name) {
+    auto* reply = xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t value = reply->atom;
+    std::free(reply);
+    return value;
+  }
+  void serve() {
+    const xcb_atom_t save_targets = atom("SAVE_TARGETS"), clipboard = atom("CLIPBOARD"), utf8 = atom("UTF8_STRING"),
+                     into = atom("SAVED");
+    while (xcb_generic_event_t* event = xcb_wait_for_event(conn_)) {
+      const std::uint8_t type = event->response_type & 0x7F;
+      if (type == XCB_DESTROY_NOTIFY || type == 0) {
+        std::free(event);
+        break;
+      }
+      if (type == XCB_SELECTION_REQUEST) {
+        request_ = *reinterpret_cast<xcb_selection_request_event_t*>(event);
+        if (request_.target == save_targets) {
+          xcb_convert_selection(conn_, window_, clipboard, utf8, into, XCB_CURRENT_TIME);
+          xcb_flush(conn_);
+        }
+      } else if (type == XCB_SELECTION_NOTIFY) {
+        auto* reply = xcb_get_property_reply(conn_, xcb_get_property(conn_, 1, window_, into, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20), nullptr);
+        {
+          std::lock_guard lock(lock_);
+          saved_.assign(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+        }
+        std::free(reply);
+        xcb_selection_notify_event_t done{};
+        done.response_type = XCB_SELECTION_NOTIFY;
+        done.time = request_.time;
+        done.requestor = request_.requestor;
+        done.selection = request_.selection;
+        done.target = request_.target;
+        done.property = request_.property;
+        xcb_send_event(conn_, 0, request_.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&done));
+        xcb_flush(conn_);
+      }
+      std::free(event);
+    }
+  }
+
+  xcb_connection_t* conn_ = nullptr;
+  xcb_window_t window_ = XCB_NONE;
+  xcb_atom_t manager_ = XCB_NONE;
+  xcb_selection_request_event_t request_{};
+  std::mutex lock_;
+  std::string saved_;
+  std::thread thread_;
+};
+
 // One private display and one clipboard for the whole program; every case
 // starts its own peer, which takes the clipboard from the one before.
 class X11ClipboardPeers : public ::testing::Test {
@@ -51,6 +135,7 @@ class X11ClipboardPeers : public ::testing::Test {
 
   static X11Clipboard& clipboard() { return **clipboard_; }
   static test::EnvChanges env() { return server_->env(); }
+  static const std::string& display() { return server_->display(); }
 
   // Waits until the new owner's change is noticed and it offers `target`
   // (the owner before it may leave the clipboard empty first).
@@ -228,6 +313,14 @@ TEST_F(X11ClipboardPeers, CountsOwnerChangesAndLosesTheOfferToAnotherOwner) {
   ASSERT_TRUE(test::wait_until([&] { return !clipboard().targets().has_value(); }));
   EXPECT_EQ(read_clipboard_text(clipboard()), std::nullopt);
   EXPECT_FALSE(clipboard().hand_over_to_manager()) << "nothing of ours to hand over";
+}
+
+TEST_F(X11ClipboardPeers, HandsOurOfferToAClipboardManagerAtExit) {
+  ASSERT_TRUE(set_clipboard_text(clipboard(), "keep me"));
+  EXPECT_FALSE(clipboard().hand_over_to_manager()) << "no manager runs";
+  TestClipboardManager manager(display());
+  ASSERT_TRUE(clipboard().hand_over_to_manager());
+  EXPECT_EQ(manager.saved(), "keep me");
 }
 
 TEST(X11ClipboardOpen, FailsWithOneSentenceWithoutADisplay) {
