@@ -21,7 +21,7 @@ cleanup() {
 trap cleanup EXIT
 
 echo "== our layer (Google Benchmark)"
-"$BUILD/app/clipboard/clipboard_bench" --benchmark_min_time=2s 2>/dev/null | grep -E "^BM_|^Benchmark"
+"$BUILD/app/clipboard/clipboard_bench" --benchmark_min_time=2 2>/dev/null | grep -E "^BM_|^Benchmark"
 
 # A private display for xclip and for the application.
 exec 3> "$work/display"
