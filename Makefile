@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: run test deps build test-native test-web bench asan tsan fuzz clean
+.PHONY: run test deps build test-native test-web bench asan tsan fuzz soak clean
 
 run: deps build
 	$(BUILD)/app/pivra_app
@@ -37,6 +37,10 @@ tsan: deps
 
 fuzz: deps
 	@bash scripts/fuzz.sh
+
+# Longer runs of the soak tests that `make test` runs briefly.
+soak: deps build
+	PIVRA_SOAK_SECONDS=60 $(BUILD)/app/phone/app_phone_tests --gtest_filter='PhoneSoak.*'
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-bench build-fuzz

@@ -35,7 +35,8 @@ PhoneLive compute_phone_live(PhoneHub& hub) {
   auto sessions = hub.sessions.lock();
   PhoneLive live;
   const PhoneSession* newest = nullptr;
-  for (const auto& [id, session] : *sessions) {
+  for (const auto& entry : *sessions) {
+    const PhoneSession& session = entry.second;
     if (!session.ready) continue;
     if (newest == nullptr || session.registered_at >= newest->registered_at) newest = &session;
     if (session.ring_until && now < *session.ring_until) live.ringing = true;

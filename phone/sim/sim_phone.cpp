@@ -167,6 +167,10 @@ void SimPhone::close() {
     wipe_keys(keys_);
 }
 
+void SimPhone::finish_writing() {
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
+}
+
 Status SimPhone::write_bytes(std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {

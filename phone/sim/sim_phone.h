@@ -53,6 +53,8 @@ public:
 
     Status connect(const std::string& host, std::uint16_t port);
     void close();
+    // Ends the writing direction: the desktop reads what was sent, then the end.
+    void finish_writing();
     bool is_connected() const { return fd_ >= 0; }
 
     Status write_bytes(std::span<const std::uint8_t> bytes);

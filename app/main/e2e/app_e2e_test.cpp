@@ -5,7 +5,9 @@
 // the island page, a press on its button reaches an event-stream client, a
 // saved settings record comes back normalised to every window, the settings
 // page's update check refuses a service address that is not https before
-// sending anything, and the tray panel's quit ends the program with 0.
+// sending anything, and the tray panel's quit ends the program with 0; the
+// settings page switches the phone link on, a simulated phone pairs and the
+// island hears of it, and switching off ends the connection orderly.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -361,6 +363,66 @@ TEST(PivraApp, GlobalShortcutTogglesTheIslandAndFollowsTheSettingsPage) {
       R"(command e2e hotkey 5 {"shortcut":"","active":false,"paused":false,"error":null} from settings)", 20s))
       << app.output();
   other = other_program_grabs("grabbed");
+}
+
+TEST(PivraApp, PhoneLinkSwitchedOnPairedAndSwitchedOffThroughThePages) {
+  test::XServer display;
+  display.apply_to_process();
+  TempDir data;
+  TempDir runtime;
+  std::map<std::string, std::string> env = app_env(data, runtime);
+  env["PIVRA_PHONE_BIND"] = "127.0.0.1";
+  env["COMPUTERNAME"] = "E2E PC";
+
+  AppProcess app(env);
+  ASSERT_TRUE(app.started());
+  ASSERT_TRUE(app.wait_for_output("[pivra] command event:listen from settings: replied\n", 90s)) << app.output();
+  ASSERT_TRUE(app.wait_for_output("[pivra] command event:listen from island: replied\n", 60s)) << app.output();
+  app.send_line("island " + kReport +
+                "window.__PIVRA__.listen('phone-live', (l) => report('live ' + l.connected + ' ' + l.name))"
+                ".then(() => report('island listens'))");
+  ASSERT_TRUE(app.wait_for_output("command e2e island listens from island", 20s)) << app.output();
+
+  // Port 47801 may be held for a while by another run of this test on the
+  // same machine: the switch fails with the bind error and is tried again.
+  app.send_line("settings " + kReport +
+                "const on = (left) => window.__PIVRA__.invoke('set_phone_enabled', {enabled: true}).then("
+                "(s) => report('phone on ' + s.running + ' ' + s.address), (e) => (left > 0 && "
+                "String(e).includes('in use')) ? setTimeout(() => on(left - 1), 1000) : report('phone failed ' + e));"
+                " on(120)");
+  ASSERT_TRUE(app.wait_for_output("command e2e phone on true 127.0.0.1:47801 from settings", 150s)) << app.output();
+  EXPECT_TRUE(app.wait_for_output("[pivra] event settings-changed to settings\n", 10s)) << app.output();
+
+  app.send_line("settings window.__PIVRA__.invoke('start_phone_pairing').then((p) => report('offer ' + p.uri + "
+                "' ' + p.svg.startsWith('<svg')), (e) => report('offer failed ' + e))");
+  ASSERT_TRUE(app.wait_for_output(" true from settings", 20s)) << app.output();
+  std::smatch offer;
+  const std::string output = app.output();
+  ASSERT_TRUE(std::regex_search(output, offer, std::regex(R"(command e2e offer (pivra://pair\?\S+) true)")));
+  const std::string link = offer[1];
+  EXPECT_EQ(link.rfind("pivra://pair?v=1&name=E2E%20PC&hosts=127.0.0.1&port=47801&secret=", 0), 0u) << link;
+
+  test::ChildProcess phone(PIVRA_SIM_PHONE_EXE, {}, {});
+  auto ask = [&phone](const std::string& line) {
+    phone.write_stdin(line + "\n");
+    return phone.read_stdout_line(30s).value_or("(no answer)");
+  };
+  EXPECT_EQ(ask("id e2e-phone E2E Phone"), "ok");
+  EXPECT_EQ(ask("pair " + link).rfind("paired ", 0), 0u);
+  EXPECT_EQ(ask("ping"), "ok");
+  ASSERT_TRUE(app.wait_for_output("command e2e live true E2E Phone from island", 20s)) << app.output();
+
+  // Switching off during a new offer: the connection ends orderly and the
+  // status shows neither the bridge nor the offer.
+  app.send_line("settings window.__PIVRA__.invoke('start_phone_pairing').then(() => window.__PIVRA__.invoke("
+                "'set_phone_enabled', {enabled: false})).then((s) => report('phone off ' + s.running + ' ' + "
+                "s.address + ' ' + s.pairing + ' ' + s.devices.map((d) => d.id + '/' + d.connected).join()))");
+  ASSERT_TRUE(app.wait_for_output("command e2e phone off false null null e2e-phone/false from settings", 20s))
+      << app.output();
+  EXPECT_EQ(ask("expect-closed 20000"), "closed");
+  ASSERT_TRUE(app.wait_for_output("command e2e live false null from island", 20s)) << app.output();
+  EXPECT_EQ(app.output().find("phone connection closed"), std::string::npos) << "an orderly end prints nothing";
+  EXPECT_NE(read_test_file(data.path() / "settings.json").find("\"enabled\": false"), std::string::npos);
 }
 
 } // namespace
