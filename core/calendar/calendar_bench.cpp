@@ -96,12 +96,8 @@ const LocalZone& berlin() {
 }
 
 CalendarFeed read_feed(const std::string& text) {
-  CalendarFeed feed;
   auto read = read_calendar_text(text);
-  const auto& root = std::get<CalendarComponent>(read);
-  walk_components(root, "VTIMEZONE", [&](const CalendarComponent& c) { read_zone(c, feed.zones); });
-  walk_components(root, "VEVENT", [&](const CalendarComponent& c) { read_event(c, feed.zones, feed.events); });
-  return feed;
+  return read_calendar_feed(std::get<CalendarComponent>(read));
 }
 
 std::vector<Occurrence> list(const CalendarFeed& feed) {

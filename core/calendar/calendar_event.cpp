@@ -32,13 +32,45 @@ bool is_utc_zone_name(std::string_view name) {
          upper == "COORDINATED UNIVERSAL TIME";
 }
 
-DefaultTimeKind kind_of_named_zone(std::string_view tzid, const std::vector<CalendarZone>& zones) {
-  const std::string_view name = trim_white_space(strip_quotes(trim_white_space(tzid)));
+std::string_view clean_tzid(std::string_view tzid) { return trim_white_space(strip_quotes(trim_white_space(tzid))); }
+
+std::optional<std::size_t> zone_index(std::string_view name, const std::vector<CalendarZone>& zones) {
   for (std::size_t i = 0; i < zones.size(); ++i) {
-    if (equals_ignoring_ascii_case(zones[i].tzid, name)) return {TimeKind::zoned, i};
+    if (equals_ignoring_ascii_case(zones[i].tzid, name)) return i;
   }
+  return std::nullopt;
+}
+
+// The feed's own zones come first, then the names of UTC, then the zones of
+// the time-zone database (added to the feed under their database name by
+// `add_database_zones`); any other name is read as floating.
+DefaultTimeKind kind_of_named_zone(std::string_view tzid, const std::vector<CalendarZone>& zones) {
+  const std::string_view name = clean_tzid(tzid);
+  if (auto index = zone_index(name, zones)) return {TimeKind::zoned, *index};
   if (is_utc_zone_name(name)) return {TimeKind::utc, 0};
+  if (auto database_name = tzid_zone_name(name)) {
+    if (auto index = zone_index(*database_name, zones)) return {TimeKind::zoned, *index};
+  }
   return {TimeKind::floating, 0};
+}
+
+// A TZID the feed does not define but the time-zone database knows adds that
+// database zone to the feed once, so that its times are not read in the
+// machine's zone.
+void add_database_zones(const std::vector<CalendarProperty>& properties, std::vector<CalendarZone>& zones) {
+  for (const CalendarProperty& property : properties) {
+    if (property.name != "DTSTART" && property.name != "DTEND" && property.name != "EXDATE" &&
+        property.name != "RDATE" && property.name != "RECURRENCE-ID") {
+      continue;
+    }
+    auto tzid = find_param(property.params, "TZID");
+    if (!tzid) continue;
+    const std::string_view name = clean_tzid(*tzid);
+    if (zone_index(name, zones) || is_utc_zone_name(name)) continue;
+    auto database_name = tzid_zone_name(name);
+    if (!database_name || zone_index(*database_name, zones)) continue;
+    zones.push_back(CalendarZone{std::string(*database_name), {}, named_local_zone(*database_name)});
+  }
 }
 
 std::int64_t saturating_multiply(std::int64_t a, std::int64_t b) {
@@ -47,6 +79,27 @@ std::int64_t saturating_multiply(std::int64_t a, std::int64_t b) {
 }
 
 std::int64_t saturating_add(std::int64_t a, std::int64_t b) { return a > kMax64 - b ? kMax64 : a + b; }
+
+EventDuration stored_duration(const EventDuration& duration) {
+  return duration.seconds < 1 ? EventDuration{} : duration;
+}
+
+bool is_duration_text(std::string_view text) {
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  return !text.empty() && ascii_upper(text.front()) == 'P';
+}
+
+// The part of a PERIOD item after its "/": an end time or a duration.
+EventEnd period_end(std::string_view text, const std::vector<CalendarParam>& params,
+                    const std::vector<CalendarZone>& zones, const EventTime& start) {
+  text = trim_white_space(text);
+  if (is_duration_text(text)) {
+    if (auto duration = parse_event_duration(text)) return stored_duration(*duration);
+    return NoEnd{};
+  }
+  if (auto end = parse_date_value(text, params, zones, DefaultTimeKind{start.kind, start.zone})) return *end;
+  return NoEnd{};
+}
 
 std::optional<std::int64_t> parse_i64(std::string_view digits) {
   if (digits.empty()) return std::nullopt;
@@ -60,6 +113,18 @@ std::optional<std::int64_t> parse_i64(std::string_view digits) {
 }
 
 DefaultTimeKind kind_of(const EventTime& time) { return {time.kind, time.zone}; }
+
+// Calls `visit` with every comma-separated item of a list value.
+template <typename Visit>
+void for_each_list_item(std::string_view value, Visit&& visit) {
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    std::size_t comma = value.find(',', start);
+    if (comma == std::string_view::npos) comma = value.size();
+    visit(value.substr(start, comma - start));
+    start = comma + 1;
+  }
+}
 
 } // namespace
 
@@ -91,16 +156,9 @@ std::optional<EventTime> parse_date_value(std::string_view value, const std::vec
 std::vector<EventTime> date_list(const CalendarProperty& property, const std::vector<CalendarZone>& zones,
                                  DefaultTimeKind fallback) {
   std::vector<EventTime> items;
-  const std::string_view value = property.value;
-  std::size_t start = 0;
-  while (start <= value.size()) {
-    std::size_t comma = value.find(',', start);
-    if (comma == std::string_view::npos) comma = value.size();
-    if (auto item = parse_date_value(value.substr(start, comma - start), property.params, zones, fallback)) {
-      items.push_back(*item);
-    }
-    start = comma + 1;
-  }
+  for_each_list_item(property.value, [&](std::string_view text) {
+    if (auto item = parse_date_value(text, property.params, zones, fallback)) items.push_back(*item);
+  });
   return items;
 }
 
@@ -114,6 +172,24 @@ std::vector<EventTime> read_date_lists(const std::vector<CalendarProperty>& prop
   return all;
 }
 
+std::vector<RecurrenceDate> read_recurrence_dates(const std::vector<CalendarProperty>& properties,
+                                                  const std::vector<CalendarZone>& zones, DefaultTimeKind fallback) {
+  std::vector<RecurrenceDate> all;
+  for (const CalendarProperty& property : properties) {
+    if (property.name != "RDATE") continue;
+    for_each_list_item(property.value, [&](std::string_view item) {
+      auto time = parse_date_value(item, property.params, zones, fallback);
+      if (!time) return;
+      RecurrenceDate date{*time, NoEnd{}};
+      if (const std::size_t slash = item.find('/'); slash != std::string_view::npos) {
+        date.end = period_end(item.substr(slash + 1), property.params, zones, *time);
+      }
+      all.push_back(date);
+    });
+  }
+  return all;
+}
+
 std::optional<std::string> text_property(const std::vector<CalendarProperty>& properties, std::string_view name) {
   const CalendarProperty* property = find_property(properties, name);
   if (!property) return std::nullopt;
@@ -123,7 +199,7 @@ std::optional<std::string> text_property(const std::vector<CalendarProperty>& pr
   return std::string(trimmed);
 }
 
-std::optional<std::int64_t> parse_event_duration(std::string_view value) {
+std::optional<EventDuration> parse_event_duration(std::string_view value) {
   std::string_view text = trim_white_space(value);
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -134,6 +210,7 @@ std::optional<std::int64_t> parse_event_duration(std::string_view value) {
   text.remove_prefix(1);
 
   std::int64_t total = 0;
+  std::int64_t days = 0;
   std::string digits;
   bool time_part = false;
   for (char raw : text) {
@@ -159,10 +236,12 @@ std::optional<std::int64_t> parse_event_duration(std::string_view value) {
     }
     if (unit == 0) return std::nullopt;
     total = saturating_add(total, saturating_multiply(*number, unit));
+    if (c == 'W' || c == 'D') days = saturating_add(days, saturating_multiply(*number, c == 'W' ? 7 : 1));
     digits.clear();
   }
   if (!digits.empty()) return std::nullopt;
-  return negative ? -total : total;
+  if (negative) return EventDuration{-total, -days};
+  return EventDuration{total, days};
 }
 
 void read_zone(const CalendarComponent& vtimezone, std::vector<CalendarZone>& zones) {
@@ -180,11 +259,12 @@ void read_zone(const CalendarComponent& vtimezone, std::vector<CalendarZone>& zo
   zones.push_back(std::move(zone));
 }
 
-void read_event(const CalendarComponent& vevent, const std::vector<CalendarZone>& zones,
+void read_event(const CalendarComponent& vevent, std::vector<CalendarZone>& zones,
                 std::vector<CalendarEvent>& events) {
   const std::vector<CalendarProperty>& properties = vevent.properties;
   const CalendarProperty* dtstart = find_property(properties, "DTSTART");
   if (!dtstart) return;
+  add_database_zones(properties, zones);
   auto start = parse_date_value(dtstart->value, dtstart->params, zones, DefaultTimeKind{});
   if (!start) return;
 
@@ -198,7 +278,7 @@ void read_event(const CalendarComponent& vevent, const std::vector<CalendarZone>
   if (end) {
     event.end = *end;
   } else if (const CalendarProperty* duration = find_property(properties, "DURATION")) {
-    if (auto seconds = parse_event_duration(duration->value)) event.end = EventDuration{*seconds < 1 ? 0 : *seconds};
+    if (auto parsed = parse_event_duration(duration->value)) event.end = stored_duration(*parsed);
   }
   event.summary = text_property(properties, "SUMMARY").value_or(std::string(kUntitledEvent));
   const CalendarProperty* uid = find_property(properties, "UID");
@@ -212,7 +292,7 @@ void read_event(const CalendarComponent& vevent, const std::vector<CalendarZone>
   }
   if (const CalendarProperty* rrule = find_property(properties, "RRULE")) event.rrule = parse_rrule(rrule->value);
   event.exdates = read_date_lists(properties, "EXDATE", zones, start_kind);
-  event.rdates = read_date_lists(properties, "RDATE", zones, start_kind);
+  event.rdates = read_recurrence_dates(properties, zones, start_kind);
   if (const CalendarProperty* recurrence_id = find_property(properties, "RECURRENCE-ID")) {
     event.recurrence_id = parse_date_value(recurrence_id->value, recurrence_id->params, zones, start_kind);
   }

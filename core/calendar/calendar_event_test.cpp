@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/calendar/calendar_feed.h"
+
 namespace pivra {
 namespace {
 
@@ -10,18 +12,7 @@ CalendarComponent parse_tree(const std::string& text) {
   return std::get<CalendarComponent>(std::move(result));
 }
 
-struct ReadFeed {
-  std::vector<CalendarZone> zones;
-  std::vector<CalendarEvent> events;
-};
-
-ReadFeed read_feed(const std::string& text) {
-  ReadFeed feed;
-  const CalendarComponent root = parse_tree(text);
-  walk_components(root, "VTIMEZONE", [&](const CalendarComponent& c) { read_zone(c, feed.zones); });
-  walk_components(root, "VEVENT", [&](const CalendarComponent& c) { read_event(c, feed.zones, feed.events); });
-  return feed;
-}
+CalendarFeed read_feed(const std::string& text) { return read_calendar_feed(parse_tree(text)); }
 
 const std::string kBerlinZone =
     "BEGIN:VTIMEZONE\nTZID:europe/berlin\n"
@@ -43,7 +34,7 @@ EventTime all_day(int y, int m, int d) {
 }
 
 TEST(ParseDateValue, ChoosesKindFromSuffixZoneAndDefault) {
-  const ReadFeed feed = read_feed(kBerlinZone);
+  const CalendarFeed feed = read_feed(kBerlinZone);
   ASSERT_EQ(feed.zones.size(), 1u);
   const DefaultTimeKind floating{};
   const DefaultTimeKind zoned{TimeKind::zoned, 0};
@@ -79,7 +70,7 @@ TEST(ParseDateValue, ChoosesKindFromSuffixZoneAndDefault) {
 }
 
 TEST(ParseDateValue, FeedZoneNamedUtcWinsOverTheUtcName) {
-  const ReadFeed feed = read_feed("BEGIN:VTIMEZONE\nTZID:UTC\nBEGIN:STANDARD\nTZOFFSETTO:+0300\nEND:STANDARD\nEND:VTIMEZONE\n");
+  const CalendarFeed feed = read_feed("BEGIN:VTIMEZONE\nTZID:UTC\nBEGIN:STANDARD\nTZOFFSETTO:+0300\nEND:STANDARD\nEND:VTIMEZONE\n");
   auto time = parse_date_value("20240315T090000", {{"TZID", "\"UTC\""}}, feed.zones, {});
   ASSERT_TRUE(time);
   EXPECT_EQ(time->kind, TimeKind::zoned);
@@ -88,20 +79,36 @@ TEST(ParseDateValue, FeedZoneNamedUtcWinsOverTheUtcName) {
 TEST(ParseEventDuration, ReadsWeeksDaysAndClockParts) {
   struct Case {
     std::string_view text;
-    std::optional<std::int64_t> seconds;
+    std::optional<EventDuration> duration; // whole seconds, of which whole days
   };
   const Case cases[] = {
-      {"PT1H30M", 5400},     {"-PT15M", -900},     {"P2W", 1209600},       {"P1DT2H", 93600},
-      {"PT1H5", std::nullopt}, {"P1Y", std::nullopt}, {"P", 0},            {"PT", 0},
-      {"P1D2D", 259200},     {"PT1H1D", 90000},    {"P1M", std::nullopt},  {"p1dt1h1m1s", 90061},
-      {"+PT10S", 10},        {"1D", std::nullopt}, {"PT1T2H", 12 * 3600},  {"P9223372036854775807W", INT64_MAX},
-      {"P99999999999999999999D", std::nullopt},  {"PTH", std::nullopt},  {"P1D ", 86400},
+      {"PT1H30M", {{5400, 0}}},
+      {"-PT15M", {{-900, 0}}},
+      {"P2W", {{1209600, 14}}},
+      {"P1DT2H", {{93600, 1}}},
+      {"-P1DT2H", {{-93600, -1}}},
+      {"PT1H5", std::nullopt},
+      {"P1Y", std::nullopt},
+      {"P", {{0, 0}}},
+      {"PT", {{0, 0}}},
+      {"P1D2D", {{259200, 3}}},
+      {"PT1H1D", {{90000, 1}}},
+      {"P1M", std::nullopt},
+      {"p1dt1h1m1s", {{90061, 1}}},
+      {"+PT10S", {{10, 0}}},
+      {"1D", std::nullopt},
+      {"PT1T2H", {{12 * 3600, 0}}},
+      {"PT48H", {{172800, 0}}},
+      {"P9223372036854775807W", {{INT64_MAX, INT64_MAX}}},
+      {"P99999999999999999999D", std::nullopt},
+      {"PTH", std::nullopt},
+      {"P1D ", {{86400, 1}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(parse_event_duration(c.text), c.seconds) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(parse_event_duration(c.text), c.duration) << c.text;
 }
 
 TEST(ReadEvent, FillsDefaultsAndSkipsEventsWithoutReadableStart) {
-  const ReadFeed feed = read_feed(kBerlinZone +
+  const CalendarFeed feed = read_feed(kBerlinZone +
                                   "BEGIN:VEVENT\nSUMMARY:no start\nEND:VEVENT\n"
                                   "BEGIN:VEVENT\nDTSTART;VALUE=DATE:2024031\nEND:VEVENT\n"
                                   "BEGIN:VEVENT\nDTSTART;TZID=Europe/Berlin: 20240102T090000 \nSUMMARY:Standup\n"
@@ -138,26 +145,55 @@ TEST(ReadEvent, FillsDefaultsAndSkipsEventsWithoutReadableStart) {
 }
 
 TEST(ReadEvent, CollectsExdatesAndRdatesOfEveryLine) {
-  const ReadFeed feed = read_feed(kBerlinZone +
+  const CalendarFeed feed = read_feed(kBerlinZone +
                                   "BEGIN:VEVENT\nDTSTART;TZID=Europe/Berlin:20240101T090000\n"
                                   "EXDATE:20240101T090000,garbage,20240108T090000\n"
                                   "EXDATE;VALUE=DATE:20240115,20240122\n"
-                                  "RDATE;VALUE=PERIOD:20240105T090000Z/PT1H\n"
-                                  "RDATE;TZID=Mars/Base:20240106T090000\n"
+                                  "RDATE;VALUE=PERIOD:20240105T090000Z/PT1H,20240107T090000Z/20240107T100000Z\n"
+                                  "RDATE;TZID=Mars/Base:20240106T090000,20240108T090000/bad\n"
                                   "DTEND;TZID=Nowhere:20240101T100000\nEND:VEVENT\n");
   ASSERT_EQ(feed.events.size(), 1u);
   const CalendarEvent& event = feed.events[0];
   EXPECT_EQ(event.exdates, (std::vector<EventTime>{timed(TimeKind::zoned, 2024, 1, 1, 32400),
                                                    timed(TimeKind::zoned, 2024, 1, 8, 32400), all_day(2024, 1, 15),
                                                    all_day(2024, 1, 22)}));
-  EXPECT_EQ(event.rdates, (std::vector<EventTime>{timed(TimeKind::utc, 2024, 1, 5, 32400),
-                                                  timed(TimeKind::floating, 2024, 1, 6, 32400)}));
+  EXPECT_EQ(event.rdates,
+            (std::vector<RecurrenceDate>{
+                {timed(TimeKind::utc, 2024, 1, 5, 32400), EventDuration{3600, 0}},
+                {timed(TimeKind::utc, 2024, 1, 7, 32400), timed(TimeKind::utc, 2024, 1, 7, 36000)},
+                {timed(TimeKind::floating, 2024, 1, 6, 32400), NoEnd{}},
+                {timed(TimeKind::floating, 2024, 1, 8, 32400), NoEnd{}}}));
   EXPECT_EQ(event.end, EventEnd(timed(TimeKind::floating, 2024, 1, 1, 36000)));
   EXPECT_EQ(event.end.index(), 1u);
 }
 
+TEST(ReadEvent, ZonesNamedButNotDefinedComeFromTheTimeZoneDatabase) {
+  const CalendarFeed feed = read_feed(
+      kBerlinZone +
+      "BEGIN:VEVENT\nDTSTART;TZID=America/New_York:20240102T090000\n"
+      "EXDATE;TZID=/mozilla.org/20070129_1/Asia/Tokyo:20240103T090000\nEND:VEVENT\n"
+      "BEGIN:VEVENT\nDTSTART;TZID=\"/softwarestudio.org/Olson_20011030_5/America/New_York\":20240102T090000\n"
+      "DTEND;TZID=/Europe/Berlin:20240102T100000\nRDATE;TZID=Etc/UTC:20240104T090000\n"
+      "RECURRENCE-ID;TZID=Mars/Base:20240102T090000\nEND:VEVENT\n");
+  ASSERT_EQ(feed.zones.size(), 3u);
+  EXPECT_EQ(feed.zones[1].tzid, "America/New_York");
+  EXPECT_TRUE(feed.zones[1].observances.empty());
+  EXPECT_NE(feed.zones[1].database, nullptr);
+  EXPECT_EQ(feed.zones[2].tzid, "Asia/Tokyo");
+  EXPECT_EQ(feed.zones[0].database, nullptr);
+  ASSERT_EQ(feed.events.size(), 2u);
+  EXPECT_EQ(feed.events[0].start, timed(TimeKind::zoned, 2024, 1, 2, 32400, 1));
+  EXPECT_EQ(feed.events[0].exdates, (std::vector<EventTime>{timed(TimeKind::zoned, 2024, 1, 3, 32400, 2)}));
+  // The same database zone is reused; the feed's own zone wins over the database.
+  const CalendarEvent& second = feed.events[1];
+  EXPECT_EQ(second.start, timed(TimeKind::zoned, 2024, 1, 2, 32400, 1));
+  EXPECT_EQ(second.end, EventEnd(timed(TimeKind::zoned, 2024, 1, 2, 36000, 0)));
+  EXPECT_EQ(second.rdates.at(0).start, timed(TimeKind::utc, 2024, 1, 4, 32400));
+  EXPECT_EQ(second.recurrence_id, timed(TimeKind::floating, 2024, 1, 2, 32400));
+}
+
 TEST(ReadZone, NeedsANameAndAReadableObservance) {
-  const ReadFeed feed = read_feed(
+  const CalendarFeed feed = read_feed(
       "BEGIN:VTIMEZONE\nTZID:  \nBEGIN:STANDARD\nTZOFFSETTO:+0100\nEND:STANDARD\nEND:VTIMEZONE\n"
       "BEGIN:VTIMEZONE\nTZID:Alarm only\nBEGIN:VALARM\nTZOFFSETTO:+0100\nEND:VALARM\nEND:VTIMEZONE\n"
       "BEGIN:VTIMEZONE\nTZID:Broken\nBEGIN:DAYLIGHT\nTZOFFSETTO:+1\nEND:DAYLIGHT\nEND:VTIMEZONE\n"

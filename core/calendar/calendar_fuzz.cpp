@@ -14,13 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto read = pivra::read_calendar_text(text);
   auto* root = std::get_if<pivra::CalendarComponent>(&read);
   if (!root) return 0;
-  pivra::CalendarFeed feed;
-  pivra::walk_components(*root, "VTIMEZONE", [&feed](const pivra::CalendarComponent& c) { pivra::read_zone(c, feed.zones); });
-  pivra::walk_components(*root, "VEVENT", [&feed](const pivra::CalendarComponent& c) {
-    pivra::read_event(c, feed.zones, feed.events);
-  });
   const std::uint64_t now = 1711800000000; // 2024-03-30, the eve of a daylight-saving change
-  std::vector<pivra::CalendarFeed> feeds{std::move(feed)};
+  std::vector<pivra::CalendarFeed> feeds{pivra::read_calendar_feed(*root)};
   (void)pivra::calendar_occurrences(feeds, now - 600000, now, *local_zone);
   return 0;
 }

@@ -63,11 +63,30 @@ void close_named(std::vector<CalendarComponent>& stack, std::string_view value) 
   }
 }
 
+// The components inside which an event never stands.
+bool holds_no_event(std::string_view name) {
+  return name == "VEVENT" || name == "VTODO" || name == "VJOURNAL" || name == "VFREEBUSY" || name == "VTIMEZONE" ||
+         name == "VALARM" || name == "STANDARD" || name == "DAYLIGHT";
+}
+
+// An event that begins while such components are open means their END lines
+// were lost (misspelled or cut): close them, so that one broken line costs at
+// most the component it is in rather than hiding every later event.
+void close_components_left_open(std::vector<CalendarComponent>& stack) {
+  for (std::size_t k = 1; k < stack.size(); ++k) {
+    if (!holds_no_event(stack[k].name)) continue;
+    while (stack.size() > k) end_component(stack);
+    return;
+  }
+}
+
 void apply_property(std::vector<CalendarComponent>& stack, CalendarProperty property) {
   if (property.name == "BEGIN") {
+    std::string name = trimmed_upper(property.value);
+    if (name == "VEVENT") close_components_left_open(stack);
     if (stack.size() >= kMaxComponentStack) return;
     CalendarComponent component;
-    component.name = trimmed_upper(property.value);
+    component.name = std::move(name);
     stack.push_back(std::move(component));
   } else if (property.name == "END") {
     close_named(stack, property.value);

@@ -37,6 +37,9 @@ struct CalendarReadError {
   std::string message;
 };
 
+// An END that names no open component is ignored; a VEVENT that begins inside
+// a component that never holds one (an event, to-do, zone, alarm, ...) closes
+// that component first, so a lost END line does not swallow later events.
 std::variant<CalendarComponent, CalendarReadError> read_calendar_text(std::string_view text);
 
 using ComponentVisitor = std::function<void(const CalendarComponent&)>;

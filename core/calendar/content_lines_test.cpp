@@ -122,14 +122,41 @@ TEST(ReadCalendarText, BeginBeyondEightOpenComponentsIsIgnored) {
   EXPECT_EQ(node->properties.at(0).value, "here");
 }
 
-TEST(WalkComponents, SkipsEventLikeComponentsAndDoesNotDescendIntoMatches) {
+TEST(ReadCalendarText, AnEventClosesComponentsWhoseEndWasLost) {
   const auto root = read_ok(
-      "BEGIN:VEVENT\nUID:top\nEND:VEVENT\n"
       "BEGIN:VCALENDAR\n"
-      "BEGIN:X-GROUP\nBEGIN:VEVENT\nUID:grouped\nBEGIN:VEVENT\nUID:nested\nEND:VEVENT\nEND:VEVENT\nEND:X-GROUP\n"
-      "BEGIN:VTODO\nBEGIN:VEVENT\nUID:in-todo\nEND:VEVENT\nEND:VTODO\n"
-      "BEGIN:VEVENT\nUID:plain\nBEGIN:VTIMEZONE\nTZID:inner\nEND:VTIMEZONE\nEND:VEVENT\n"
+      "BEGIN:VTODO\nUID:todo\nEND:VTOOD\n"
+      "BEGIN:VEVENT\nUID:a\nBEGIN:VALARM\nACTION:DISPLAY\nEND:VALRM\nEND:VEVNT\n"
+      "BEGIN:VEVENT\nUID:b\nEND:VEVENT\n"
+      "BEGIN:VTIMEZONE\nTZID:Zone\nBEGIN:STANDARD\nTZOFFSETTO:+0100\nEND:STANDRD\nEND:VTIMEZON\n"
+      "BEGIN:VEVENT\nUID:c\nEND:VEVENT\n"
+      "BEGIN:X-GROUP\nBEGIN:VEVENT\nUID:d\nEND:VEVENT\nEND:X-GROUP\n"
       "END:VCALENDAR\n");
+  const auto& calendar = only_child(root);
+  std::vector<std::string> shape;
+  for (const CalendarComponent& child : calendar.children) {
+    std::string line = child.name + ":";
+    for (const CalendarComponent& grandchild : child.children) line += " " + grandchild.name;
+    shape.push_back(line);
+  }
+  EXPECT_EQ(shape, (std::vector<std::string>{"VTODO:", "VEVENT: VALARM", "VEVENT:", "VTIMEZONE: STANDARD", "VEVENT:",
+                                             "X-GROUP: VEVENT"}));
+  EXPECT_EQ(calendar.children[1].properties.at(0).value, "a");
+  EXPECT_EQ(calendar.children[3].children.at(0).properties.at(0).value, "+0100");
+}
+
+TEST(WalkComponents, SkipsEventLikeComponentsAndDoesNotDescendIntoMatches) {
+  auto component = [](std::string name, std::string uid, std::vector<CalendarComponent> children = {}) {
+    return CalendarComponent{std::move(name), {{"UID", {}, std::move(uid)}}, std::move(children)};
+  };
+  const CalendarComponent root{
+      "",
+      {},
+      {component("VEVENT", "top"),
+       component("VCALENDAR", "",
+                 {component("X-GROUP", "", {component("VEVENT", "grouped", {component("VEVENT", "nested")})}),
+                  component("VTODO", "", {component("VEVENT", "in-todo")}),
+                  component("VEVENT", "plain", {component("VTIMEZONE", "inner")})})}};
   std::vector<std::string> uids;
   walk_components(root, "VEVENT", [&uids](const CalendarComponent& c) { uids.push_back(c.properties.at(0).value); });
   EXPECT_EQ(uids, (std::vector<std::string>{"top", "grouped", "plain"}));

@@ -24,12 +24,8 @@ std::string read_fixture() {
 
 CalendarFeed read_feed(const std::string& text) {
   auto read = read_calendar_text(text);
-  CalendarFeed feed;
   const auto* root = std::get_if<CalendarComponent>(&read);
-  if (!root) return feed;
-  walk_components(*root, "VTIMEZONE", [&](const CalendarComponent& c) { read_zone(c, feed.zones); });
-  walk_components(*root, "VEVENT", [&](const CalendarComponent& c) { read_event(c, feed.zones, feed.events); });
-  return feed;
+  return root ? read_calendar_feed(*root) : CalendarFeed{};
 }
 
 std::string iso(std::int64_t instant) {
@@ -111,11 +107,12 @@ TEST_F(WorkExport, ListsTheWindowAroundTheBerlinSpringChange) {
                 "Weekly planning | weekly-planning@example.com#1711699200000 | 2024-03-29T08:00Z - 2024-03-29T08:30Z",
                 "NYC standup | 040000008200E00074C5B7101A82E00800000000A0B1C2D3E4F5#1711717200000 | "
                 "2024-03-29T13:00Z - 2024-03-29T13:15Z"}));
-  // Just before the change: the deploy sits in the skipped hour and is read as
-  // summer time; the holiday is all-day and never listed; Monday's planning was moved.
+  // Just before the change: the deploy starts in the skipped hour, which reads
+  // as winter time (02:30 is 03:30 summer time, so it ends as it starts); the
+  // holiday is all-day and never listed; Monday's planning was moved.
   EXPECT_EQ(listed_at("20240330T233000"),
             (std::vector<std::string>{
-                "Night deploy | night-deploy@example.com#1711845000000 | 2024-03-31T00:30Z - 2024-03-31T01:30Z",
+                "Night deploy | night-deploy@example.com#1711848600000 | 2024-03-31T01:30Z - 2024-03-31T01:30Z",
                 "Dentist | Dentist@20240331T100000#1711872000000 | 2024-03-31T08:00Z - 2024-03-31T09:00Z",
                 "Weekly planning (moved) | weekly-planning@example.com#1711954800000 | "
                 "2024-04-01T08:30Z - 2024-04-01T09:00Z"}));

@@ -44,11 +44,18 @@ class UtcLocalZone final : public LocalZone {
 constexpr std::int64_t kEarliestLookup = -62135596800; // 0001-01-01T00:00:00
 constexpr std::int64_t kLatestLookup = 253402300799;   // 9999-12-31T23:59:59
 
-std::int64_t offset_if_exists(const LocalZone& zone, std::int64_t local_seconds, bool& exists) {
-  const LocalTimeLookup found = zone.lookup(std::clamp(local_seconds, kEarliestLookup, kLatestLookup));
-  exists = found.kind != LocalTimeLookup::Kind::nonexistent;
-  if (found.kind == LocalTimeLookup::Kind::ambiguous) return std::max(found.first_offset, found.second_offset);
-  return found.first_offset;
+// Looked up without exceptions: a feed may name an unknown zone on every event.
+const date::time_zone* find_database_zone(std::string_view name) {
+  try {
+    const auto& zones = date::get_tzdb().zones;
+    const auto found = std::lower_bound(zones.begin(), zones.end(), name,
+                                        [](const date::time_zone& zone, std::string_view key) {
+                                          return std::string_view(zone.name()) < key;
+                                        });
+    if (found != zones.end() && found->name() == name) return &*found;
+  } catch (const std::exception&) {
+  }
+  return nullptr;
 }
 
 } // namespace
@@ -62,20 +69,29 @@ std::shared_ptr<const LocalZone> current_local_zone() {
 }
 
 std::shared_ptr<const LocalZone> named_local_zone(std::string_view name) {
-  try {
-    return std::make_shared<TzLocalZone>(date::locate_zone(std::string(name)));
-  } catch (const std::exception&) {
-    return nullptr;
-  }
+  const date::time_zone* zone = find_database_zone(name);
+  if (!zone) return nullptr;
+  return std::make_shared<TzLocalZone>(zone);
 }
 
+std::optional<std::string_view> tzid_zone_name(std::string_view tzid) {
+  std::string_view rest = tzid;
+  while (!rest.empty()) {
+    if (rest.front() != '/') {
+      if (const date::time_zone* zone = find_database_zone(rest)) return std::string_view(zone->name());
+    }
+    const std::size_t slash = rest.find('/');
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  return std::nullopt;
+}
+
+// A skipped wall-clock time is read with the offset in force before the gap.
 std::int64_t local_offset(const LocalDateTime& time, const LocalZone& zone) {
-  const std::int64_t local_seconds = epoch_seconds(time);
-  bool exists = false;
-  const std::int64_t offset = offset_if_exists(zone, local_seconds, exists);
-  if (exists) return offset;
-  const std::int64_t later = offset_if_exists(zone, local_seconds + 7200, exists);
-  return exists ? later : 0;
+  const LocalTimeLookup found = zone.lookup(std::clamp(epoch_seconds(time), kEarliestLookup, kLatestLookup));
+  if (found.kind == LocalTimeLookup::Kind::ambiguous) return std::max(found.first_offset, found.second_offset);
+  return found.first_offset;
 }
 
 } // namespace pivra

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "core/calendar/civil_date.h"
@@ -15,8 +16,10 @@ namespace pivra {
 struct LocalTimeLookup {
   enum class Kind : std::uint8_t { unique, ambiguous, nonexistent };
   Kind kind = Kind::unique;
-  std::int64_t first_offset = 0;  // unique: the offset; ambiguous: the earlier instant's
-  std::int64_t second_offset = 0; // ambiguous: the later instant's
+  // unique: the offset; ambiguous: the earlier instant's; nonexistent: the
+  // offset in force just before the gap.
+  std::int64_t first_offset = 0;
+  std::int64_t second_offset = 0; // ambiguous: the later instant's; nonexistent: the one after the gap
 };
 
 class LocalZone {
@@ -28,11 +31,18 @@ class LocalZone {
 
 // The zone the machine is set to now (UTC when it cannot be found).
 std::shared_ptr<const LocalZone> current_local_zone();
-// A zone of the system's time-zone database by name, or null when unknown.
+// A zone of the system's time-zone database by its exact name, or null when unknown.
 std::shared_ptr<const LocalZone> named_local_zone(std::string_view name);
+// The name of the database zone a calendar TZID names, or none. Calendar
+// programs often write the zone name after a leading "/" or a path of their
+// own ("/mozilla.org/20070129_1/Europe/Berlin"), so the longest known zone
+// name that ends the text after a "/" counts. The text lives as long as the
+// process.
+std::optional<std::string_view> tzid_zone_name(std::string_view tzid);
 
 // The offset at a wall-clock time: a doubled time takes the earlier instant's
-// (larger) offset; a missing one the offset two hours later, else 0.
+// (larger) offset, a skipped one the offset in force before the gap, so 02:30
+// on a spring-forward night reads as 03:30 summer time.
 std::int64_t local_offset(const LocalDateTime& time, const LocalZone& zone);
 
 } // namespace pivra

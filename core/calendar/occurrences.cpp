@@ -147,6 +147,36 @@ bool past_until(const RecurrenceRule& rule, const EventTime& instance, const std
   return false;
 }
 
+std::int64_t seconds_to_ms(std::int64_t seconds) { return seconds > kMax64 / 1000 ? kMax64 : seconds * 1000; }
+
+// Days and weeks move the wall-clock date, so the end keeps its time of day
+// across a daylight-saving change; the clock part is then added as exact time.
+std::int64_t end_after(const std::vector<CalendarZone>& zones, const EventTime& start, std::int64_t start_ms,
+                       const EventDuration& duration, const LocalZone& local_zone) {
+  if (duration.days == 0) return saturating_add(start_ms, seconds_to_ms(duration.seconds));
+  auto date = add_days(start.local.date, duration.days);
+  if (!date) return saturating_add(start_ms, seconds_to_ms(duration.seconds));
+  EventTime moved = start;
+  moved.local.date = *date;
+  const std::int64_t exact_seconds = duration.seconds - duration.days * 86400;
+  return saturating_add(local_to_utc(zones, moved, local_zone), seconds_to_ms(exact_seconds));
+}
+
+// The end a PERIOD extra date gives its own instance.
+std::int64_t period_end_ms(const std::vector<CalendarZone>& zones, const EventEnd& end, const EventTime& start,
+                           std::int64_t start_ms, const LocalZone& local_zone) {
+  if (const auto* at = std::get_if<EventTime>(&end)) return local_to_utc(zones, *at, local_zone);
+  if (const auto* duration = std::get_if<EventDuration>(&end)) {
+    return end_after(zones, start, start_ms, *duration, local_zone);
+  }
+  return start_ms;
+}
+
+struct Instance {
+  EventTime start;
+  const EventEnd* period_end = nullptr; // set for an extra date given as a PERIOD
+};
+
 bool occurrence_before(const Occurrence& a, const Occurrence& b) {
   if (a.start != b.start) return a.start < b.start;
   if (a.title != b.title) return a.title < b.title;
@@ -239,13 +269,12 @@ Occurrence make_occurrence(const std::vector<CalendarZone>& zones, const Calenda
       end = saturating_add(instance_ms, days * 86400000);
     }
   } else {
-    std::int64_t length = 0;
     if (const auto* until = std::get_if<EventTime>(&event.end)) {
-      length = local_to_utc(zones, *until, local_zone) - local_to_utc(zones, event.start, local_zone);
+      const std::int64_t length = local_to_utc(zones, *until, local_zone) - local_to_utc(zones, event.start, local_zone);
+      end = saturating_add(instance_ms, std::max<std::int64_t>(length, 0));
     } else if (const auto* duration = std::get_if<EventDuration>(&event.end)) {
-      length = duration->seconds > kMax64 / 1000 ? kMax64 : duration->seconds * 1000;
+      end = end_after(zones, instance_start, instance_ms, *duration, local_zone);
     }
-    end = saturating_add(instance_ms, std::max<std::int64_t>(length, 0));
   }
   occurrence.end = std::max(end, instance_ms);
   return occurrence;
@@ -273,19 +302,21 @@ std::vector<Occurrence> feed_occurrences(const CalendarFeed& feed, const Listing
       continue;
     }
 
-    std::vector<EventTime> instances;
+    std::vector<Instance> instances;
     if (event.rrule) {
-      instances = expand_recurrence(event, feed.zones, *range, local_zone);
-    } else {
-      instances.push_back(event.start);
-    }
-    for (const EventTime& rdate : event.rdates) {
-      EventTime instance = rdate;
-      if (rdate.all_day && !event.start.all_day) {
-        instance = event.start;
-        instance.local.date = rdate.local.date;
+      for (const EventTime& start : expand_recurrence(event, feed.zones, *range, local_zone)) {
+        instances.push_back({start, nullptr});
       }
-      if (range->contains(instance.local)) instances.push_back(instance);
+    } else {
+      instances.push_back({event.start, nullptr});
+    }
+    for (const RecurrenceDate& rdate : event.rdates) {
+      Instance instance{rdate.start, std::holds_alternative<NoEnd>(rdate.end) ? nullptr : &rdate.end};
+      if (rdate.start.all_day && !event.start.all_day) {
+        instance = {event.start, nullptr};
+        instance.start.local.date = rdate.start.local.date;
+      }
+      if (range->contains(instance.start.local)) instances.push_back(instance);
     }
 
     std::unordered_set<std::int64_t> excluded_instants;
@@ -299,14 +330,20 @@ std::vector<Occurrence> feed_occurrences(const CalendarFeed& feed, const Listing
     }
     const auto moved = overrides.find(event.uid);
     std::unordered_set<std::int64_t> seen;
-    for (const EventTime& instance : instances) {
-      const std::int64_t t = local_to_utc(feed.zones, instance, local_zone);
+    for (const Instance& instance : instances) {
+      const std::int64_t t = local_to_utc(feed.zones, instance.start, local_zone);
       if (!in_window(t)) continue;
       if (!seen.insert(t).second) continue;
       if (excluded_instants.count(t) != 0) continue;
-      if (std::find(excluded_dates.begin(), excluded_dates.end(), instance.local.date) != excluded_dates.end()) continue;
+      if (std::find(excluded_dates.begin(), excluded_dates.end(), instance.start.local.date) != excluded_dates.end()) {
+        continue;
+      }
       if (moved != overrides.end() && moved->second.count(t) != 0) continue;
-      list.push_back(make_occurrence(feed.zones, event, instance, t, t, local_zone));
+      Occurrence occurrence = make_occurrence(feed.zones, event, instance.start, t, t, local_zone);
+      if (instance.period_end) {
+        occurrence.end = std::max(t, period_end_ms(feed.zones, *instance.period_end, instance.start, t, local_zone));
+      }
+      list.push_back(std::move(occurrence));
     }
   }
   std::stable_sort(list.begin(), list.end(), occurrence_before);

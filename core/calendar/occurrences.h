@@ -9,14 +9,10 @@
 #include <vector>
 
 #include "core/calendar/calendar_event.h"
+#include "core/calendar/calendar_feed.h"
 #include "core/calendar/local_zone.h"
 
 namespace pivra {
-
-struct CalendarFeed {
-  std::vector<CalendarEvent> events; // document order
-  std::vector<CalendarZone> zones;   // document order; zoned times index it
-};
 
 struct Occurrence {
   std::string key; // "{uid}#{key instant ms}"

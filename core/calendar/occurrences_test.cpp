@@ -30,11 +30,7 @@ std::string local_text(const EventTime& time) {
 
 CalendarFeed feed_of(const std::string& body) {
   auto read = read_calendar_text("BEGIN:VCALENDAR\n" + body + "END:VCALENDAR\n");
-  CalendarFeed feed;
-  const auto& root = std::get<CalendarComponent>(read);
-  walk_components(root, "VTIMEZONE", [&](const CalendarComponent& c) { read_zone(c, feed.zones); });
-  walk_components(root, "VEVENT", [&](const CalendarComponent& c) { read_event(c, feed.zones, feed.events); });
-  return feed;
+  return read_calendar_feed(std::get<CalendarComponent>(read));
 }
 
 const std::string kBerlinZone =
@@ -193,7 +189,7 @@ TEST(CalendarOccurrences, AppliesExdatesRdatesAndOverrides) {
       {"RDATE on an instance and a PERIOD RDATE",
        event("UID:s\n" + series + "RDATE:20240327T090000Z\nRDATE;VALUE=PERIOD:20240327T170000Z/PT1H\n"),
        {"s#1711530000000 2024-03-27T09:00:00Z 2024-03-27T09:15:00Z Standup",
-        "s#1711558800000 2024-03-27T17:00:00Z 2024-03-27T17:15:00Z Standup",
+        "s#1711558800000 2024-03-27T17:00:00Z 2024-03-27T18:00:00Z Standup",
         "s#1711616400000 2024-03-28T09:00:00Z 2024-03-28T09:15:00Z Standup"}},
       {"moved instance keeps its key",
        event("UID:s\n" + series) +

@@ -47,6 +47,7 @@ std::optional<LocalDateTime> latest_onset(const ZoneObservance& observance, cons
 }
 
 std::int64_t zone_offset_at(const CalendarZone& zone, const LocalDateTime& local) {
+  if (zone.database) return local_offset(local, *zone.database);
   const ZoneObservance* winner = nullptr;
   std::optional<LocalDateTime> winning_onset;
   for (const ZoneObservance& observance : zone.observances) {
@@ -56,7 +57,13 @@ std::int64_t zone_offset_at(const CalendarZone& zone, const LocalDateTime& local
       winning_onset = onset;
     }
   }
-  if (winner) return winner->offset_to;
+  if (winner) {
+    // A clock put forward skips the wall-clock times from the onset until the
+    // onset plus the change; those are read with the offset before the gap.
+    const std::int64_t change = winner->offset_to - winner->offset_from;
+    if (change > 0 && epoch_seconds(local) < epoch_seconds(*winning_onset) + change) return winner->offset_from;
+    return winner->offset_to;
+  }
   const ZoneObservance* earliest = nullptr;
   for (const ZoneObservance& observance : zone.observances) {
     if (!earliest || observance.dtstart < earliest->dtstart) earliest = &observance;

@@ -51,7 +51,9 @@ TEST(ZoneOffsetAt, ReadsFeedZonesThroughTheirObservances) {
   const std::vector<Case> cases = {
       {berlin_vtimezone(), at(2024, 7, 1, 12), 7200, "summer"},
       {berlin_vtimezone(), at(2024, 12, 1, 12), 3600, "winter"},
-      {berlin_vtimezone(), at(2024, 3, 31, 2, 30), 7200, "gap already daylight"},
+      {berlin_vtimezone(), at(2024, 3, 31, 2, 30), 3600, "gap: the offset before it"},
+      {berlin_vtimezone(), at(2024, 3, 31, 2, 59), 3600, "end of the gap"},
+      {berlin_vtimezone(), at(2024, 3, 31, 3, 0), 7200, "daylight from the end of the gap on"},
       {berlin_vtimezone(), at(2024, 3, 31, 1, 59), 3600, "before the gap"},
       {berlin_vtimezone(), at(2024, 10, 27, 2, 30), 7200, "overlap still daylight"},
       {berlin_vtimezone(), at(2024, 10, 27, 3, 0), 3600, "standard from the onset on"},
@@ -60,6 +62,7 @@ TEST(ZoneOffsetAt, ReadsFeedZonesThroughTheirObservances) {
       {eastern_vtimezone(), at(2006, 3, 20, 12), -18000, "old rules, winter"},
       {eastern_vtimezone(), at(2006, 4, 2, 3), -14400, "old daylight onset"},
       {eastern_vtimezone(), at(2007, 3, 20, 12), -14400, "new daylight from the second Sunday of March"},
+      {eastern_vtimezone(), at(2007, 3, 11, 2, 30), -18000, "new rules' gap"},
       {eastern_vtimezone(), at(2007, 10, 30, 12), -14400, "old standard rule stopped by its UTC until"},
       {eastern_vtimezone(), at(2007, 11, 5, 12), -18000, "new standard rule"},
       {eastern_vtimezone(), at(1950, 1, 1, 0), -14400, "before history: earliest observance's offset_from"},
@@ -93,13 +96,19 @@ TEST(LocalToUtc, AppliesUtcZonedAndFloatingOffsets) {
   const std::int64_t midnight_2024_03_31 = 1711843200000;
   EXPECT_EQ(local_to_utc(zones, make(TimeKind::utc, 0, at(2024, 3, 31, 0)), *new_york), midnight_2024_03_31);
   EXPECT_EQ(local_to_utc(zones, make(TimeKind::zoned, 0, at(2024, 3, 31, 2, 30)), *new_york),
-            midnight_2024_03_31 + 30 * 60000);
+            midnight_2024_03_31 + 90 * 60000); // in the gap: 03:30 summer time
   EXPECT_EQ(local_to_utc(zones, make(TimeKind::zoned, 0, at(2024, 10, 27, 2, 30)), *new_york),
             1729989000000); // 2024-10-27T00:30Z
   EXPECT_EQ(local_to_utc(zones, make(TimeKind::floating, 0, at(2024, 3, 31, 0)), *new_york),
             midnight_2024_03_31 + 4 * 3600000);
   EXPECT_EQ(local_to_utc(zones, make(TimeKind::zoned, 5, at(2024, 3, 31, 0)), *new_york),
             midnight_2024_03_31 + 4 * 3600000);
+  const std::vector<CalendarZone> with_database{berlin_vtimezone(),
+                                                CalendarZone{"America/New_York", {}, new_york}};
+  EXPECT_EQ(local_to_utc(with_database, make(TimeKind::zoned, 1, at(2024, 3, 10, 2, 30)), *zone_named("Asia/Tokyo")),
+            1710055800000); // 2024-03-10T07:30Z: the gap read in standard time
+  EXPECT_EQ(local_to_utc(with_database, make(TimeKind::zoned, 1, at(2024, 11, 3, 1, 30)), *zone_named("Asia/Tokyo")),
+            1730611800000); // 2024-11-03T05:30Z: the first of the doubled hour
   EventTime fraction = make(TimeKind::utc, 0, at(2024, 3, 31, 0));
   fraction.local.nanos = 1999999;
   EXPECT_EQ(local_to_utc(zones, fraction, *new_york), midnight_2024_03_31 + 1);
