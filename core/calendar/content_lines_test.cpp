@@ -139,7 +139,7 @@ TEST(ReadCalendarText, AnEventClosesComponentsWhoseEndWasLost) {
     for (const CalendarComponent& grandchild : child.children) line += " " + grandchild.name;
     shape.push_back(line);
   }
-  EXPECT_EQ(shape, (std::vector<std::string>{"VTODO:", "VEVENT: VALARM", "VEVENT:", "VTIMEZONE: STANDARD", "VEVENT:",
+  ASSERT_EQ(shape, (std::vector<std::string>{"VTODO:", "VEVENT: VALARM", "VEVENT:", "VTIMEZONE: STANDARD", "VEVENT:",
                                              "X-GROUP: VEVENT"}));
   EXPECT_EQ(calendar.children[1].properties.at(0).value, "a");
   EXPECT_EQ(calendar.children[3].children.at(0).properties.at(0).value, "+0100");
