@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "core/calendar/calendar_testing.h"
 #include "core/calendar/calendar_values.h"
 #include "core/calendar/zone_time.h"
 
@@ -27,18 +28,6 @@ std::string local_text(const EventTime& time) {
   return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}", time.local.date.year, time.local.date.month,
                      time.local.date.day, time.local.seconds / 3600, time.local.seconds / 60 % 60);
 }
-
-CalendarFeed feed_of(const std::string& body) {
-  auto read = read_calendar_text("BEGIN:VCALENDAR\n" + body + "END:VCALENDAR\n");
-  return read_calendar_feed(std::get<CalendarComponent>(read));
-}
-
-const std::string kBerlinZone =
-    "BEGIN:VTIMEZONE\nTZID:Europe/Berlin\n"
-    "BEGIN:STANDARD\nDTSTART:19701025T030000\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\n"
-    "TZOFFSETFROM:+0200\nTZOFFSETTO:+0100\nEND:STANDARD\n"
-    "BEGIN:DAYLIGHT\nDTSTART:19700329T020000\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\n"
-    "TZOFFSETFROM:+0100\nTZOFFSETTO:+0200\nEND:DAYLIGHT\nEND:VTIMEZONE\n";
 
 std::string event(std::string_view lines) { return fmt::format("BEGIN:VEVENT\n{}END:VEVENT\n", lines); }
 
@@ -97,11 +86,11 @@ TEST(ExpandRecurrence, MatchesHandComputedSeries) {
        "DTSTART:20190401T090000Z\nRRULE:FREQ=WEEKLY;COUNT=261\n", "20240320T000000", "20240410T000000",
        {"2024-03-25T09:00"}},
       {"UTC UNTIL one second before an instance",
-       kBerlinZone + "DTSTART;TZID=Europe/Berlin:20240301T090000\nRRULE:FREQ=DAILY;UNTIL=20240305T075959Z\n",
+       kBerlinVtimezone + "DTSTART;TZID=Europe/Berlin:20240301T090000\nRRULE:FREQ=DAILY;UNTIL=20240305T075959Z\n",
        "20240301T000000", "20240310T000000",
        {"2024-03-01T09:00", "2024-03-02T09:00", "2024-03-03T09:00", "2024-03-04T09:00"}},
       {"UTC UNTIL exactly at an instance",
-       kBerlinZone + "DTSTART;TZID=Europe/Berlin:20240301T090000\nRRULE:FREQ=DAILY;UNTIL=20240305T080000Z\n",
+       kBerlinVtimezone + "DTSTART;TZID=Europe/Berlin:20240301T090000\nRRULE:FREQ=DAILY;UNTIL=20240305T080000Z\n",
        "20240301T000000", "20240310T000000",
        {"2024-03-01T09:00", "2024-03-02T09:00", "2024-03-03T09:00", "2024-03-04T09:00", "2024-03-05T09:00"}},
       {"date UNTIL is inclusive", "DTSTART:20240301T230000\nRRULE:FREQ=DAILY;UNTIL=20240303\n", "20240301T000000",
@@ -147,7 +136,7 @@ TEST(CalendarOccurrences, KeepsTenMinutesBackAndThirtySixHoursAhead) {
 
 TEST(CalendarOccurrences, WeeklySeriesFromYearsBackGivesOnlyTheWindow) {
   const CalendarFeed feed =
-      feed_of(kBerlinZone + event("UID:w\nSUMMARY:Weekly\nDTSTART;TZID=Europe/Berlin:20190304T090000\n"
+      feed_of(kBerlinVtimezone + event("UID:w\nSUMMARY:Weekly\nDTSTART;TZID=Europe/Berlin:20190304T090000\n"
                                   "DTEND;TZID=Europe/Berlin:20190304T093000\nRRULE:FREQ=WEEKLY;BYDAY=MO\n"));
   EXPECT_EQ(list(feed, "20240324T120000"), (Texts{"w#1711353600000 2024-03-25T08:00:00Z 2024-03-25T08:30:00Z Weekly"}));
   // After the change to summer time the same wall-clock time is an hour earlier in UTC.
@@ -257,7 +246,7 @@ TEST(MakeOccurrence, MeasuresAllDayInLocalDaysAndTimedInMilliseconds) {
 TEST(MakeOccurrence, EveryInstanceOfASeriesLastsAsLongAsTheFirst) {
   // 01:00 to 04:00 on the day of the spring change is two hours of real time;
   // later instances keep that length rather than the wall-clock span.
-  const CalendarFeed feed = feed_of(kBerlinZone + event("UID:n\nSUMMARY:Night\nDTSTART;TZID=Europe/Berlin:20240331T010000\n"
+  const CalendarFeed feed = feed_of(kBerlinVtimezone + event("UID:n\nSUMMARY:Night\nDTSTART;TZID=Europe/Berlin:20240331T010000\n"
                                                         "DTEND;TZID=Europe/Berlin:20240331T040000\nRRULE:FREQ=DAILY\n"));
   EXPECT_EQ(list(feed, "20240331T225500"), (Texts{"n#1711926000000 2024-03-31T23:00:00Z 2024-04-01T01:00:00Z Night",
                                                   "n#1712012400000 2024-04-01T23:00:00Z 2024-04-02T01:00:00Z Night"}));

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "core/calendar/calendar_testing.h"
 #include "core/calendar/calendar_values.h"
 #include "core/calendar/occurrences.h"
 
@@ -18,13 +19,6 @@ std::string iso(std::int64_t instant) {
                      value->seconds / 3600, value->seconds / 60 % 60);
 }
 
-const std::string kBerlinZone =
-    "BEGIN:VTIMEZONE\nTZID:Europe/Berlin\n"
-    "BEGIN:STANDARD\nDTSTART:19701025T030000\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\n"
-    "TZOFFSETFROM:+0200\nTZOFFSETTO:+0100\nEND:STANDARD\n"
-    "BEGIN:DAYLIGHT\nDTSTART:19700329T020000\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\n"
-    "TZOFFSETFROM:+0100\nTZOFFSETTO:+0200\nEND:DAYLIGHT\nEND:VTIMEZONE\n";
-
 struct Case {
   std::string_view what;
   std::string calendar; // between BEGIN:VCALENDAR and END:VCALENDAR
@@ -34,8 +28,7 @@ struct Case {
 };
 
 std::vector<std::string> listed(const Case& c) {
-  auto read = read_calendar_text("BEGIN:VCALENDAR\n" + c.calendar + "END:VCALENDAR\n");
-  const CalendarFeed feed = read_calendar_feed(std::get<CalendarComponent>(read));
+  const CalendarFeed feed = feed_of(c.calendar);
   const auto zone = named_local_zone(c.machine_zone);
   const auto now = static_cast<std::uint64_t>(epoch_seconds(*parse_date_time_text(c.now)) * 1000);
   std::vector<std::string> out;
@@ -61,7 +54,7 @@ TEST(RealWorldFeeds, AreListedAtTheirRealTimes) {
         "slash#1711562400000 2024-03-27T18:00Z 2024-03-27T18:00Z Leading slash",
         "mars#1711587600000 2024-03-28T01:00Z 2024-03-28T01:00Z Unknown zone"}},
       {"a time in the skipped hour is read with the offset before the gap, whatever the zone's source",
-       kBerlinZone +
+       kBerlinVtimezone +
            "BEGIN:VEVENT\nUID:deploy\nSUMMARY:Deploy\nDTSTART;TZID=Europe/Berlin:20240331T023000\n"
            "DTEND;TZID=Europe/Berlin:20240331T040000\nEND:VEVENT\n"
            "BEGIN:VEVENT\nUID:vienna\nSUMMARY:Vienna\nDTSTART;TZID=Europe/Vienna:20240331T021500\nEND:VEVENT\n"
@@ -77,7 +70,7 @@ TEST(RealWorldFeeds, AreListedAtTheirRealTimes) {
        "20240310T050000",
        {"ny#1710055800000 2024-03-10T07:30Z 2024-03-10T07:30Z Early"}},
       {"days and weeks of a DURATION keep the wall-clock time across the change; hours are exact",
-       kBerlinZone +
+       kBerlinVtimezone +
            "BEGIN:VEVENT\nUID:day\nSUMMARY:Day\nDTSTART;TZID=Europe/Berlin:20240330T090000\nDURATION:P1D\nEND:VEVENT\n"
            "BEGIN:VEVENT\nUID:mixed\nSUMMARY:Mixed\nDTSTART:20240330T100000\nDURATION:P1DT2H\nEND:VEVENT\n"
            "BEGIN:VEVENT\nUID:utc\nSUMMARY:Utc\nDTSTART:20240330T110000Z\nDURATION:P1D\nEND:VEVENT\n",
