@@ -10,6 +10,7 @@
 
 #include "cli/api/api_client.h"
 #include "cli/api/test_process.h"
+#include "cli/commands/command_test_support.h"
 #include "core/base/clock.h"
 
 namespace pivra::cli {
@@ -218,27 +219,6 @@ TEST(TimerCommand, PostsACountdownCard) {
 
   auto plain = pivra(host, {"timer", "5m"});
   EXPECT_EQ(plain.out.rfind("Timer 'Timer' set for 5m 00s (id ", 0), 0u) << plain.out;
-}
-
-// Pushes a probe until the running watch shows it: from then on the watch's
-// stream is certainly open. Gives the probe's line.
-std::string wait_until_watching(ChildProcess& watch, const ApiClient& client) {
-  ActivityInput probe;
-  probe.id = "probe";
-  probe.source = "cli";
-  probe.title = "Probe";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    EXPECT_TRUE(api_create_activity(client, probe).ok());
-    if (auto line = watch.read_stdout_line(200ms)) return *line;
-  }
-  return "(watch never showed the probe)";
-}
-
-ApiClient client_of(const TestHost& host) {
-  return *api_connect([&host](const char* name) -> std::optional<std::string> {
-    if (std::string_view(name) == "PIVRA_DATA_DIR") return host.data_dir();
-    return std::nullopt;
-  });
 }
 
 TEST(WatchCommand, PrintsThePushAndThePress) {

@@ -2,18 +2,19 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
+#include "core/base/os_error.h"
+
 namespace pivra {
 namespace {
 
 Error os_error(std::string_view what, const std::filesystem::path& path, int code) {
-    return Error{fmt::format("could not {} {}: {} (os error {})", what, path.string(), std::strerror(code), code)};
+    return Error{fmt::format("could not {} {}: {}", what, path.string(), os_error_text(code))};
 }
 
 // Writes everything, retrying on interruption and short writes.

@@ -24,9 +24,15 @@ namespace pivra::test {
 // Changes to the inherited environment: a value sets, nullopt removes.
 using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
+// `own` puts the child in a process group of its own, as a terminal starts a
+// foreground job: a signal sent to that group (a terminal's Ctrl+C) reaches
+// the child and what it starts, never the test.
+enum class ProcessGroup { shared, own };
+
 class ChildProcess {
  public:
-  ChildProcess(const std::string& path, const std::vector<std::string>& args, const EnvChanges& env) {
+  ChildProcess(const std::string& path, const std::vector<std::string>& args, const EnvChanges& env,
+               ProcessGroup group = ProcessGroup::shared) {
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
       throw std::runtime_error("pipe failed");
@@ -60,7 +66,14 @@ class ChildProcess {
     started_ = std::chrono::steady_clock::now();
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
+    // Also here, so the group exists before either side goes on.
+    if (pid_ > 0 && group == ProcessGroup::own) ::setpgid(pid_, pid_);
+    kill_target_ = group == ProcessGroup::own ? -pid_ : pid_;
     if (pid_ == 0) {
+      if (group == ProcessGroup::own) ::setpgid(0, 0);
+      // Children start with the dispositions a terminal gives, whatever the
+      // test process ignores for itself.
+      for (int sig : {SIGINT, SIGQUIT, SIGPIPE}) ::signal(sig, SIG_DFL);
       ::dup2(in[0], 0);
       ::dup2(out[1], 1);
       ::dup2(err[1], 2);
@@ -79,6 +92,7 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   ~ChildProcess() {
+    if (kill_target_ < -1) ::kill(kill_target_, SIGKILL);  // whatever the group still runs
     if (pid_ > 0 && !exit_code_) {
       ::kill(pid_, SIGKILL);
       int status = 0;
@@ -149,7 +163,7 @@ class ChildProcess {
     while (out_ >= 0 || err_ >= 0) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) {
-        ::kill(pid_, SIGKILL);
+        ::kill(kill_target_, SIGKILL);
         break;
       }
       pump(left);
@@ -198,6 +212,7 @@ class ChildProcess {
   }
 
   pid_t pid_ = -1;
+  pid_t kill_target_ = -1;  // the process, or its group when it has its own
   int in_ = -1, out_ = -1, err_ = -1;
   std::string out_text_, err_text_;
   std::size_t out_taken_ = 0;
