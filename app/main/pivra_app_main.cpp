@@ -6,6 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "app/agents/agent_commands.h"
+#include "app/cli_tool/cli_on_path.h"
+#include "app/cli_tool/cli_tool_commands.h"
 #include "app/hotkey/hotkey_commands.h"
 #include "app/hotkey/hotkey_setup.h"
 #include "app/main/command_line.h"
@@ -72,6 +75,8 @@ CommandTable command_table() {
   register_phone_commands(table);
   register_clipboard_commands(table);
   register_provider_commands(table);
+  register_cli_tool_commands(table, cli_exe_path);
+  register_agent_commands(table, cli_exe_path);
   return table;
 }
 
@@ -82,15 +87,20 @@ std::shared_ptr<AutostartEntry> autostart_entry() {
   return std::make_shared<AutostartEntry>(autostart_folder().value_or(std::filesystem::path()), program);
 }
 
+// A short job that starts nothing of the application; it always ends with 0.
+int switch_cli_on_path(bool enabled) {
+  Result<CliStatus> status = set_cli_on_path_impl(enabled, cli_exe_path(), user_home_folder());
+  if (!status) fmt::print(stderr, "[pivra] {}\n", status.error().message);
+  return 0;
+}
+
 int app_main(const std::vector<std::string>& args) {
   switch (start_mode(args)) {
     case StartMode::appbar_guard:
       // The guard has nothing to watch until the app bar reserves a strip.
       return 0;
-    case StartMode::register_cli:
-    case StartMode::unregister_cli:
-      fmt::print(stderr, "[pivra] {}\n", "could not update PATH: this build cannot change PATH yet");
-      return 0;
+    case StartMode::register_cli: return switch_cli_on_path(true);
+    case StartMode::unregister_cli: return switch_cli_on_path(false);
     case StartMode::normal: break;
   }
 

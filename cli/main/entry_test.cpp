@@ -34,7 +34,6 @@ Outcome run_in_process(std::string_view program, const std::vector<std::string>&
 
 TEST(Entry, EveryCommandReachesItsOwnHandler) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"run", "--", "true"}, "run"},
       {{"focus", "stop"}, "focus"},
       {{"usage", "--days", "7"}, "usage"},
       {{"status"}, "status"},

@@ -5,9 +5,12 @@
 // the island page, a press on its button reaches an event-stream client, a
 // saved settings record comes back normalised to every window, the settings
 // page's update check refuses a service address that is not https before
-// sending anything, and the tray panel's quit ends the program with 0; the
-// settings page switches the phone link on, a simulated phone pairs and the
-// island hears of it, and switching off ends the connection orderly.
+// sending anything, the Developers section puts the command-line tool on
+// PATH and names it in an agent's hooks, and the tray panel's quit ends the
+// program with 0; the settings page switches the phone link on, a simulated
+// phone pairs and the island hears of it, and switching off ends the
+// connection orderly; `--register-cli` and `--unregister-cli` change the
+// link and end at once.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -124,8 +127,10 @@ TEST(PivraApp, CardsButtonsSettingsAndQuitThroughTheRealPages) {
   TempDir runtime;
   test::TestHttpsServer update_service(test::TestServerOptions{.tls = false});
   ASSERT_TRUE(update_service.running()) << update_service.error();
+  TempDir home;
   std::map<std::string, std::string> env = app_env(data, runtime);
   env["PIVRA_UPDATE_URL"] = update_service.url("/");
+  env["HOME"] = home.path().string();
 
   AppProcess app(env);
   ASSERT_TRUE(app.started());
@@ -188,6 +193,24 @@ TEST(PivraApp, CardsButtonsSettingsAndQuitThroughTheRealPages) {
         << window << "\n" << app.output();
   }
 
+  // The Developers section finds the tool in the built layout, puts it on
+  // PATH, and an agent's hooks name it by its absolute path.
+  const std::filesystem::path tool = std::filesystem::canonical(PIVRA_APP_EXE).parent_path() / "bin" / "pivra";
+  app.send_line("settings { " + kReport +
+                "const invoke = window.__PIVRA__.invoke; invoke('get_cli_status').then((s) => { report('cli ' + "
+                "JSON.stringify(s)); return invoke('set_cli_on_path', {enabled: true}); }).then((s) => report('cli "
+                "on ' + JSON.stringify(s))).then(() => invoke('set_claude_hooks', {enabled: true})).then((a) => "
+                "report('agents ' + a.available + ' ' + a.claude)).catch((e) => report('failed ' + e)) }");
+  const std::string cli_status = R"({"available":true,"dir":")" + tool.parent_path().string() + R"(","on_path":)";
+  ASSERT_TRUE(app.wait_for_output("command e2e agents true true from settings", 30s)) << app.output();
+  EXPECT_NE(app.output().find("command e2e cli " + cli_status + "false} from settings"), std::string::npos)
+      << app.output();
+  EXPECT_NE(app.output().find("command e2e cli on " + cli_status + "true} from settings"), std::string::npos)
+      << app.output();
+  EXPECT_EQ(std::filesystem::read_symlink(home.path() / ".local/bin/pivra"), tool);
+  EXPECT_NE(read_test_file(home.path() / ".claude/settings.json").find("\"command\": \"" + tool.string() + "\""),
+            std::string::npos);
+
   // The update check asks nothing of a service that is not https (in a
   // block of its own: the page already has a report from above).
   app.send_line("settings { " + kReport +
@@ -235,6 +258,31 @@ TEST(PivraApp, IslandLoadsAnswersItsCommandAndASecondStartHandsOver) {
 
   EXPECT_TRUE(first.wait_for_output("[pivra] second start\n", 10s)) << first.output();
   EXPECT_TRUE(first.running());
+}
+
+// The PATH switch as a short job: no display, no data folder, exit code 0
+// whatever happens, one line when it fails.
+TEST(PivraApp, RegisterAndUnregisterTheCommandLineTool) {
+  TempDir home;
+  const std::map<std::string, std::string> env = {{"HOME", home.path().string()}};
+  const std::filesystem::path link = home.path() / ".local/bin/pivra";
+  auto run = [&](std::vector<std::string> argv) {
+    AppProcess process(env, std::move(argv));
+    std::optional<int> code = process.wait_for_exit(30s);
+    EXPECT_TRUE(code) << process.output();
+    return std::pair(code.value_or(-1), process.output());
+  };
+
+  EXPECT_EQ(run({PIVRA_APP_EXE, "--register-cli"}), std::pair(0, std::string()));
+  EXPECT_EQ(run({link.string(), "--version"}), std::pair(0, std::string("pivra 0.5.2\n")));
+  EXPECT_EQ(run({PIVRA_APP_EXE, "--unregister-cli"}), std::pair(0, std::string()));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+
+  write_test_file(link, "#!/bin/sh\necho mine\n");
+  EXPECT_EQ(run({PIVRA_APP_EXE, "--register-cli"}),
+            std::pair(0, "[pivra] could not update PATH: " + link.string() +
+                             " already exists and is not a link to a pivra tool; it was left as it is\n"));
+  EXPECT_EQ(read_test_file(link), "#!/bin/sh\necho mine\n");
 }
 
 std::size_t count_of(const std::string& text, const std::string& part) {
