@@ -186,6 +186,24 @@ TEST(PhoneCommands, OffersFailWithoutAnAddressOrASecretAndReplaceEachOther) {
   EXPECT_EQ(c.call("cancel_phone_pairing")->json, "null") << "with no window open as well";
 }
 
+TEST(PhoneSetup, ABridgeThatCannotStartIsReportedAndTheApplicationRunsOn) {
+  PhoneCommands first;
+  ASSERT_TRUE(first.call("set_phone_enabled", Json{{"enabled", true}}));
+  PhoneCommands c;
+  Settings settings = snapshot_settings(c.records.state->settings);
+  settings.phone.enabled = true;
+  ASSERT_TRUE(write_settings(c.records.state->settings, settings));
+  c.hub->port = first.port();
+
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(start_phone_tasks(c.fake.app, c.records.setup));
+  EXPECT_TRUE(test::eventually([&] { return build_phone_status(*c.hub).error.has_value(); }));
+  c.fake.app->runtime().stop();  // the task has written its line
+  const std::string text = "could not listen on 127.0.0.1:" + std::to_string(first.port()) + ": Address already in use";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[pivra] phone bridge: " + text + "\n");
+  EXPECT_EQ(names_of(c.take_heard()), (std::vector<std::string>{"phone-changed", "phone-live"}));
+}
+
 TEST(PhoneCommands, RemovingAPhoneAnswersWhetherItWasPaired) {
   PhoneCommands c;
   c.hub->devices.lock()->devices.push_back(test::paired_device("pixel", 1));

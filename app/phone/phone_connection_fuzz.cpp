@@ -10,6 +10,7 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -38,8 +39,12 @@ SymmetricKey fuzz_key() {
 
 struct Desktop {
   Desktop() {
-    char folder[] = "/tmp/pivra-phone-fuzz-XXXXXX";
-    check(::mkdtemp(folder) != nullptr);
+    // In memory where the system offers it: every connection writes phone.json.
+    char folder[] = "/dev/shm/pivra-phone-fuzz-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) {
+      std::snprintf(folder, sizeof folder, "%s", "/tmp/pivra-fuzz-XXXXXX");
+      check(::mkdtemp(folder) != nullptr);
+    }
     hub = std::make_shared<PhoneHub>(store, std::string(folder) + "/phone.json",
                                      std::vector<Device>{{"fuzz", "Fuzz", encode_base64url(fuzz_key()), 1, {}}});
     hub->limits.handshake = 5s;

@@ -114,7 +114,11 @@ Outcome read_value(const Json& value, R& out, const std::string& path);
 // Reads the members of an object into a record that already holds defaults.
 template <Record R>
 Outcome read_members(const Json& object, R& out, const std::string& prefix) {
-  for (const auto& [key, member] : object.items()) {
+  for (const auto& item : object.items()) {
+    // Named copies, not a structured binding: clang before 16 cannot
+    // capture those in the lambda below (the fuzz targets build with clang).
+    const std::string& key = item.key();
+    const Json& member = item.value();
     Outcome outcome;
     settings_fields::for_each_field(out, [&](const char* name, auto& field) {
       if (key == name) outcome = read_value(member, field, prefix + key);
