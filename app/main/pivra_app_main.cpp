@@ -19,6 +19,7 @@
 #include "app/http/http_agent.h"
 #include "app/platform/gtk_shell.h"
 #include "core/base/named_thread.h"
+#include "app/providers/lyrics/lyrics_commands.h"
 #include "app/providers/provider_commands.h"
 #include "app/providers/provider_setup.h"
 #include "app/providers/start_providers.h"
@@ -58,6 +59,7 @@ std::vector<SetupStep> program_setup_steps() {
   insert_setup_steps(steps, kProvidersSetupStep, {{kHotkeySetupStep, [](const AppHandle& app, const SetupRecord& records) {
                                              return setup_global_shortcut(app, records);
                                            }}});
+  insert_setup_steps(steps, kHotkeySetupStep, {{kLyricsSetupStep, load_lyrics_cache_step}});
   insert_setup_steps(steps, "phone tasks", {{"clipboard history", start_clipboard_history}});
   return steps;
 }
@@ -77,6 +79,7 @@ CommandTable command_table() {
   register_provider_commands(table);
   register_cli_tool_commands(table, cli_exe_path);
   register_agent_commands(table, cli_exe_path);
+  register_lyrics_commands(table);
   return table;
 }
 

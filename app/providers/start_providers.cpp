@@ -1,5 +1,7 @@
 #include "app/providers/start_providers.h"
 
+#include "app/providers/media/media_provider.h"
+
 #include <vector>
 
 #include <fmt/format.h>
@@ -8,6 +10,7 @@ namespace pivra {
 
 std::span<const ProviderRow> provider_rows() {
   static const std::vector<ProviderRow> rows = {
+      {"pivra-media", "failed to start media provider", run_media_provider},
   };
   return rows;
 }

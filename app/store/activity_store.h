@@ -129,6 +129,11 @@ class ActivityStore {
   // in order with the store's published changes. Used for action presses.
   void announce(ServerEvent event);
 
+  // Ends the broadcast: receivers read what it holds, then learn it closed,
+  // which ends the providers that listen for presses. Later changes are no
+  // longer broadcast.
+  void close_broadcast() { events_.close(); }
+
   // Sets the change hook once; false (and nothing changes) when one is set.
   // The hook runs on a publishing thread without the store lock held; it must
   // not throw.

@@ -11,6 +11,8 @@
 //   DbusMock       a python3-dbusmock template served on a MessageBus
 //   SoundServer    pulseaudio with a private socket, a null sink and a null
 //                  source: PULSE_SERVER
+//   MediaPlayer    mpv with its MPRIS plug-in on a MessageBus, playing a
+//                  tagged track of silence with a cover beside it
 //
 // Each gives `env()`, the variables that point a child program (or, through
 // `apply_to_process()`, this test process) at it. `run_tool` runs a command
@@ -24,6 +26,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -358,6 +361,98 @@ class SoundServer {
   TempFolder folder_;
   std::string socket_;
   std::optional<ServiceProcess> server_;
+};
+
+// A media player on a MessageBus standing for the session bus: mpv with its
+// MPRIS plug-in, no video and no sound device, playing a WAV of silence whose
+// LIST/INFO chunk names the title, artist and album, with cover.png beside it
+// (which the plug-in offers as the art). Ready once its bus name is owned.
+class MediaPlayer {
+ public:
+  struct Options {
+    std::string title = "Test Song";
+    std::string artist = "Test Artist";
+    std::string album = "Test Album";
+    int seconds = 300;
+    bool paused = false;  // starts paused
+  };
+
+  static constexpr const char* kBusName = "org.mpris.MediaPlayer2.mpv";
+
+  explicit MediaPlayer(const MessageBus& bus) : MediaPlayer(bus, Options{}) {}
+  MediaPlayer(const MessageBus& bus, Options options) : bus_(bus) {
+    write_test_file(folder_ / "cover.png", cover_png());
+    write_test_file(track(), tagged_silence(options));
+    std::vector<std::string> argv{"mpv", "--no-config", "--script=/usr/lib/mpv-mpris/mpris.so", "--no-video",
+                                  "--ao=null", "--no-terminal"};
+    if (options.paused) argv.push_back("--pause");
+    argv.push_back(track().string());
+    player_.emplace(argv, bus.session_env(), false, folder_ / "mpv.log");
+    if (!wait_until([&] { return bus.has_owner(kBusName); })) {
+      throw std::runtime_error("mpv did not appear on the bus: " + player_->log());
+    }
+  }
+
+  std::filesystem::path track() const { return folder_ / "track.wav"; }
+  std::filesystem::path cover() const { return folder_ / "cover.png"; }
+
+  // "Playing", "Paused" or "Stopped"; empty when the player does not answer.
+  std::string playback_status() const {
+    const auto answer = bus_.send({std::string("--dest=") + kBusName, "/org/mpris/MediaPlayer2",
+                                   "org.freedesktop.DBus.Properties.Get", "string:org.mpris.MediaPlayer2.Player",
+                                   "string:PlaybackStatus"});
+    for (const char* status : {"Playing", "Paused", "Stopped"}) {
+      if (answer.out.find(std::string("\"") + status + "\"") != std::string::npos) return status;
+    }
+    return "";
+  }
+  // Calls a method of org.mpris.MediaPlayer2.Player ("PlayPause", "Pause").
+  void player_method(const std::string& method) const {
+    bus_.send({std::string("--dest=") + kBusName, "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player." + method});
+  }
+  // Ends the player at once, as a crash would.
+  void quit() { player_->stop(); }
+  std::string log() const { return player_->log(); }
+
+  // A 1x1 PNG.
+  static std::string cover_png() {
+    return std::string(
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06\x00"
+        "\x00\x00\x1f\x15\xc4\x89\x00\x00\x00\x0b\x49\x44\x41\x54\x78\x9c\x63\x60\x00\x02\x00\x00\x05\x00\x01\x7a\x5e"
+        "\xab\x3f\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+        68);
+  }
+
+ private:
+  static void put_u32(std::string& out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+  }
+  static void put_chunk(std::string& out, const std::string& id, std::string body) {
+    out += id;
+    put_u32(out, static_cast<std::uint32_t>(body.size()));
+    if (body.size() % 2) body.push_back('\0');
+    out += body;
+  }
+  // 8 kHz mono 16-bit silence.
+  static std::string tagged_silence(const Options& options) {
+    std::string info = "INFO";
+    put_chunk(info, "INAM", options.title + '\0');
+    put_chunk(info, "IART", options.artist + '\0');
+    put_chunk(info, "IPRD", options.album + '\0');
+    std::string format;
+    for (std::uint32_t value : {0x00010001u, 8000u, 16000u, 0x00100002u}) put_u32(format, value);
+    std::string body = "WAVE";
+    put_chunk(body, "fmt ", format);
+    put_chunk(body, "LIST", info);
+    put_chunk(body, "data", std::string(static_cast<std::size_t>(options.seconds) * 16000, '\0'));
+    std::string wav = "RIFF";
+    put_u32(wav, static_cast<std::uint32_t>(body.size()));
+    return wav + body;
+  }
+
+  const MessageBus& bus_;
+  TempFolder folder_;
+  std::optional<ServiceProcess> player_;
 };
 
 } // namespace pivra::test
