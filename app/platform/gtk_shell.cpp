@@ -55,6 +55,13 @@ struct WebWindow {
   WebKitWebView* view = nullptr;
 };
 
+// A test answers a page's confirm() with a key press once it knows the
+// dialog is there; WebKit's own handler, which runs next, shows it.
+gboolean trace_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer data) {
+  trace(fmt::format("script dialog in {}", static_cast<WebWindow*>(data)->label));
+  return FALSE;
+}
+
 class GtkShell : public WindowShell {
  public:
   explicit GtkShell(const AppContext& context) : context_(context) {}
@@ -390,6 +397,7 @@ void GtkShell::build_window(const WindowDef& def) {
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), w);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), w);
+  if (tracing()) g_signal_connect(view, "script-dialog", G_CALLBACK(trace_script_dialog), w);
   g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete), w);
   g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus), w);
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus), w);

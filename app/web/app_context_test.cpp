@@ -1,6 +1,9 @@
 #include "app/web/app_context.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "core/base/read_file.h"
 
 namespace pivra {
 namespace {
@@ -21,6 +24,14 @@ TEST(AppContext, IdentityAndPolicy) {
   EXPECT_EQ(context.assets, &embedded_assets());
   EXPECT_EQ(context.bundle_icons.front(), "icons/32x32.png");
   ASSERT_TRUE(context.default_window_icon.has_value());
+}
+
+// The pages show the version of their package, so it must be the application's.
+TEST(AppContext, PagesCarryTheApplicationsVersion) {
+  auto text = read_whole_file(PIVRA_WEB_PACKAGE, 1 << 16);
+  ASSERT_TRUE(text) << PIVRA_WEB_PACKAGE;
+  const nlohmann::json package = nlohmann::json::parse(*text);
+  EXPECT_EQ(package.at("version").get<std::string>(), generated_context(embedded_assets()).identity.version);
 }
 
 TEST(AppContext, FourWindowsAllHiddenAtStart) {

@@ -1,116 +1,29 @@
 // The settings page in chromium under its real policy, with the stub bridge standing in for the
 // application: the save flow, the sections' controls and what they send.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Locator, Page } from "playwright-core";
-import { DEFAULT_APPEARANCE, DEFAULT_SETTINGS } from "../shared/defaults";
-import type { Settings } from "../shared/types";
-import { start_asset_server, type AssetServer } from "./asset_server";
-import { launch_chromium, open_page, type Browser, type LoadedPage } from "./chromium";
-import type { StubConfig } from "./stub_bridge.js";
+import { describe, expect, it } from "vitest";
+import { DEFAULT_APPEARANCE } from "../shared/defaults";
+import {
+  GOOGLE,
+  HOTKEY,
+  ICLOUD,
+  MARKUP,
+  STORED,
+  banner,
+  calls_of,
+  expect_clean,
+  go,
+  hint,
+  open_settings,
+  row,
+  saves,
+  serve_settings_page,
+  set_visibility,
+  settle,
+  when_loaded,
+  with_clock,
+} from "./settings_page";
 
-let server: AssetServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await start_asset_server();
-  browser = await launch_chromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-const GOOGLE = "https://calendar.google.com/calendar/ical/me/private-1/basic.ics";
-const ICLOUD = "webcal://p42-caldav.icloud.com/published/2/abc";
-
-// Markup in texts from the application must stay text.
-const MARKUP = `<img src=x onerror="window.__injected__=1">`;
-
-const STORED: Settings = {
-  ...DEFAULT_SETTINGS,
-  theme: "frost",
-  monitor: "DP-9",
-  calendar: { links: [GOOGLE, ICLOUD], remind_minutes: 7 },
-  focus: { ...DEFAULT_SETTINGS.focus, blocklist: ["chess", "news"] },
-  weather: { enabled: true, place: `Paris ${MARKUP}`, latitude: 48.85, longitude: 2.35, fahrenheit: false },
-  quiet_hours: { enabled: true, start: 1320, end: 420 },
-  memo: { max_minutes: 7, keep: 25 },
-};
-
-const HOTKEY = { shortcut: "Ctrl+Alt+N", active: true, paused: false, error: null };
-
-const REPLIES: StubConfig["replies"] = {
-  get_settings: { ok: STORED },
-  settings_glass: { ok: false },
-  save_settings: { echo: "settings" },
-  get_autostart: { ok: false },
-  set_autostart: { echo: "enabled" },
-  hotkey_status: { ok: HOTKEY },
-  hotkey_pause: { ok: null },
-  send_demo: { ok: null },
-  list_monitors: { ok: ["\\\\.\\DISPLAY1", "HDMI-1", MARKUP] },
-  weather_search: { ok: [] },
-  weather_refresh: { ok: null },
-  calendar_status: { ok: { feeds: [], next: null } },
-  calendar_refresh: { ok: null },
-};
-
-interface Options {
-  settings?: Settings;
-  replies?: StubConfig["replies"];
-  clock_browser?: Browser;
-  prepare?: (page: Page) => Promise<void>;
-}
-
-async function open_settings(options: Options = {}): Promise<LoadedPage> {
-  const config: StubConfig = {
-    replies: { ...REPLIES, get_settings: { ok: options.settings ?? STORED }, ...options.replies },
-  };
-  const loaded = await open_page(options.clock_browser ?? browser, server.origin + "/settings.html", config, async (page) => {
-    await page.setViewportSize({ width: 820, height: 600 });
-    await options.prepare?.(page);
-  });
-  await expect.poll(() => loaded.page.locator(".settings-page").count()).toBe(1);
-  return loaded;
-}
-
-async function when_loaded(loaded: LoadedPage) {
-  await expect.poll(() => loaded.page.locator(".section-view:not([disabled])").count()).toBe(1);
-}
-
-async function expect_clean(loaded: LoadedPage, console_errors: string[] = []) {
-  expect(await loaded.violations()).toEqual([]);
-  expect(loaded.console_errors).toEqual(console_errors);
-  expect(loaded.page_errors).toEqual([]);
-  expect(loaded.failed_requests).toEqual([]);
-  expect(await loaded.page.evaluate(() => "__injected__" in window)).toBe(false);
-}
-
-async function calls_of(loaded: LoadedPage, command: string) {
-  return (await loaded.calls()).filter((c) => c.command === command).map((c) => c.args);
-}
-
-async function saves(loaded: LoadedPage): Promise<Settings[]> {
-  return (await calls_of(loaded, "save_settings")).map((args) => args.settings as Settings);
-}
-
-function go(loaded: LoadedPage, section: string) {
-  return loaded.page.locator(`.nav-entry[data-section="${section}"]`).click();
-}
-
-function row(loaded: LoadedPage, label: string): Locator {
-  const exact = new RegExp(`^${label.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`);
-  return loaded.page.locator(".settings-row", { has: loaded.page.locator(".row-label", { hasText: exact }) });
-}
-
-function hint(loaded: LoadedPage, label: string) {
-  return row(loaded, label).locator(".row-hint").textContent();
-}
-
-function banner(loaded: LoadedPage) {
-  return loaded.page.locator(".save-banner").allTextContents();
-}
+serve_settings_page();
 
 describe("save flow", () => {
   it("sends nothing before the stored record arrives, then saves it whole", async () => {
@@ -500,30 +413,6 @@ describe("features", () => {
 describe("timers", () => {
   const T0 = Date.UTC(2025, 2, 14, 9, 30, 0);
 
-  // Lets the page finish the work its components queued (the fake clock leaves message
-  // channels alone, which the component runtime schedules its renders with).
-  async function settle(page: Page) {
-    for (let i = 0; i < 2; i++) {
-      await page.evaluate(
-        () =>
-          new Promise<void>((resolve) => {
-            const channel = new MessageChannel();
-            channel.port1.onmessage = () => resolve();
-            channel.port2.postMessage(null);
-          }),
-      );
-    }
-  }
-
-  async function with_clock(run: (clock_browser: Browser) => Promise<void>) {
-    const clock_browser = await launch_chromium();
-    try {
-      await run(clock_browser);
-    } finally {
-      await clock_browser.close();
-    }
-  }
-
   it("the preview opens and closes after the island's own delays", async () => {
     await with_clock(async (clock_browser) => {
       const settings = { ...STORED, appearance: { ...DEFAULT_APPEARANCE, hover_delay_ms: 300, collapse_grace_ms: 500 } };
@@ -592,15 +481,10 @@ describe("timers", () => {
       await clock.runFor(1);
       expect(await asked()).toBe(2);
 
-      const set_visibility = (state: string) =>
-        loaded.page.evaluate((s) => {
-          Object.defineProperty(document, "visibilityState", { value: s, configurable: true });
-          document.dispatchEvent(new Event("visibilitychange"));
-        }, state);
-      await set_visibility("hidden");
+      await set_visibility(loaded, "hidden");
       await clock.runFor(10_000);
       expect(await asked()).toBe(2);
-      await set_visibility("visible");
+      await set_visibility(loaded, "visible");
       await expect.poll(asked).toBe(3);
       await clock.runFor(2500);
       expect(await asked()).toBe(4);

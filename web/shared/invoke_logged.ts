@@ -2,8 +2,13 @@
 // the console, worded with the command that failed.
 import { invoke } from "./bridge";
 
-export function invoke_logged(command: string, args: Record<string, unknown> = {}): void {
-  invoke(command, args).catch((sentence) => console.error(`${command} failed: ${sentence}`));
+// `after` runs with the reply once the command has succeeded.
+export function invoke_logged<T = unknown>(
+  command: string,
+  args: Record<string, unknown> = {},
+  after?: (reply: T) => void,
+): void {
+  invoke<T>(command, args).then(after, (sentence) => console.error(`${command} failed: ${sentence}`));
 }
 
 export function invoke_quietly(command: string, args: Record<string, unknown> = {}): void {

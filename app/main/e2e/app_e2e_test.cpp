@@ -41,7 +41,9 @@ using namespace std::chrono_literals;
 using e2e::AppProcess;
 using e2e::Clock;
 using e2e::TempDir;
+using e2e::ApiFile;
 using e2e::app_env;
+using e2e::read_api_file;
 using e2e::kReport;
 
 // A client of the local API's event stream, reading raw bytes.
@@ -99,26 +101,6 @@ class EventStream {
   bool connected_ = false;
   std::string received_;
 };
-
-struct ApiFile {
-  int port = 0;
-  std::string token;
-  int pid = 0;
-};
-
-std::optional<ApiFile> read_api_file(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string json = text.str();
-  std::smatch port, token, pid;
-  if (!std::regex_search(json, port, std::regex(R"re("port": (\d+))re")) ||
-      !std::regex_search(json, token, std::regex(R"re("token": "([0-9a-f]{64})")re")) ||
-      !std::regex_search(json, pid, std::regex(R"re("pid": (\d+))re"))) {
-    return std::nullopt;
-  }
-  return ApiFile{std::stoi(port[1]), token[1], std::stoi(pid[1])};
-}
 
 TEST(PivraApp, CardsButtonsSettingsAndQuitThroughTheRealPages) {
   test::XServer display;

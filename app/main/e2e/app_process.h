@@ -21,8 +21,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -163,6 +166,27 @@ std::map<std::string, std::string> app_env(const TempDir& data, const TempDir& r
       {"PIVRA_TRACE", "1"},
       {"PIVRA_TEST_PAGE_SCRIPTS", "1"},
   };
+}
+
+// What the running application wrote to api.json.
+struct ApiFile {
+  int port = 0;
+  std::string token;
+  int pid = 0;
+};
+
+inline std::optional<ApiFile> read_api_file(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string json = text.str();
+  std::smatch port, token, pid;
+  if (!std::regex_search(json, port, std::regex(R"re("port": (\d+))re")) ||
+      !std::regex_search(json, token, std::regex(R"re("token": "([0-9a-f]{64})")re")) ||
+      !std::regex_search(json, pid, std::regex(R"re("pid": (\d+))re"))) {
+    return std::nullopt;
+  }
+  return ApiFile{std::stoi(port[1]), token[1], std::stoi(pid[1])};
 }
 
 } // namespace pivra::e2e
