@@ -337,7 +337,7 @@ TEST_F(SettingsWindowTest, AboutShowsTheVersionStartsTheTourAndChecksForUpdates)
   ASSERT_TRUE(window.go_to("about"));
   EXPECT_EQ(window.ask(row_with_label("Version") + ".querySelector('.row-control').textContent"), kAppVersion);
   window.click(button("Show the tour again"));
-  EXPECT_TRUE(app.wait_for_output("[pivra] event tour-start to island\n", 20s)) << app.output();
+  EXPECT_TRUE(app.wait_for_output("[pivra] command show_tour from settings: replied\n", 20s)) << app.output();
 
   // Nothing answers at the update address: the row says so in a sentence.
   window.click(button("Check now"));
