@@ -13,44 +13,11 @@ SECONDS_IDLE="${SECONDS_IDLE:-10}"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD" --target pivra_app >/dev/null
 
-work="$(mktemp -d)"
-mkdir -m 700 "$work/runtime"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill -KILL -- "-$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-wait_for() {  # a command that must succeed within 60 s
-  for _ in $(seq 1 600); do
-    if eval "$1" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  echo "gave up waiting for: $1" >&2
-  exit 1
-}
-
-# Each service in a process group of its own, for the clean-up.
-set -m
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x800x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-disown
-wait_for "[[ -s '$work/display' ]]"
-export DISPLAY=":$(head -n1 "$work/display")"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-disown
-wait_for "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
-PIVRA_DATA_DIR="$work/data" XDG_RUNTIME_DIR="$work/runtime" PIVRA_TRACE=1 \
-  "$BUILD/app/pivra_app" >"$work/app.log" 2>&1 &
-app=$!
-pids+=($app)
-disown
-set +m
-wait_for "grep -q 'command get_settings from island: replied' '$work/app.log'"
+source scripts/desktop-session.sh
+start_desktop
+start_app "$BUILD"
 # The shortcut is registered: a press reaches the island.
-wait_for "xdotool key ctrl+alt+n && grep -q 'event island-toggle to island' '$work/app.log'"
+wait_for "xdotool key ctrl+alt+n && grep -q 'event island-toggle to island' '$app_log'"
 
 thread=""
 for task in /proc/"$app"/task/*; do

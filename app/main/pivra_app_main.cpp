@@ -17,7 +17,10 @@
 #include "app/clipboard/system_clipboard.h"
 #include "app/phone/phone_commands.h"
 #include "app/http/http_agent.h"
+#include "app/platform/appbar_guard_process.h"
 #include "app/platform/gtk_shell.h"
+#include "app/platform/x11_appbar.h"
+#include "app/platform/x11_desktop_probe.h"
 #include "core/base/named_thread.h"
 #include "app/providers/lyrics/lyrics_commands.h"
 #include "app/providers/provider_commands.h"
@@ -26,6 +29,8 @@
 #include "app/shell/activity_commands.h"
 #include "app/shell/api_commands.h"
 #include "app/shell/app_state.h"
+#include "app/shell/appbar.h"
+#include "app/shell/appbar_guard.h"
 #include "app/shell/autostart_commands.h"
 #include "app/shell/autostart_entry.h"
 #include "app/shell/fatal_error.h"
@@ -99,9 +104,10 @@ int switch_cli_on_path(bool enabled) {
 
 int app_main(const std::vector<std::string>& args) {
   switch (start_mode(args)) {
-    case StartMode::appbar_guard:
-      // The guard has nothing to watch until the app bar reserves a strip.
-      return 0;
+    case StartMode::appbar_guard: {
+      X11AppbarDesktop desktop;
+      return appbar_guard_main(args, desktop, wait_for_process_end);
+    }
     case StartMode::register_cli: return switch_cli_on_path(true);
     case StartMode::unregister_cli: return switch_cli_on_path(false);
     case StartMode::normal: break;
@@ -118,6 +124,8 @@ int app_main(const std::vector<std::string>& args) {
     };
   }
   records.setup.providers = provider_rows();
+  records.setup.desktop_probe = [] { return std::make_unique<X11DesktopProbe>(); };
+  auto appbar = std::make_shared<Appbar>(std::make_shared<X11AppbarDesktop>());
 
   AppContext context = build_context();
   ShellBuilder builder;
@@ -125,6 +133,7 @@ int app_main(const std::vector<std::string>& args) {
       .opener()
       .manage(records.state)
       .manage(autostart_entry())
+      .manage(appbar)
       .invoke_handler(command_table())
       .setup([setup = records.setup](const AppHandle& app) { return setup_app(app, setup, program_setup_steps()); })
       .on_window_event(on_window_event);

@@ -154,9 +154,7 @@ class GtkShell : public WindowShell {
     std::optional<X11Monitors> listed = x11_monitors(gdk_display_get_default(), gdk_scale());
     if (!listed) return std::nullopt;
     for (const Monitor& m : listed->monitors) {
-      std::int64_t dx = std::int64_t{x} - m.area.x;
-      std::int64_t dy = std::int64_t{y} - m.area.y;
-      if (dx >= 0 && dy >= 0 && dx < std::int64_t{m.area.width} && dy < std::int64_t{m.area.height}) return m;
+      if (rect_contains(m.area, ScreenPoint{x, y})) return m;
     }
     return std::nullopt;
   }
@@ -205,6 +203,24 @@ class GtkShell : public WindowShell {
     if (!w) return false;
     gtk_window_set_accept_focus(GTK_WINDOW(w->window), focusable);
     gtk_window_set_focus_on_map(GTK_WINDOW(w->window), focusable);
+    return true;
+  }
+
+  // An empty input shape: the X server hands pointer events (and drags) to
+  // the windows beneath. No shape at all is the whole window again.
+  bool set_click_through(std::string_view label, bool through) override {
+    WebWindow* w = find(label);
+    if (!w) return false;
+    if (through) {
+      cairo_region_t* empty = cairo_region_create();
+      gtk_widget_input_shape_combine_region(w->window, empty);
+      cairo_region_destroy(empty);
+    } else {
+      gtk_widget_input_shape_combine_region(w->window, nullptr);
+    }
+    // At once, not at the loop's next turn: a click that follows the pointer
+    // onto the pill must already find the island taking it.
+    gdk_display_flush(gtk_widget_get_display(w->window));
     return true;
   }
 
@@ -634,6 +650,7 @@ int run_gtk_shell(ShellConfig config, const AppContext& context, const std::vect
   }
 
   gtk_main();
+  app->mark_event_loop_ended();
 
   int code = shell->exit_code();
   trace(fmt::format("event loop ended with exit code {}", code));

@@ -112,6 +112,19 @@ std::optional<xcb_window_t> read_active_window(XcbConnection& x) {
   return items[0];
 }
 
+std::vector<xcb_atom_t> read_atom_list(XcbConnection& x, xcb_window_t window, xcb_atom_t property) {
+  auto answer = take_property(x, ask_property(x, window, property, 1024));
+  if (!answer || !*answer || (*answer)->type != XCB_ATOM_ATOM) return {};
+  return (*answer)->items();
+}
+
+bool window_exists(XcbConnection& x, xcb_window_t window) {
+  if (window == XCB_WINDOW_NONE) return false;
+  XcbReply<xcb_get_window_attributes_reply_t> reply(
+      xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr));
+  return reply != nullptr;
+}
+
 std::string property_text(const XcbProperty& property) {
   if (property.format != 8) return {};
   if (property.type == XCB_ATOM_STRING) {

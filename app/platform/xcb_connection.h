@@ -106,6 +106,13 @@ Result<std::optional<XcbProperty>, XcbError> take_property(XcbConnection& x, Pen
 // not say or no window is active.
 std::optional<xcb_window_t> read_active_window(XcbConnection& x);
 
+// An ATOM list of a window (_NET_WM_STATE, _NET_WM_WINDOW_TYPE): empty when
+// the window does not have it or is gone.
+std::vector<xcb_atom_t> read_atom_list(XcbConnection& x, xcb_window_t window, xcb_atom_t property);
+
+// Whether `window` names a window now.
+bool window_exists(XcbConnection& x, xcb_window_t window);
+
 // Window title text: UTF8_STRING as it stands (invalid bytes replaced),
 // STRING read as Latin-1, other encodings with non-ASCII bytes replaced.
 std::string property_text(const XcbProperty& property);

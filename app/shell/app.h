@@ -3,6 +3,7 @@
 // (through the platform seam), the events, the managed states, the async
 // runtime and the opener. Features keep an AppHandle, never a window.
 
+#include <atomic>
 #include <memory>
 
 #include "app/shell/async_runtime.h"
@@ -32,11 +33,17 @@ class App {
     shell->post([shell, code] { shell->exit(code); });
   }
 
+  // Set by the platform once its event loop has ended: work posted to the
+  // windowing thread after that never runs, so nobody should wait for it.
+  void mark_event_loop_ended() { event_loop_ended_.store(true); }
+  bool event_loop_ended() const { return event_loop_ended_.load(); }
+
  private:
   std::shared_ptr<WindowShell> shell_;
   std::shared_ptr<Opener> opener_;
   EventHub events_;
   ManagedStates states_;
+  std::atomic<bool> event_loop_ended_{false};
   AsyncRuntime runtime_;  // last: stopped first, while everything its tasks use still exists
 };
 

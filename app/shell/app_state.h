@@ -19,6 +19,7 @@
 #include "app/settings/settings_store.h"
 #include "app/settings/settings_writer.h"
 #include "app/shell/island_geometry.h"
+#include "app/shell/island_watcher.h"
 #include "app/store/activity_store.h"
 #include "app/updates/installer_launch.h"
 #include "app/updates/update_state.h"
@@ -66,6 +67,9 @@ struct SetupRecord {
   ApiStartOptions api_options = {};  // tests start the API on a port the system picks
   std::shared_ptr<SharedSystemStatus> system_status = std::make_shared<SharedSystemStatus>();
   std::span<const ProviderRow> providers = {};  // the provider threads to start: the program's table
+  // The island watcher's desktop queries, made on its own thread by the
+  // platform layer. Without them the watcher is not started.
+  std::function<std::unique_ptr<DesktopProbe>()> desktop_probe = {};
 };
 
 struct StartupRecords {

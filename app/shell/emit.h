@@ -21,6 +21,8 @@ inline constexpr std::string_view kPhoneChangedEvent = "phone-changed";
 inline constexpr std::string_view kNavigateEvent = "navigate";
 inline constexpr std::string_view kIslandToggleEvent = "island-toggle";
 inline constexpr std::string_view kTourStartEvent = "tour-start";
+inline constexpr std::string_view kIslandHoverEvent = "island-hover";
+inline constexpr std::string_view kIslandTypingEndedEvent = "island-typing-ended";
 
 // Every window and the in-process listeners of `event`.
 void emit_all(App& app, std::string_view event, std::string payload_json);

@@ -4,8 +4,10 @@
 // set-up, the settings save, the set_island_rect command and the watcher;
 // each part is read and written under one short lock hold.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 
 namespace pivra {
 
@@ -63,12 +65,23 @@ class IslandGeometry {
     std::lock_guard lock(mutex_);
     return monitor_;
   }
+  // Both in one hold: what the pointer is compared with.
+  std::pair<PillRect, WindowOrigin> pill_and_origin() const {
+    std::lock_guard lock(mutex_);
+    return {pill_, origin_};
+  }
+
+  // True while the watcher keeps the island hidden over a full-screen
+  // window; no strip is reserved meanwhile.
+  bool hidden_fullscreen() const { return hidden_fullscreen_.load(); }
+  void set_hidden_fullscreen(bool hidden) { hidden_fullscreen_.store(hidden); }
 
  private:
   mutable std::mutex mutex_;
   PillRect pill_;
   WindowOrigin origin_;
   PlacementMonitor monitor_;
+  std::atomic<bool> hidden_fullscreen_{false};
 };
 
 // The body of set_island_rect: valid when all four are finite and the size

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/shell/appbar.h"
 #include "app/web/window_defs.h"
 
 namespace pivra {
@@ -48,6 +49,11 @@ std::optional<Monitor> choose_island_monitor(const std::optional<std::vector<Mon
   return listed->front();
 }
 
+PlacementMonitor placement_on(const Monitor& monitor) {
+  return PlacementMonitor{true, monitor.scale, monitor.area.x, monitor.area.y, monitor.area.width,
+                          monitor.area.height};
+}
+
 ScreenRect island_rect(const Monitor& monitor) {
   ScreenRect rect;
   rect.width = scaled_length(kIslandWidth, monitor.scale);
@@ -70,10 +76,10 @@ std::optional<PlacementMonitor> place_island(App& app, const Settings& settings,
   shell.set_window_position(ISLAND_WINDOW, rect.x, rect.y);
   shell.set_window_physical_size(ISLAND_WINDOW, rect.width, rect.height);
 
-  PlacementMonitor placed{true, monitor->scale, monitor->area.x, monitor->area.y, monitor->area.width,
-                          monitor->area.height};
+  PlacementMonitor placed = placement_on(*monitor);
   geometry.set_origin(WindowOrigin{monitor->scale, rect.x, rect.y});
   geometry.set_monitor(placed);
+  update_appbar(app, settings, geometry);
   return placed;
 }
 

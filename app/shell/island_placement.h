@@ -25,14 +25,17 @@ std::optional<Monitor> choose_island_monitor(const std::optional<std::vector<Mon
                                              const std::optional<Monitor>& primary, const Settings& settings,
                                              const FollowedMonitor& followed);
 
+// The record of a placement on `monitor`.
+PlacementMonitor placement_on(const Monitor& monitor);
+
 // The window's rectangle on `monitor`: the size scaled and rounded half away
 // from zero, centred (the halving truncates toward zero), top edge on the
 // monitor's top edge.
 ScreenRect island_rect(const Monitor& monitor);
 
-// Moves and sizes the island window on its monitor and records the placement
-// in `geometry`. The monitor, or nothing when there is no island window or
-// no monitor.
+// Moves and sizes the island window on its monitor, records the placement
+// in `geometry` and has the reserved strip follow it. The monitor, or
+// nothing when there is no island window or no monitor.
 std::optional<PlacementMonitor> place_island(App& app, const Settings& settings, IslandGeometry& geometry);
 
 // Shows the island without making it the active window.

@@ -5,6 +5,7 @@
 #include "app/settings/settings_json.h"
 #include "app/settings/settings_reader.h"
 #include "app/shell/app_state.h"
+#include "app/shell/appbar.h"
 #include "app/shell/emit.h"
 #include "app/shell/island_placement.h"
 #include "app/shell/show_settings_window.h"
@@ -51,6 +52,8 @@ void save_settings(CommandCall& call, ReplySink reply) {
           if (saved.first) {
             auto state = app->states().get<AppState>();
             if (state && placement_changed(saved.before, stored)) place_island(*app, stored, *state->island);
+            // The strip also follows settings the placement does not read.
+            if (state) update_appbar(*app, stored, *state->island);
             emit_settings_changed(*app, stored);
           }
           reply(reply_json_text(settings_to_json(stored)));

@@ -6,7 +6,9 @@
 #include "app/settings/temp_folder_for_test.h"
 #include "app/shell/app_state.h"
 #include "app/shell/dispatch.h"
+#include "app/shell/fake_appbar_desktop.h"
 #include "app/shell/shell_test_support.h"
+#include "core/testing/desktop_services.h"
 
 namespace pivra {
 namespace {
@@ -97,6 +99,30 @@ TEST(SettingsCommands, SavePlacesTheIslandOnTheStoredMonitor) {
     ASSERT_TRUE(c.call("save_settings", Json{{"settings", settings_to_value(sent)}}).ok());
   }
   EXPECT_EQ(c.fake.shell->positions.size(), 5u);
+}
+
+TEST(SettingsCommands, SaveLetsTheReservedStripFollowItsSettings) {
+  SettingsCommands c;
+  auto desktop = std::make_shared<test::FakeAppbarDesktop>();
+  auto appbar = std::make_shared<Appbar>(desktop);
+  c.fake.app->states().manage(appbar);
+  c.state->island->set_monitor(PlacementMonitor{true, 1, 0, 0, 1280, 800});
+  const auto save = [&](const std::function<void(Settings&)>& change, std::size_t entries) {
+    Settings s = snapshot_settings(c.state->settings);
+    change(s);
+    EXPECT_TRUE(c.call("save_settings", Json{{"settings", settings_to_value(s)}}).ok());
+    EXPECT_TRUE(test::wait_until([&] { return desktop->log_size() >= entries; }));
+    return desktop->take_log();
+  };
+  EXPECT_EQ(save([](Settings& s) { s.appearance.reserve_space = true; }, 4),
+            (std::vector<std::string>{"create 11", "claim 11", "position 0,0,1280,46", "guard 1 for 11"}));
+  EXPECT_EQ(save([](Settings& s) { s.appearance.shape = IslandShape::notch; }, 1),
+            (std::vector<std::string>{"position 0,0,1280,40"}));
+  EXPECT_EQ(save([](Settings& s) { s.appearance.reserve_space = false; }, 2),
+            (std::vector<std::string>{"remove 11", "stop guard 1"}));
+  EXPECT_TRUE(c.fake.shell->positions.empty()) << "none of these moves the island";
+  appbar->quit();
+  EXPECT_TRUE(test::wait_until([&] { return !appbar->thread_running(); }));
 }
 
 TEST(SettingsCommands, SaveRefusesMissingOrUnreadableSettingsWithoutWriting) {

@@ -1,19 +1,25 @@
 #include "app/shell/setup_app.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
 #include <fmt/format.h>
 
 #include "app/phone/phone_setup.h"
+#include "app/shell/appbar.h"
+#include "app/shell/drawing_mode.h"
 #include "app/shell/emit.h"
+#include "app/shell/fatal_error.h"
 #include "app/shell/island_placement.h"
+#include "app/shell/island_window_ops.h"
 #include "app/shell/tray_panel.h"
 #include "app/store/expiry_task.h"
 #include "app/updates/update_setup.h"
 #include "app/web/window_defs.h"
 #include "core/base/clock.h"
+#include "core/base/named_thread.h"
 
 namespace pivra {
 namespace {
@@ -56,10 +62,46 @@ Status start_local_api(const AppHandle&, const SetupRecord& records) {
   return {};
 }
 
+// A crashed run may have left its strip's window named in appbar.lock.
+Status remove_stale_appbar(const AppHandle& app, const SetupRecord& records) {
+  if (auto appbar = app->states().get<Appbar>()) appbar->clean_up_stale_lock(records.data_dir / "appbar.lock");
+  return {};
+}
+
+// Every fatal error from here on gives the strip back before it is reported.
+Status remove_appbar_on_fatal_error(const AppHandle& app, const SetupRecord&) {
+  std::shared_ptr<Appbar> appbar = app->states().get<Appbar>();
+  if (!appbar) return {};
+  auto previous = std::make_shared<FatalErrorHook>();
+  *previous = swap_fatal_error_hook([appbar, previous](std::string_view message) {
+    appbar->remove();
+    if (*previous) (*previous)(message);
+  });
+  return {};
+}
+
 Status place_and_show_island(const AppHandle& app, const SetupRecord& records) {
   if (!app->shell().window_status(ISLAND_WINDOW).exists) return {};
   place_island(*app, snapshot_settings(records.settings), *records.island);
   show_island(*app);
+  return {};
+}
+
+std::uint64_t steady_ms() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+Status start_island_watcher(const AppHandle& app, const SetupRecord& records) {
+  if (!records.desktop_probe) return {};
+  Status started = start_detached_thread("pivra-island-watch", [app, records] {
+    std::unique_ptr<DesktopProbe> desktop = records.desktop_probe();
+    AppIslandWindow island(app, records.island);
+    IslandWatcher watcher(island, *desktop, records.settings, *records.island, drawing_mode(), steady_ms);
+    run_island_watcher(watcher);
+  });
+  if (!started) fatal_error(fmt::format("{}: {}", kIslandWatcherFailed, started.error().message));
   return {};
 }
 
@@ -79,7 +121,10 @@ std::vector<SetupStep> setup_steps() {
       {"change hooks", store_change_hooks},
       {"expiry task", spawn_expiry_task},
       {"local API", start_local_api},
+      {"stale app bar", remove_stale_appbar},
+      {"fatal-error hook", remove_appbar_on_fatal_error},
       {"island", place_and_show_island},
+      {"island watcher", start_island_watcher},
       {"tray icon", create_tray_icon},
       {"phone hooks", store_phone_hooks},
       {"phone tasks", start_phone_tasks},

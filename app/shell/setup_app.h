@@ -17,6 +17,7 @@ namespace pivra {
 
 inline constexpr std::string_view kApiListeningLine = "[pivra] local API listening on {}";
 inline constexpr std::string_view kApiFailedLine = "[pivra] could not start the local API: {}";
+inline constexpr std::string_view kIslandWatcherFailed = "failed to start island watcher";
 
 struct SetupStep {
   std::string_view name;

@@ -5,9 +5,12 @@
 #include "app/api/api_info.h"
 #include "app/settings/settings_json.h"
 #include "app/settings/temp_folder_for_test.h"
+#include "app/shell/fake_appbar_desktop.h"
+#include "app/shell/fatal_error.h"
 #include "app/shell/shell_test_support.h"
 #include "app/shell/tray_panel.h"
 #include "app/store/expiry_task.h"
+#include "core/testing/desktop_services.h"
 
 namespace pivra {
 namespace {
@@ -55,7 +58,8 @@ struct SetupFixture {
 TEST(SetupApp, StepsRunInTheirOrder) {
   std::vector<std::string_view> names;
   for (const SetupStep& step : setup_steps()) names.push_back(step.name);
-  EXPECT_EQ(names, (std::vector<std::string_view>{"installer handle", "change hooks", "expiry task", "local API", "island",
+  EXPECT_EQ(names, (std::vector<std::string_view>{"installer handle", "change hooks", "expiry task", "local API",
+                                                   "stale app bar", "fatal-error hook", "island", "island watcher",
                                                    "tray icon", "phone hooks", "phone tasks", "updates"}));
 }
 
@@ -149,6 +153,37 @@ TEST(SetupApp, WithoutAnIslandWindowPlacementIsSkipped) {
   EXPECT_TRUE(result.ok());
   EXPECT_TRUE(s.fake.shell->positions.empty());
   EXPECT_TRUE(s.fake.shell->tray_options);
+}
+
+// A crashed run's lock file goes before the island is placed; the strip the
+// placement then reserves is given back by any later fatal error, before the
+// error is reported.
+TEST(SetupApp, AStaleLockGoesAndAFatalErrorGivesTheReservedStripBack) {
+  SetupFixture s(Data::api_off);
+  Settings reserving = snapshot_settings(s.records.setup.settings);
+  reserving.appearance.reserve_space = true;
+  ASSERT_TRUE(write_settings(s.records.setup.settings, reserving));
+  auto desktop = std::make_shared<test::FakeAppbarDesktop>();
+  auto appbar = std::make_shared<Appbar>(desktop);
+  s.fake.app->states().manage(appbar);
+  write_test_file(s.folder / "appbar.lock", "123");
+
+  std::vector<std::string> reported;
+  FatalErrorHook original = swap_fatal_error_hook([&](std::string_view message) { reported.emplace_back(message); });
+  s.run();
+  FatalErrorHook installed = swap_fatal_error_hook(original);
+
+  ASSERT_TRUE(test::wait_until([&] { return desktop->log_size() >= 5; }));
+  EXPECT_EQ(desktop->take_log(), (std::vector<std::string>{"remove 123", "create 11", "claim 11", "position 0,0,1280,46",
+                                                           "guard 1 for 11"}));
+  EXPECT_EQ(read_test_file(s.folder / "appbar.lock"), "11");
+
+  installed("failed to start something: no threads");
+  EXPECT_EQ(desktop->take_log(), (std::vector<std::string>{"remove 11"}));
+  EXPECT_FALSE(std::filesystem::exists(s.folder / "appbar.lock"));
+  EXPECT_EQ(reported, (std::vector<std::string>{"failed to start something: no threads"}));
+  appbar->quit();
+  EXPECT_TRUE(test::wait_until([&] { return !appbar->thread_running(); }));
 }
 
 TEST(SetupApp, AFailedTrayIconEndsSetUpWithItsError) {

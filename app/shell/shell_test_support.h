@@ -117,10 +117,7 @@ class FakeShell : public WindowShell {
   std::optional<Monitor> monitor_at(std::int32_t x, std::int32_t y) const override {
     if (!monitor_list) return std::nullopt;
     for (const Monitor& m : *monitor_list) {
-      if (x >= m.area.x && y >= m.area.y && x - m.area.x < static_cast<std::int64_t>(m.area.width) &&
-          y - m.area.y < static_cast<std::int64_t>(m.area.height)) {
-        return m;
-      }
+      if (rect_contains(m.area, ScreenPoint{x, y})) return m;
     }
     return std::nullopt;
   }
@@ -138,6 +135,10 @@ class FakeShell : public WindowShell {
   }
   bool set_window_focusable(std::string_view label, bool focusable) override {
     focusable_changes.push_back({std::string(label), focusable});
+    return windows.count(std::string(label)) > 0;
+  }
+  bool set_click_through(std::string_view label, bool through) override {
+    click_through_changes.push_back({std::string(label), through});
     return windows.count(std::string(label)) > 0;
   }
   NativeWindowId native_window(std::string_view label) const override {
@@ -184,6 +185,11 @@ class FakeShell : public WindowShell {
     bool focusable;
     bool operator==(const Focusable&) const = default;
   };
+  struct ClickThrough {
+    std::string label;
+    bool through;
+    bool operator==(const ClickThrough&) const = default;
+  };
 
   std::map<std::string, FakeWindow> windows;
   std::vector<Op> ops;
@@ -197,6 +203,7 @@ class FakeShell : public WindowShell {
   std::vector<PhysicalSize> physical_sizes;
   ScreenSize outer_size{268, 300};
   std::vector<Focusable> focusable_changes;
+  std::vector<ClickThrough> click_through_changes;
   std::map<std::string, NativeWindowId> native_ids{{"island", 7}};
   NativeWindowId foreground = 0;
   std::vector<NativeWindowId> activated;

@@ -4,6 +4,7 @@
 
 #include "app/clipboard/clipboard_commands.h"
 #include "app/shell/app_state.h"
+#include "app/shell/appbar.h"
 #include "app/shell/tray_panel.h"
 #include "app/web/window_defs.h"
 #include "core/base/clock.h"
@@ -39,6 +40,7 @@ void on_window_event(App& app, WindowEvent& event) {
 void on_run_event(App& app, const RunEvent& event) {
   if (event.kind != RunEvent::Kind::exit) return;
   quitting.store(true);
+  if (auto appbar = app.states().get<Appbar>()) appbar->quit();
   if (auto state = app.states().get<AppState>()) {
     std::optional<ApiHandle> api;
     {

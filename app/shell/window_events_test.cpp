@@ -4,7 +4,9 @@
 
 #include "app/settings/temp_folder_for_test.h"
 #include "app/shell/app_state.h"
+#include "app/shell/fake_appbar_desktop.h"
 #include "app/shell/shell_test_support.h"
+#include "core/testing/desktop_services.h"
 
 namespace pivra {
 namespace {
@@ -54,7 +56,7 @@ TEST(WindowEvents, TheTrayPanelHidesWhenItLosesFocus) {
   EXPECT_TRUE(fake.shell->window_status("island").visible);
 }
 
-TEST(RunEvents, ExitSetsTheQuittingFlagAndStopsTheLocalApi) {
+TEST(RunEvents, ExitSetsTheQuittingFlagStopsTheLocalApiAndGivesTheStripBack) {
   TempFolder folder;
   test::FakeApp fake;
   StartupRecords records = load_startup_records(folder.path());
@@ -65,9 +67,23 @@ TEST(RunEvents, ExitSetsTheQuittingFlagAndStopsTheLocalApi) {
   ASSERT_TRUE(started.ok());
   records.state->api->handle = std::move(started->handle);
 
+  auto desktop = std::make_shared<test::FakeAppbarDesktop>();
+  auto appbar = std::make_shared<Appbar>(desktop);
+  fake.app->states().manage(appbar);
+  appbar->clean_up_stale_lock(folder / "appbar.lock");
+  Settings reserving;
+  reserving.appearance.reserve_space = true;
+  records.state->island->set_monitor(PlacementMonitor{true, 1, 0, 0, 1280, 800});
+  appbar->update(reserving, *records.state->island);
+  ASSERT_TRUE(test::wait_until([&] { return desktop->log_size() >= 4; }));
+  desktop->take_log();
+
   on_run_event(*fake.app, RunEvent{RunEvent::Kind::exit, 0});
   EXPECT_TRUE(app_quitting());
   EXPECT_FALSE(records.state->api->handle);
+  EXPECT_TRUE(test::wait_until([&] { return !appbar->thread_running(); }));
+  EXPECT_EQ(desktop->take_log(), (std::vector<std::string>{"remove 11", "stop guard 1", "destroy 11"}));
+  EXPECT_FALSE(std::filesystem::exists(folder / "appbar.lock"));
 }
 
 } // namespace

@@ -71,6 +71,9 @@ class WindowShell {
   // Focus. A window that is not focusable is shown and clicked without ever
   // becoming the active window.
   virtual bool set_window_focusable(std::string_view label, bool focusable) = 0;
+  // A click-through window takes no pointer input: clicks reach the windows
+  // beneath it.
+  virtual bool set_click_through(std::string_view label, bool through) = 0;
   virtual NativeWindowId native_window(std::string_view label) const = 0;
   virtual NativeWindowId foreground_window() const = 0;
   virtual bool activate_window(NativeWindowId window) = 0;

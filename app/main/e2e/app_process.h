@@ -87,6 +87,7 @@ class AppProcess {
   }
 
   bool started() const { return pid_ > 0 && out_fd_ >= 0; }
+  pid_t pid() const { return pid_; }
   const std::string& output() const { return output_; }
 
   // Reads output until it holds `text` or the time is up.
@@ -157,6 +158,31 @@ class AppProcess {
 // Defines report(text) in a page: a call of the unknown command "e2e <text>".
 const std::string kReport =
     "const report = (text) => window.__PIVRA__.invoke('e2e ' + text).catch(() => {}); ";
+
+// Runs `script` in the page of `window`, in a block of its own, with
+// `report` defined for it.
+inline void run_in_page(AppProcess& app, const std::string& window, const std::string& script) {
+  app.send_line(window + " { " + kReport + script + " }");
+}
+
+// A new number for telling a page's reports apart.
+inline std::string next_report_id() {
+  static int reports = 0;
+  return std::to_string(++reports);
+}
+
+// The text that a page expression gives, once the page has reported it;
+// "(no answer)" when it does not within 20 s.
+inline std::string ask_page(AppProcess& app, const std::string& window, const std::string& expression) {
+  const std::string id = next_report_id();
+  run_in_page(app, window, "report('answer [' + (" + expression + ") + '] for " + id + "')");
+  const std::string end = "] for " + id + " from " + window;
+  if (!app.wait_for_output(end, 20s)) return "(no answer)";
+  const std::string& output = app.output();
+  const std::size_t to = output.find(end);
+  const std::size_t from = output.rfind("command e2e answer [", to) + std::string("command e2e answer [").size();
+  return output.substr(from, to - from);
+}
 
 std::map<std::string, std::string> app_env(const TempDir& data, const TempDir& runtime) {
   chmod(runtime.path().c_str(), 0700);

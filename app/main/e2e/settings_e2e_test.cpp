@@ -59,11 +59,11 @@ class SettingsWindow {
   }
 
   // Runs a script in the page, in a block of its own; `report` is defined for it.
-  void run(const std::string& script) { app_.send_line("settings { " + kReport + script + " }"); }
+  void run(const std::string& script) { e2e::run_in_page(app_, "settings", script); }
 
   // Clicks the centre of the element that the expression gives, scrolled into view first.
   void click(const std::string& element) {
-    const std::string id = std::to_string(++queries_);
+    const std::string id = e2e::next_report_id();
     run("const e = " + element + "; e.scrollIntoView({block: 'center'}); const r = e.getBoundingClientRect(); " +
         "report('at ' + Math.round(r.x + r.width / 2) + ' ' + Math.round(r.y + r.height / 2) + ' for " + id + "')");
     const std::string end = " for " + id + " from settings";
@@ -90,22 +90,12 @@ class SettingsWindow {
   }
 
   // The text a page expression gives, once it has been reported.
-  std::string ask(const std::string& expression) {
-    const std::string id = std::to_string(++queries_);
-    run("report('answer [' + (" + expression + ") + '] for " + id + "')");
-    const std::string end = "] for " + id + " from settings";
-    if (!app_.wait_for_output(end, 20s)) return "(no answer)";
-    const std::string output = app_.output();
-    const std::size_t to = output.find(end);
-    const std::size_t from = output.rfind("command e2e answer [", to) + std::string("command e2e answer [").size();
-    return output.substr(from, to - from);
-  }
+  std::string ask(const std::string& expression) { return e2e::ask_page(app_, "settings", expression); }
 
  private:
   AppProcess& app_;
   const test::XServer& display_;
   std::string window_;
-  int queries_ = 0;
 };
 
 std::string row_with_label(const std::string& label) {
