@@ -204,11 +204,16 @@ TEST(IslandOnTheDesktop, PointerClicksFullScreenAndTheReservedStrip) {
   desktop.point_at(*pill);
   ASSERT_TRUE(app->wait_for_output("[pivra] event island-hover to island", 20s)) << app->output();
   ASSERT_TRUE(page_shows(*app, kIslandMode, "mode-expanded"));
-  std::optional<Point> button = centre_of(
-      *app, *origin, "[...document.querySelectorAll('.card-actions button')].find((b) => b.textContent === 'Allow')");
+  const std::string allow_button =
+      "[...document.querySelectorAll('.card-actions button')].find((b) => b.textContent === 'Allow')";
+  std::optional<Point> button = centre_of(*app, *origin, allow_button);
   ASSERT_TRUE(button);
+  // The click waits until the page itself sees the pointer on the button: only then does the
+  // island take pointer input there.
+  desktop.point_at(*button);
+  ASSERT_TRUE(page_shows(*app, allow_button + ".matches(':hover')", "true")) << app->output();
   desktop.click_at(*button);
-  ASSERT_TRUE(stream.wait_for("event: action.invoked\n", 20s)) << stream.received();
+  ASSERT_TRUE(stream.wait_for("event: action.invoked\n", 20s)) << stream.received() << app->output();
   EXPECT_TRUE(stream.wait_for(R"("activity_id":"perm","action_id":")" + allow.str(1) + "\"", 5s)) << stream.received();
 
   // With expand_on_hover off, pointing does nothing more and a click expands.
