@@ -6,6 +6,9 @@
 #   start_app BUILD [DATA]        sets app (its pid) and app_log; DATA is a
 #                                 data folder prepared beforehand
 #   wait_for COMMAND              a command that must succeed within 60 s
+#   start_session_bus, start_sound_server, start_paused_player
+#                                 the services the tests use, for pivra_app
+#                                 started afterwards
 
 work="$(mktemp -d)"
 mkdir -m 700 "$work/runtime"
@@ -56,4 +59,49 @@ start_app() {
     start_in_group "$app_log" "$build/app/pivra_app"
   app="${session_pids[-1]}"
   wait_for "grep -q 'command get_settings from island: replied' '$app_log'"
+}
+
+# A private session bus: sets DBUS_SESSION_BUS_ADDRESS.
+start_session_bus() {
+  set -m
+  dbus-daemon --config-file=/usr/share/dbus-1/session.conf --nofork --nopidfile --print-address=3 \
+    "--address=unix:dir=$work" 3>"$work/bus" >"$work/dbus.log" 2>&1 &
+  session_pids+=($!)
+  disown
+  set +m
+  wait_for "[[ -s '$work/bus' ]]"
+  export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/bus")"
+}
+
+# pulseaudio with a null sink and a null source as the defaults: sets
+# PULSE_SERVER.
+start_sound_server() {
+  mkdir -p "$work/pulse/runtime" "$work/pulse/home"
+  start_in_group "$work/pulse.log" env XDG_RUNTIME_DIR="$work/pulse/runtime" HOME="$work/pulse/home" \
+    DBUS_SESSION_BUS_ADDRESS= DISPLAY= \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes --use-pid-file=no \
+    -L "module-native-protocol-unix auth-anonymous=1 socket=$work/pulse/native" \
+    -L "module-null-sink sink_name=bench_sink" -L "module-null-source source_name=bench_source"
+  export PULSE_SERVER="unix:$work/pulse/native"
+  wait_for "pactl info"
+  pactl set-default-sink bench_sink
+  pactl set-default-source bench_source
+}
+
+# mpv with its MPRIS plug-in on the session bus, paused on a tagged track of
+# silence (ten minutes).
+start_paused_player() {
+  python3 - "$work/track.wav" <<'PY'
+import struct, sys
+def chunk(name, body):
+    return name + struct.pack('<I', len(body)) + body + (b'\0' if len(body) % 2 else b'')
+info = b'INFO' + chunk(b'INAM', b'Idle Song\0') + chunk(b'IART', b'Idle Artist\0') + chunk(b'IPRD', b'Idle Album\0')
+body = b'WAVE' + chunk(b'fmt ', struct.pack('<HHIIHH', 1, 1, 8000, 16000, 2, 16)) + chunk(b'LIST', info) \
+    + chunk(b'data', bytes(16000 * 600))
+open(sys.argv[1], 'wb').write(b'RIFF' + struct.pack('<I', len(body)) + body)
+PY
+  start_in_group "$work/mpv.log" mpv --no-config --script=/usr/lib/mpv-mpris/mpris.so --no-video --ao=null \
+    --no-terminal --pause "$work/track.wav"
+  wait_for "dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+    string:org.mpris.MediaPlayer2.mpv | grep -q true"
 }
