@@ -13,6 +13,7 @@ namespace {
 
 using test::HubFixture;
 using test::paired_device;
+using test::message_of;
 
 PhoneSession ready_session(std::string name, std::uint64_t at, std::vector<std::string> features = {}) {
   PhoneSession session;
@@ -21,12 +22,6 @@ PhoneSession ready_session(std::string name, std::uint64_t at, std::vector<std::
   session.ready = true;
   session.features = std::move(features);
   return session;
-}
-
-PhoneMessage message_of(std::string_view json) {
-  auto message = read_phone_message(json);
-  EXPECT_TRUE(message) << json;
-  return message ? *message : PhoneMessage{PhoneMessage::Ping{}};
 }
 
 TEST(PhoneHub, LiveStateFollowsTheNewestReadyPhone) {

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "app/phone/phone_bridge.h"
 #include "app/phone/phone_hub.h"
 #include "app/shell/async_runtime.h"
@@ -41,6 +43,14 @@ inline bool eventually(const std::function<bool()>& done, std::chrono::milliseco
     std::this_thread::sleep_for(10ms);
   }
   return true;
+}
+
+// A phone message from its JSON; a ping (and a failed expectation) when it
+// does not read.
+inline PhoneMessage message_of(std::string_view json) {
+  auto message = read_phone_message(json);
+  EXPECT_TRUE(message) << json;
+  return message ? *message : PhoneMessage{PhoneMessage::Ping{}};
 }
 
 // An end of a connection as the hub reports it: nullopt inside for orderly.

@@ -2,7 +2,11 @@
 // tests of other programs and the benchmarks drive them.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <fstream>
+
+#include "app/api/test_http_client.h"
 #include "core/testing/child_process.h"
 #include "core/testing/temp_folder.h"
 
@@ -48,6 +52,28 @@ TEST(TestHostPhoneMode, APhonePairsSendsAndIsSentTo) {
   EXPECT_EQ(phone.ask("ping"), "ok");  // the battery report has been handled
   EXPECT_NE(host.ask("list").find(R"("title":"Phone battery low","subtitle":"Pixel 8 · 9%")"), std::string::npos);
   EXPECT_NE(host.ask("phone-live").find(R"("battery":{"percent":9,"charging":false})"), std::string::npos);
+
+  // A phone notification is a card that API clients read like any other.
+  EXPECT_EQ(phone.ask(R"(send {"type":"notification","id":"n1","app":"Instagram","title":"Instagram","text":"Use 482 913 to verify your account"})"),
+            "ok");
+  EXPECT_EQ(phone.ask("ping"), "ok");
+  nlohmann::json api;
+  std::ifstream(data.path() / "api.json") >> api;
+  const std::string port = std::to_string(api["port"].get<int>());
+  test::TestConnection client(static_cast<std::uint16_t>(api["port"].get<int>()));
+  ASSERT_TRUE(client.send("GET /v1/activities HTTP/1.1\r\nHost: 127.0.0.1:" + port +
+                          "\r\nAuthorization: Bearer " + api["token"].get<std::string>() + "\r\n\r\n"));
+  const auto answer = client.read_answer(10s);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  const nlohmann::json listed = nlohmann::json::parse(answer->body);
+  const auto code = std::find_if(listed.begin(), listed.end(), [](const nlohmann::json& card) {
+    return card["title"] == "Code 482913";
+  });
+  ASSERT_NE(code, listed.end()) << answer->body;
+  EXPECT_EQ((*code)["source"], "pivra.phone");
+  EXPECT_EQ((*code)["subtitle"], "Instagram \u00b7 Instagram");
+  EXPECT_EQ((*code)["actions"][0]["label"], "Copy code");
 
   EXPECT_EQ(phone.ask("close"), "ok");
   std::string ends = "[]";

@@ -1,4 +1,5 @@
 #include "core/text/unicode.h"
+#include "core/text/words.h"
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
@@ -66,6 +67,14 @@ TEST(Unicode, ClassesAndCaseMapping) {
   EXPECT_EQ(to_lower("ÄBC \u0130"), "äbc i\u0307");
   EXPECT_EQ(to_upper("straße"), "STRASSE");
   EXPECT_EQ(ascii_lower("C:\\Tools\\ÄPivra.EXE"), "c:\\tools\\Äpivra.exe");
+}
+
+TEST(Unicode, SplitsAtRunsOfWhiteSpace) {
+  using Words = std::vector<std::string_view>;
+  EXPECT_EQ(split_at_white_space("\u3000 one\ttwo\u00A0\n three  "), (Words{"one", "two", "three"}));
+  EXPECT_EQ(split_at_white_space("a b c d", 2), (Words{"a", "b"}));
+  EXPECT_EQ(split_at_white_space("x\xFF\xC3 y"), (Words{"x\xFF\xC3", "y"}));  // broken bytes stay in their word
+  EXPECT_EQ(split_at_white_space(" \n"), Words{});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // checks and cuts (the command-line tool) link no ICU.
 #include "core/text/unicode.h"
 #include "core/text/utf8_decode.h"
+#include "core/text/words.h"
 
 namespace pivra {
 namespace utf8_detail {
@@ -183,6 +184,26 @@ std::string_view trim_white_space(std::string_view text) {
 }
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
+
+std::vector<std::string_view> split_at_white_space(std::string_view text, std::size_t limit) {
+  std::vector<std::string_view> words;
+  std::size_t start = std::string_view::npos;
+  std::size_t i = 0;
+  while (i < text.size() && words.size() < limit) {
+    const std::size_t at = i;
+    char32_t c = 0;
+    const bool white = next_code_point(text, i, c) && is_white_space(c);
+    if (i == at) ++i;  // an invalid byte is part of a word
+    if (white) {
+      if (start != std::string_view::npos) words.push_back(text.substr(start, at - start));
+      start = std::string_view::npos;
+    } else if (start == std::string_view::npos) {
+      start = at;
+    }
+  }
+  if (start != std::string_view::npos && words.size() < limit) words.push_back(text.substr(start, i - start));
+  return words;
+}
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);

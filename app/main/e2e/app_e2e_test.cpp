@@ -379,6 +379,22 @@ TEST(PivraApp, PhoneLinkSwitchedOnPairedAndSwitchedOffThroughThePages) {
   EXPECT_EQ(ask("ping"), "ok");
   ASSERT_TRUE(app.wait_for_output("command e2e live true E2E Phone from island", 20s)) << app.output();
 
+  // Text shared from the phone reaches the X11 clipboard.
+  EXPECT_EQ(ask(R"(send {"type":"share","text":"from the phone \u00e9"})"), "ok");
+  EXPECT_EQ(ask("ping"), "ok");
+  EXPECT_EQ(test::run_tool({"xclip", "-selection", "clipboard", "-o"}, display.env()).out, "from the phone \xC3\xA9");
+
+  // A notification titled with markup shows as its literal text and runs
+  // nothing.
+  const std::string markup = R"(<img src=x onerror=window.__ran=1><b>Bold</b>)";
+  EXPECT_EQ(ask(R"(send {"type":"notification","id":"m1","app":"Chat","title":")" + markup + R"("})"), "ok");
+  app.send_line("island { " + kReport +
+                "const look = () => document.body.textContent.includes('<b>Bold</b>') ? report('markup ' + "
+                "(document.querySelectorAll('img[src=\"x\"]').length + [...document.querySelectorAll('b')].filter("
+                "(b) => b.textContent === 'Bold').length) + ' ' + window.__ran) : setTimeout(look, 100);"
+                " look() }");
+  ASSERT_TRUE(app.wait_for_output("command e2e markup 0 undefined from island", 30s)) << app.output();
+
   // Switching off during a new offer: the connection ends orderly and the
   // status shows neither the bridge nor the offer.
   app.send_line("settings window.__PIVRA__.invoke('start_phone_pairing').then(() => window.__PIVRA__.invoke("
