@@ -4,6 +4,8 @@
 
 #include "app/phone/phone_bridge.h"
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 #include "app/phone/phone_cards.h"
@@ -282,8 +284,8 @@ TEST(PhoneBridge, PairingIsTakenUntilTheMillisecondTheWindowEnds) {
 
 TEST(PhoneBridge, RegistrationAnnouncesAndTheLoopAnswersInOrder) {
   BridgeFixture f({paired_device("pixel", 1, "Pixel 8")});
-  std::uint64_t now = 7000;
-  f.hub->clock = [&now] { return now; };
+  std::atomic<std::uint64_t> now{7000};  // read by the connection's thread
+  f.hub->clock = [&now] { return now.load(); };
   ASSERT_NE(f.start(), 0);
   f.take_events();
 
