@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
 # What pivra_app costs at rest: the whole program on a private virtual
-# display with a window manager, nobody touching anything, its CPU time per
-# thread (from /proc/<pid>/task) over a quiet interval, once for each state
-# asked for. The physical limit is no CPU time at all. Aims: the island
-# watcher under 0.3% of one core, the providers under 0.2%, the whole
-# application under 1%. The web views' processes are counted apart.
+# display with a window manager, nobody touching anything, once for each
+# state asked for. Over a quiet interval it reports, for pivra_app, each of
+# its web processes and the X server: CPU time as % of one core and wake-ups
+# per second (voluntary context switches of all their threads); the busiest
+# threads of pivra_app (the island watcher always); and the proportional set
+# size (PSS) of pivra_app with every process below it. The physical limit is
+# no CPU time and no wake-ups at all.
 #   scripts/bench-idle.sh [STATE...]     (BUILD=build-bench, SECONDS_IDLE=60)
+# Aims: at rest (default, status-32) the whole tree under 0.3% of one core
+# and under 1 wake-up/s; one animated card or theme under 5% including the
+# X server; the island watcher under 0.3%; the provider threads under 0.2%;
+# PSS under 200 MiB.
 # States (default: default):
-#   default          the settings of a first start
+#   default          the settings of a first start, no cards
+#   status-32        32 status cards, the island compact
+#   progress-busy    one progress card without a value (the turning ring)
+#   countdown        one countdown card of an hour (a ticking text)
+#   media-playing    not measurable here without a player: see the media test
+#   theme-NAME       theme NAME (midnight, graphite, frost, aurora, glass,
+#                    crystal, neon, tinted) with grain and glow on, no cards
 #   reserve-space    the strip at the top of the screen reserved
 #   follow-cursor    the island follows the cursor to its monitor
 #   full-screen      a full-screen window in front, the island hidden
@@ -15,8 +27,9 @@
 #                    session bus with a paused player, whose card shows; a
 #                    sound server)
 #   providers-off    the same services, every provider off
-# A feature adds its state as a function state_<name> (the state's name with
-# '-' as '_'), which prepares $data before the start or acts after it.
+# A feature adds its state as functions before_<name> and after_<name> (the
+# state's name with '-' as '_'): the first prepares $data before the start,
+# the second acts after it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,10 +38,13 @@ SECONDS_IDLE="${SECONDS_IDLE:-60}"
 states=("$@")
 [[ ${#states[@]} -gt 0 ]] || states=(default)
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD" --target pivra_app pivra_test_x_client >/dev/null
+if [[ -z "${NO_BUILD:-}" ]]; then
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$BUILD" --target pivra_app pivra pivra_test_x_client >/dev/null
+fi
 source scripts/desktop-session.sh
 start_desktop
+xvfb="${session_pids[0]}"
 
 # Settings of a state: KEY=VALUE with dotted keys and JSON values.
 write_settings() {
@@ -48,8 +64,27 @@ with open(path, "w") as out:
 PY
 }
 
+pivra() { PIVRA_DATA_DIR="$data" XDG_RUNTIME_DIR="$work/runtime" "$BUILD/app/bin/pivra" "$@" >/dev/null; }
+# The island has taken the list in, and any peek of a new card has ended.
+settle_cards() { sleep 6; }
+
 before_default() { :; }
 after_default() { :; }
+before_status_32() { :; }
+after_status_32() {
+  for i in $(seq 1 32); do pivra push "Status $i" --id "status-$i" -s "nothing moves"; done
+  settle_cards
+}
+before_progress_busy() { :; }
+after_progress_busy() {
+  pivra push "Copying" --id busy --template progress
+  settle_cards
+}
+before_countdown() { :; }
+after_countdown() {
+  pivra push "Tea" --id tea --countdown 1h
+  settle_cards
+}
 before_reserve_space() { write_settings appearance.reserve_space=true; }
 after_reserve_space() { wait_for "[[ -s '$data/appbar.lock' ]]"; }
 before_follow_cursor() { write_settings appearance.follow_cursor=true; }
@@ -61,7 +96,6 @@ after_full_screen() {
   wmctrl -r bench-full-screen -b add,fullscreen
   wait_for "! xdotool search --onlyvisible --name '^Pivra\$'"
 }
-
 # The services of the providers' states, started once for both.
 provider_services() {
   [[ -n "${PULSE_SERVER:-}" ]] && return
@@ -78,18 +112,53 @@ before_providers_off() {
     features.downloads=false weather.enabled=false focus.from_calendar=false
 }
 after_providers_off() { :; }
+for theme in midnight graphite frost aurora glass crystal neon tinted; do
+  eval "before_theme_$theme() { write_settings appearance.theme='\"$theme\"' appearance.grain='\"fine\"' appearance.glow=50; }"
+  eval "after_theme_$theme() { :; }"
+done
 
-# tid, name, utime + stime in clock ticks, voluntary switches (wake-ups);
-# the threads of the web views' processes are named "web view".
-threads() {
-  for task in /proc/"$app"/task/* $(for child in $(pgrep -P "$app" || true); do echo /proc/"$child"/task/*; done); do
-    [[ -r "$task/stat" ]] || continue
-    local name="web view"
-    [[ "$task" == /proc/"$app"/* ]] && name="$(cat "$task/comm")"
-    printf '%s\t%s\t%s\t%s\n' "${task##*/}" "$name" \
-      "$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "$task/stat" 2>/dev/null)" \
-      "$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status" 2>/dev/null)"
+# pivra_app and every process below it.
+tree_of() {
+  local pids=("$1") i=0
+  while [[ $i -lt ${#pids[@]} ]]; do
+    local children
+    children=$(cat /proc/"${pids[$i]}"/task/*/children 2>/dev/null || true)
+    for child in $children; do pids+=("$child"); done
+    i=$((i + 1))
   done
+  echo "${pids[@]}"
+}
+
+# pid, tid, process name, the process's utime + stime in clock ticks, the
+# thread's voluntary switches: one line a thread.
+processes() {
+  for pid in "$@"; do
+    [[ -r /proc/$pid/stat ]] || continue
+    local name ticks
+    name=$(cat /proc/"$pid"/comm)
+    ticks=$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' /proc/"$pid"/stat)
+    for task in /proc/"$pid"/task/*; do
+      printf '%s\t%s\t%s\t%s\t%s\n' "$pid" "${task##*/}" "$name" "$ticks" \
+        "$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status" 2>/dev/null || echo 0)"
+    done
+  done
+}
+
+# tid, name, utime + stime in clock ticks of pivra_app's threads
+threads() {
+  for task in /proc/"$app"/task/*; do
+    [[ -r "$task/stat" ]] || continue
+    printf '%s\t%s\t%s\n' "${task##*/}" "$(cat "$task/comm")" \
+      "$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "$task/stat")"
+  done
+}
+
+pss_kib() {
+  local total=0
+  for pid in "$@"; do
+    total=$((total + $(awk '/^Pss:/ { print $2 }' /proc/"$pid"/smaps_rollup 2>/dev/null || echo 0)))
+  done
+  echo "$total"
 }
 
 echo "pivra_app at rest for ${SECONDS_IDLE} s per state ($(nproc) CPUs, load $(cut -d' ' -f1 /proc/loadavg))"
@@ -102,31 +171,47 @@ for state in "${states[@]}"; do
   "before_$name"
   start_app "$BUILD" "$data"
   "after_$name"
-  sleep 2  # start-up settles
-  threads >"$work/before"
+  sleep 3  # start-up settles
+  read -r -a tree <<<"$(tree_of "$app")"
+  processes "${tree[@]}" "$xvfb" >"$work/before"
+  threads >"$work/threads-before"
   sleep "$SECONDS_IDLE"
-  threads >"$work/after"
+  processes "${tree[@]}" "$xvfb" >"$work/after"
+  threads >"$work/threads-after"
+  pss=$(pss_kib "${tree[@]}")
   echo
   echo "state: $state"
-  printf '  %-18s %8s %10s %12s\n' thread ticks "% of core" "wake-ups/s"
-  awk -F'\t' -v hz="$hz" -v s="$SECONDS_IDLE" '
-    function line(name, t, w) { printf "  %-18s %8d %9.3f%% %12.1f\n", name, t, 100 * t / (hz * s), w / s }
-    NR == FNR { ticks[$1] = $3; wakes[$1] = $4; next }
-    !($1 in ticks) { next }
-    $2 == "web view" { web += $3 - ticks[$1]; web_w += $4 - wakes[$1]; next }
+  printf '  %-22s %8s %10s %12s\n' process ticks "% of core" "wake-ups/s"
+  # A thread that ended meanwhile is left out; one that began counts from 0.
+  awk -F'\t' -v hz="$hz" -v s="$SECONDS_IDLE" -v xvfb="$xvfb" '
+    NR == FNR { ticks[$1] = $4; wakes[$2] = $5; next }
     {
-      t = $3 - ticks[$1]; w = $4 - wakes[$1]; total += t; total_w += w
-      if ($2 ~ /^pivra-(media|volume|battery|microphon|meetings|camera|keyboard|weather|bluetoot|downloads)$/) {
-        providers += t; providers_w += w
-      }
-      if (t > 0 || $2 ~ /^pivra-island/) line($2, t, w)
+      if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1; name[$1] = $3; t[$1] = $4 - ticks[$1] }
+      w[$1] += $5 - wakes[$2]
     }
     END {
-      line("provider threads", providers, providers_w)
-      printf "  %-18s %8d %9.3f%% %12.1f   (limit 0)\n", "whole application", total, 100 * total / (hz * s), total_w / s
-      line("web views", web, web_w)
+      for (i = 1; i <= n; i++) {
+        p = order[i]
+        printf "  %-22s %8d %9.3f%% %12.2f\n", name[p], t[p], 100 * t[p] / (hz * s), w[p] / s
+        if (p != xvfb) { tree_t += t[p]; tree_w += w[p] }
+        all_t += t[p]
+      }
+      printf "  %-22s %8d %9.3f%% %12.2f\n", "whole tree", tree_t, 100 * tree_t / (hz * s), tree_w / s
+      printf "  %-22s %8d %9.3f%%\n", "tree and X server", all_t, 100 * all_t / (hz * s)
     }
   ' "$work/before" "$work/after"
+  printf '  %-22s %8s %10s\n' "pivra_app thread" ticks "% of core"
+  awk -F'\t' -v hz="$hz" -v s="$SECONDS_IDLE" '
+    NR == FNR { ticks[$1] = $3; next }
+    !($1 in ticks) { next }
+    {
+      t = $3 - ticks[$1]
+      if ($2 ~ /^pivra-(media|volume|battery|microphon|meetings|camera|keyboard|weather|bluetoot|downloads)$/) providers += t
+      if (t > 0 || $2 ~ /^pivra-island/) printf "  %-22s %8d %9.3f%%\n", $2, t, 100 * t / (hz * s)
+    }
+    END { printf "  %-22s %8d %9.3f%%\n", "provider threads", providers, 100 * providers / (hz * s) }
+  ' "$work/threads-before" "$work/threads-after"
+  awk -v kib="$pss" -v n="${#tree[@]}" 'BEGIN { printf "  %-22s %8.1f MiB (%d processes)\n", "PSS of the tree", kib / 1024, n }' 
   kill -KILL -- "-$app" 2>/dev/null || true
   wait_for "! kill -0 $app"
 done

@@ -11,20 +11,19 @@ import { open_reply, use_open_reply } from "./typing_holds";
 
 interface Props {
   activity: Activity;
-  now: number;
   lyrics: LyricLine[] | null;
 }
 
-export function ActivityCard({ activity, now, lyrics }: Props) {
+export function ActivityCard({ activity, lyrics }: Props) {
   switch (card_kind(activity)) {
     case "media":
-      return <MediaCard activity={activity} now={now} lyrics={lyrics} />;
+      return <MediaCard activity={activity} lyrics={lyrics} />;
     case "level":
       return <LevelCard activity={activity} />;
     case "memo":
-      return <MemoCard activity={activity} now={now} />;
+      return <MemoCard activity={activity} />;
     case "generic":
-      return <GenericCard activity={activity} now={now} />;
+      return <GenericCard activity={activity} />;
   }
 }
 
@@ -34,7 +33,7 @@ function press(activity: Activity, action_id: string) {
   else invoke_logged("invoke_action", { activityId: activity.id, actionId: action_id });
 }
 
-function GenericCard({ activity, now }: { activity: Activity; now: number }) {
+function GenericCard({ activity }: { activity: Activity }) {
   const replying = use_open_reply() === activity.id;
   const actions = activity.actions ?? [];
   return (
@@ -43,12 +42,12 @@ function GenericCard({ activity, now }: { activity: Activity; now: number }) {
       <div className="card-body">
         <div className="card-head">
           <span className="card-title">{activity.title}</span>
-          <TrailingInfo activity={activity} now={now} compact={false} />
+          <TrailingInfo activity={activity} compact={false} />
         </div>
         {activity.subtitle ? <div className="card-sub">{activity.subtitle}</div> : null}
         {activity.template === "progress" && <ProgressBar value={activity.progress} />}
         {replying ? (
-          <ReplyBox activity={activity} now={now} />
+          <ReplyBox activity={activity} />
         ) : (
           actions.length > 0 && (
             <div className="card-actions">

@@ -1,6 +1,8 @@
 import { AnimatePresence, motion } from "motion/react";
 import { media_position } from "../shared/format";
+import { use_ticking_now } from "../shared/hooks";
 import { LeadingIcon, ProgressBar, TrailingInfo } from "./card_parts";
+import { media_tick_plan } from "./card_rules";
 import type { Activity, LyricLine } from "./island_types";
 import { lyric_at } from "./lyrics";
 
@@ -15,12 +17,13 @@ export function current_lyric(activity: Activity, now: number, lyrics: LyricLine
 
 interface Props {
   activity: Activity;
-  now: number;
   others: number;
   lyrics: LyricLine[] | null;
 }
 
-export function CompactView({ activity, now, others, lyrics }: Props) {
+export function CompactView({ activity, others, lyrics }: Props) {
+  // Only a playing track with lyrics changes its row as time passes.
+  const now = use_ticking_now(activity.template === "media" && lyrics ? media_tick_plan(activity) : null);
   if (activity.template === "level") {
     return (
       <div className={`compact compact-level state-${activity.state}`}>
@@ -45,7 +48,7 @@ export function CompactView({ activity, now, others, lyrics }: Props) {
           </motion.span>
         </AnimatePresence>
       )}
-      <TrailingInfo activity={activity} now={now} compact />
+      <TrailingInfo activity={activity} compact />
       {others > 0 && <span className="badge">+{others}</span>}
     </div>
   );

@@ -1,13 +1,12 @@
 import { Coffee, Cpu, MemoryStick, Moon, StickyNote } from "lucide-react";
-import { format_clock } from "../shared/format";
 import type { PhoneLive, Settings } from "../shared/types";
+import { ClockText } from "./ClockText";
 import { BatteryGlyph, PhoneGlyph, WeatherGlyph } from "./Glyphs";
 import type { SystemStatus, ToolsStatus } from "./island_types";
 import type { IdleFigures } from "./number_texts";
 
 interface Props {
   settings: Settings;
-  now: number;
   system: SystemStatus;
   tools: ToolsStatus;
   phone: PhoneLive;
@@ -15,7 +14,7 @@ interface Props {
   figures: IdleFigures | null;
 }
 
-export function IdleView({ settings, now, system, tools, phone, pinned_note, figures }: Props) {
+export function IdleView({ settings, system, tools, phone, pinned_note, figures }: Props) {
   if (settings.idle_style === "minimal" || settings.idle_style === "hidden") return <div className="idle-strip" />;
   const flags = tools.dnd || tools.keep_awake;
   const anything = settings.show_clock || system.battery || flags || system.weather || phone.connected || pinned_note || figures;
@@ -28,7 +27,7 @@ export function IdleView({ settings, now, system, tools, phone, pinned_note, fig
   }
   return (
     <div className="idle-row">
-      {settings.show_clock && <span className="idle-clock nums">{format_clock(new Date(now), settings.use_24h_clock)}</span>}
+      {settings.show_clock && <ClockText use_24h={settings.use_24h_clock} />}
       {flags && (
         <span className="idle-flags">
           {tools.dnd && <Moon size={13} aria-label="Do not disturb" />}

@@ -1,25 +1,19 @@
-import { format_clock } from "../shared/format";
 import type { PhoneLive } from "../shared/types";
+import { DateAndClock } from "./ClockText";
 import { BatteryGlyph, PhoneGlyph, WeatherGlyph } from "./Glyphs";
 import type { SystemStatus } from "./island_types";
 
 interface Props {
-  now: number;
   use_24h: boolean;
   live: number;
   system: SystemStatus;
   phone: PhoneLive;
 }
 
-export function IslandHeader({ now, use_24h, live, system, phone }: Props) {
-  const date = new Date(now);
+export function IslandHeader({ use_24h, live, system, phone }: Props) {
   return (
     <div className="island-header">
-      <span>
-        {date.toLocaleDateString(undefined, { weekday: "short", day: "numeric", month: "short" })}
-        {" · "}
-        <span className="nums">{format_clock(date, use_24h)}</span>
-      </span>
+      <DateAndClock use_24h={use_24h} />
       <span className="header-right">
         {live > 0 && <span className="accent">{live} live</span>}
         {system.weather && <WeatherGlyph weather={system.weather} muted />}

@@ -10,7 +10,6 @@ import {
   hover_grow_padding,
   island_transition,
   use_event,
-  use_now,
   use_settings,
 } from "../shared/hooks";
 import { size_scale } from "../shared/defaults";
@@ -54,7 +53,6 @@ export function IslandPage() {
   const [tab, set_tab] = useState<IslandTab>("live");
   const feeds = use_island_feeds(settings, set_tab);
   use_peek_timer(feeds.peek_id, feeds.clear_peek, PEEK_MS);
-  const now = use_now(true, 1000);
 
   // Hover: the native watcher's raw state, applied after the hover delay or the collapse grace.
   const [raw_hover, set_raw_hover] = useState(false);
@@ -106,14 +104,15 @@ export function IslandPage() {
 
   const on_toggle = useCallback(() => dispatch_toggle({ type: "toggle", expanded: mode_ref.current === "expanded" }), []);
   use_event("island-toggle", on_toggle);
+  // Listened to for the page's life (closing a closed toggle changes nothing): a listener added
+  // only once the island shows open would miss an Escape pressed before the effect ran.
   useEffect(() => {
-    if (!toggle.open) return;
     const on_key = (e: KeyboardEvent) => {
       if (e.key === "Escape" && !is_text_target(e.target)) dispatch_toggle({ type: "close" });
     };
     document.addEventListener("keydown", on_key);
     return () => document.removeEventListener("keydown", on_key);
-  }, [toggle.open]);
+  }, []);
 
   const on_typing_ended = useCallback(() => {
     end_calc_typing(false);
@@ -154,7 +153,6 @@ export function IslandPage() {
     view = (
       <IdleView
         settings={settings}
-        now={now}
         system={feeds.system}
         tools={feeds.tools}
         phone={feeds.phone}
@@ -163,11 +161,11 @@ export function IslandPage() {
       />
     );
   } else if (mode === "compact" && choice.focus) {
-    view = <CompactView activity={choice.focus} now={now} others={feeds.activities.length - 1} lyrics={lyrics} />;
+    view = <CompactView activity={choice.focus} others={feeds.activities.length - 1} lyrics={lyrics} />;
   } else if (mode === "peek" && choice.focus) {
     view = (
       <div className="expanded peek">
-        <ActivityCard activity={choice.focus} now={now} lyrics={lyrics} />
+        <ActivityCard activity={choice.focus} lyrics={lyrics} />
       </div>
     );
   } else {
@@ -175,7 +173,6 @@ export function IslandPage() {
     view = (
       <div className="expanded">
         <IslandHeader
-          now={now}
           use_24h={settings.use_24h_clock}
           live={feeds.activities.length}
           system={feeds.system}
@@ -191,7 +188,7 @@ export function IslandPage() {
           ) : (
             <>
               {choice.list.slice(0, MAX_VISIBLE_CARDS).map((a) => (
-                <ActivityCard key={a.id} activity={a} now={now} lyrics={lyrics} />
+                <ActivityCard key={a.id} activity={a} lyrics={lyrics} />
               ))}
               {more && <div className="more-line">{more}</div>}
             </>

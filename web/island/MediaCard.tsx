@@ -1,7 +1,9 @@
 import { AnimatePresence, motion } from "motion/react";
 import { Pause, Play, SkipBack, SkipForward } from "lucide-react";
 import { format_elapsed, media_position } from "../shared/format";
+import { use_ticking_now } from "../shared/hooks";
 import { LeadingIcon, ProgressBar } from "./card_parts";
+import { media_tick_plan } from "./card_rules";
 import { LYRIC_ENTER } from "./CompactView";
 import { invoke_logged } from "../shared/invoke_logged";
 import type { Activity, LyricLine } from "./island_types";
@@ -9,11 +11,11 @@ import { lyric_at } from "./lyrics";
 
 interface Props {
   activity: Activity;
-  now: number;
   lyrics: LyricLine[] | null;
 }
 
-export function MediaCard({ activity, now, lyrics }: Props) {
+export function MediaCard({ activity, lyrics }: Props) {
+  const now = use_ticking_now(media_tick_plan(activity));
   const media = activity.media;
   const playing = media?.playing === true;
   const position = media ? media_position(media, activity.updated_at, now) : null;

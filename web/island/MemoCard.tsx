@@ -1,4 +1,6 @@
 import { Mic } from "lucide-react";
+import { use_ticking_now } from "../shared/hooks";
+import { elapsed_seconds } from "../shared/ticks";
 import { invoke_logged } from "../shared/invoke_logged";
 import type { Activity } from "./island_types";
 import { meter_segment_colour } from "./card_rules";
@@ -7,9 +9,11 @@ import { duration_clock_text, lit_segments } from "./number_texts";
 
 const SEGMENTS = 14;
 
-export function MemoCard({ activity, now }: { activity: Activity; now: number }) {
+export function MemoCard({ activity }: { activity: Activity }) {
   const status = use_native_state(memo_state_store);
-  const start = status.started_at ?? activity.started_at ?? now;
+  const known_start = status.started_at ?? activity.started_at;
+  const now = use_ticking_now(typeof known_start === "number" ? elapsed_seconds(known_start) : null);
+  const start = known_start ?? now;
   const lit = status.recording ? lit_segments(status.level, SEGMENTS) : 0;
   return (
     <div className="card memo-card state-error tpl-status">

@@ -7,13 +7,11 @@ import { close_reply, send_reply } from "./typing_holds";
 export const REPLY_MAX = 2000;
 const RENEW_WITHIN_MS = 120_000;
 
-export function ReplyBox({ activity, now }: { activity: Activity; now: number }) {
+export function ReplyBox({ activity }: { activity: Activity }) {
   const [text, set_text] = useState("");
   const [error, set_error] = useState<string | null>(null);
   const [sending, set_sending] = useState(false);
   const field = useRef<HTMLTextAreaElement>(null);
-  const now_ref = useRef(now);
-  now_ref.current = now;
 
   useEffect(() => {
     field.current?.focus();
@@ -24,7 +22,7 @@ export function ReplyBox({ activity, now }: { activity: Activity; now: number })
   // A phone card close to expiring is kept alive while the user types.
   useEffect(() => {
     const expires = activity.expires_at;
-    if (typeof expires === "number" && expires - now_ref.current < RENEW_WITHIN_MS) {
+    if (typeof expires === "number" && expires - Date.now() < RENEW_WITHIN_MS) {
       invoke_quietly("phone_reply_open", { activityId: activity.id });
     }
   }, [activity.id, activity.expires_at]);

@@ -1,8 +1,9 @@
 // Small parts shared by the compact view, the cards and the tour: icons, trailing element, bars.
 import { Bell, Check, X } from "lucide-react";
 import { clamp_unit, percent_text } from "../shared/format";
+import { use_ticking_now } from "../shared/hooks";
 import { BUILTIN_ICONS, BUILTIN_ICON_NAMES, STATE_ICONS } from "./builtin_icons";
-import { icon_drawing, trailing_info } from "./card_rules";
+import { icon_drawing, trailing_info, trailing_tick_plan } from "./card_rules";
 import type { Activity, ActivityState } from "./island_types";
 
 const TINTED_STATES = new Set<ActivityState>(["success", "warning", "error", "info"]);
@@ -86,7 +87,9 @@ export function ProgressBar({ value, extra }: { value: number | null | undefined
   );
 }
 
-export function TrailingInfo({ activity, now, compact }: { activity: Activity; now: number; compact: boolean }) {
+// Renders again only when its own text changes (a countdown or elapsed time), not with the island.
+export function TrailingInfo({ activity, compact }: { activity: Activity; compact: boolean }) {
+  const now = use_ticking_now(trailing_tick_plan(activity));
   const t = trailing_info(activity, now, compact);
   switch (t.kind) {
     case "equaliser":

@@ -1,5 +1,14 @@
 import { describe, expect, it } from "vitest";
-import { card_kind, icon_drawing, meter_segment_colour, opens_reply_box, trailing_info } from "./card_rules";
+import { next_tick } from "../shared/ticks";
+import {
+  card_kind,
+  icon_drawing,
+  media_tick_plan,
+  meter_segment_colour,
+  opens_reply_box,
+  trailing_info,
+  trailing_tick_plan,
+} from "./card_rules";
 import { activity } from "./test_activities";
 
 const NOW = 1_700_000_100_000;
@@ -25,6 +34,51 @@ describe("trailing_info", () => {
     { name: "a plain status card has nothing", fields: {}, compact: true, trailing: { kind: "none" } },
   ] as const)("$name", ({ fields, compact, trailing }) => {
     expect(trailing_info(activity("x", fields as never), NOW, compact)).toEqual(trailing);
+  });
+});
+
+// A card renders again only at its plan's ticks, so the plan must name every instant at which the
+// trailing element changes, and only those.
+describe("trailing_tick_plan", () => {
+  it.each([
+    { name: "a countdown", fields: { template: "countdown", ends_at: NOW + 61_001 } },
+    { name: "a countdown in its last second", fields: { template: "countdown", ends_at: NOW + 400 } },
+    { name: "a countdown past its end", fields: { template: "countdown", ends_at: NOW - 5000 } },
+    { name: "a countdown without ends_at", fields: { template: "countdown", started_at: NOW - 65_250 } },
+    { name: "elapsed time", fields: { started_at: NOW - 3_723_300 } },
+    { name: "a start in the future", fields: { started_at: NOW + 10_500 } },
+    { name: "success over a start", fields: { state: "success", started_at: NOW - 1000 } },
+    { name: "an alert over a start", fields: { template: "alert", started_at: NOW - 1000 } },
+    { name: "progress over a start", fields: { template: "progress", started_at: NOW - 1000 } },
+    { name: "a status card in error with a start", fields: { state: "error", started_at: NOW - 1500 } },
+    { name: "media over a start", fields: { template: "media", media: { playing: true }, started_at: NOW - 1000 } },
+    { name: "a plain status card", fields: {} },
+  ] as const)("$name", ({ fields }) => {
+    const a = activity("x", fields as never);
+    const text_at = (t: number) => JSON.stringify(trailing_info(a, t, false));
+    const plan = trailing_tick_plan(a);
+    const next = plan && next_tick(NOW, plan);
+    if (next === null || next === undefined) {
+      expect(text_at(NOW + 3_600_000)).toBe(text_at(NOW));
+      return;
+    }
+    expect(text_at(next - 1)).toBe(text_at(NOW));
+    expect(text_at(next)).not.toBe(text_at(NOW));
+    const after = next_tick(next, plan!);
+    if (after !== null) expect(text_at(after)).not.toBe(text_at(next));
+  });
+});
+
+describe("media_tick_plan", () => {
+  const track = (media: object) => activity("m", { template: "media", updated_at: NOW - 2300, media } as never);
+  it.each([
+    { name: "playing: the next whole second of the position", media: { playing: true, position_ms: 10_000, duration_ms: 60_000 }, next: NOW + 700 },
+    { name: "playing at its end: still", media: { playing: true, position_ms: 59_000, duration_ms: 60_000 }, next: null },
+    { name: "paused: still", media: { playing: false, position_ms: 10_000 }, next: null },
+    { name: "no position: still", media: { playing: true }, next: null },
+  ])("$name", ({ media, next }) => {
+    const plan = media_tick_plan(track(media));
+    expect(plan === null ? null : next_tick(NOW, plan)).toBe(next);
   });
 });
 

@@ -1,6 +1,7 @@
 // The rules behind the cards' small parts: which trailing element a card shows and how its icon
 // is drawn. The views only render what these return.
 import { format_countdown, format_elapsed, percent_text } from "../shared/format";
+import { countdown_seconds, elapsed_seconds, type TickPlan } from "../shared/ticks";
 import type { Activity, ActivityState } from "./island_types";
 
 export type Trailing =
@@ -28,6 +29,27 @@ export function trailing_info(a: Activity, now: number, compact: boolean): Trail
   if (a.template === "alert") return { kind: "bell", state: a.state };
   if (present(a.started_at)) return { kind: "text", text: format_elapsed(now - a.started_at) };
   return { kind: "none" };
+}
+
+// When the trailing text of `trailing_info` changes: a countdown every second until it ends,
+// elapsed time every second from its start; every other trailing element stands still.
+export function trailing_tick_plan(a: Activity): TickPlan | null {
+  if (a.template === "media") return null;
+  if (a.template === "countdown" && present(a.ends_at)) return countdown_seconds(a.ends_at);
+  if (a.template === "progress" || a.state === "success" || a.template === "alert") return null;
+  if (a.state === "error" && a.template !== "status") return null;
+  if (present(a.started_at)) return elapsed_seconds(a.started_at);
+  return null;
+}
+
+// A playing track's position moves a second at a time from where it was reported, up to its end.
+export function media_tick_plan(a: Activity): TickPlan | null {
+  const media = a.media;
+  if (!media?.playing || !present(media.position_ms)) return null;
+  // The position as if the track had started at `start`, stopping at its end.
+  const start = a.updated_at - media.position_ms;
+  const plan = elapsed_seconds(start);
+  return present(media.duration_ms) ? { ...plan, until: start + media.duration_ms } : plan;
 }
 
 export type IconDrawing =

@@ -1,7 +1,8 @@
 // The page runtime shared by the island, settings and tray pages.
-import { useEffect, useState, useSyncExternalStore } from "react";
+import { useEffect, useReducer, useSyncExternalStore } from "react";
 import { follow_event } from "./follow_event";
 import { create_settings_store } from "./settings_store";
+import { next_tick, type TickPlan } from "./ticks";
 import { apply_theme } from "./theme";
 import type { Settings } from "./types";
 import "./runtime.css";
@@ -12,6 +13,7 @@ export { DEFAULT_APPEARANCE, DEFAULT_PHONE_LIVE, DEFAULT_SETTINGS, SIZE_SCALE, T
 export * from "./format";
 export * from "./motion_presets";
 export * from "./theme";
+export * from "./ticks";
 export type * from "./types";
 
 // The page's one copy of the settings. A page that wants more than the defaults of connect
@@ -38,13 +40,40 @@ export function use_event<T = unknown>(event: string, handler: (payload: T) => v
   useEffect(() => follow_event(event, handler), [event]);
 }
 
-export function use_now(active: boolean, period_ms = 1000): number {
-  const [now, set_now] = useState(() => Date.now());
+// Whether the page is on screen: a hidden window's page is told so by the web view.
+function subscribe_visibility(changed: () => void): () => void {
+  document.addEventListener("visibilitychange", changed);
+  return () => document.removeEventListener("visibilitychange", changed);
+}
+
+export function use_page_visible(): boolean {
+  return useSyncExternalStore(subscribe_visibility, () => document.visibilityState !== "hidden");
+}
+
+// The time for a view that shows it: the view renders again exactly when the shown text changes
+// (`plan`, see ticks.ts), never between, and not at all while the page is hidden; it catches up
+// when the page is shown again. No plan: the time of the render, with no ticks.
+export function use_ticking_now(plan: TickPlan | null): number {
+  const [, tick] = useReducer((n: number) => n + 1, 0);
+  const visible = use_page_visible();
+  const period = plan?.period;
+  const anchor = plan?.anchor;
+  const since = plan?.since;
+  const until = plan?.until;
   useEffect(() => {
-    if (!active) return;
-    set_now(Date.now());
-    const timer = setInterval(() => set_now(Date.now()), period_ms);
-    return () => clearInterval(timer);
-  }, [active, period_ms]);
-  return now;
+    if (period === undefined || anchor === undefined || !visible) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const arm = () => {
+      const now = Date.now();
+      const next = next_tick(now, { period, anchor, since, until });
+      if (next === null) return;
+      timer = setTimeout(() => {
+        tick();
+        arm();
+      }, next - now);
+    };
+    arm();
+    return () => clearTimeout(timer);
+  }, [period, anchor, since, until, visible]);
+  return Date.now();
 }
