@@ -17,7 +17,6 @@
 #   status-32        32 status cards, the island compact
 #   progress-busy    one progress card without a value (the turning ring)
 #   countdown        one countdown card of an hour (a ticking text)
-#   media-playing    not measurable here without a player: see the media test
 #   theme-NAME       theme NAME (midnight, graphite, frost, aurora, glass,
 #                    crystal, neon, tinted) with grain and glow on, no cards
 #   reserve-space    the strip at the top of the screen reserved
@@ -113,7 +112,7 @@ before_providers_off() {
 }
 after_providers_off() { :; }
 for theme in midnight graphite frost aurora glass crystal neon tinted; do
-  eval "before_theme_$theme() { write_settings appearance.theme='\"$theme\"' appearance.grain='\"fine\"' appearance.glow=50; }"
+  eval "before_theme_$theme() { write_settings theme='\"$theme\"' appearance.grain='\"fine\"' appearance.glow=50; }"
   eval "after_theme_$theme() { :; }"
 done
 

@@ -281,6 +281,8 @@ class GtkShell : public WindowShell {
   PageCalls* calls_ = nullptr;
   WindowEventHandler on_window_event_;
   WebKitWebContext* web_context_ = nullptr;
+  // Pages are painted without GL compositing when GL would run on the processor.
+  bool paint_without_compositing_ = false;
   std::vector<std::unique_ptr<WebWindow>> windows_;
   GdkPixbuf* default_icon_ = nullptr;  // kept for the life of the process
   std::unique_ptr<TrayIcon> tray_;
@@ -318,6 +320,7 @@ bool GtkShell::window_op(std::string_view label, WindowOp op) {
 
 void GtkShell::create_windows() {
   web_context_ = webkit_web_context_new_ephemeral();
+  paint_without_compositing_ = x11_without_direct_rendering(gdk_display_get_default());
   webkit_web_context_register_uri_scheme(web_context_, std::string(kAppScheme).c_str(), on_scheme_request, this,
                                          nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
@@ -398,11 +401,27 @@ void GtkShell::build_window(const WindowDef& def) {
                    w);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler.c_str(), nullptr);
 
+  // Every page shares the first one's web process: one process serves all
+  // windows, and a window that is never shown adds only its page to it.
+  WebKitWebView* related = nullptr;
+  for (const auto& other : windows_) {
+    if (other.get() != w && other->view) {
+      related = other->view;
+      break;
+    }
+  }
   auto* view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", manager, nullptr));
+      related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", manager, nullptr)
+              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", manager,
+                             nullptr));
   g_object_unref(manager);
   w->view = view;
   WebKitSettings* settings = webkit_web_view_get_settings(view);
+  // Software GL composites every frame of an animation at full size, many
+  // times the cost of painting only what changed.
+  if (paint_without_compositing_) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, tracing());

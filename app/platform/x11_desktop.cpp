@@ -147,4 +147,13 @@ std::uint64_t x11_window_id(GdkWindow* window) {
   return static_cast<std::uint64_t>(gdk_x11_window_get_xid(window));
 }
 
+bool x11_without_direct_rendering(GdkDisplay* display) {
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
+  Display* x = gdk_x11_display_get_xdisplay(display);
+  int opcode = 0;
+  int event = 0;
+  int error = 0;
+  return !XQueryExtension(x, "DRI3", &opcode, &event, &error) && !XQueryExtension(x, "DRI2", &opcode, &event, &error);
+}
+
 } // namespace pivra

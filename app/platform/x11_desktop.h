@@ -36,4 +36,10 @@ bool x11_activate_window(GdkDisplay* display, std::uint64_t window);
 // The X window of a realised GDK window; 0 for none or another backend.
 std::uint64_t x11_window_id(GdkWindow* window);
 
+// True when the X server offers no direct rendering (neither DRI3 nor DRI2):
+// GL then runs on the processor (Xvfb, VNC servers, a remote display), and
+// pages drawn through it cost far more than pages painted without it. False
+// for another backend.
+bool x11_without_direct_rendering(GdkDisplay* display);
+
 } // namespace pivra

@@ -10,6 +10,7 @@ import type { Activity } from "../island/island_types";
 import { start_asset_server, type AssetServer } from "./asset_server";
 import { launch_chromium, open_page, type Browser, type LoadedPage } from "./chromium";
 import { ISLAND_REPLIES } from "./island_replies";
+import { RECORD_COMMITS } from "./react_commits";
 import type { StubConfig } from "./stub_bridge.js";
 
 let server: AssetServer;
@@ -48,6 +49,8 @@ interface Options {
   // A fake clock is installed on the whole browser context, so the tests that want one bring
   // their own browser.
   clock_browser?: Browser;
+  // Records which views each React commit rendered (commits()).
+  record_commits?: boolean;
 }
 
 // The island window is 760 x 340 logical pixels.
@@ -65,6 +68,7 @@ async function open_island(options: Options = {}): Promise<LoadedPage> {
   };
   const loaded = await open_page(options.clock_browser ?? browser, server.origin + "/", config, async (page: Page) => {
     await page.setViewportSize({ width: 760, height: 340 });
+    if (options.record_commits) await page.addInitScript({ content: RECORD_COMMITS });
     if (options.clock_browser) await page.clock.install({ time: T0 });
   });
   await expect.poll(() => loaded.page.locator(".island").count()).toBe(1);
@@ -80,6 +84,14 @@ async function expect_clean(loaded: LoadedPage) {
   expect(loaded.console_errors).toEqual([]);
   expect(loaded.page_errors).toEqual([]);
   expect(loaded.failed_requests).toEqual([]);
+}
+
+// What each React commit since the last call rendered, by the class of each view's first element.
+async function commits(loaded: LoadedPage): Promise<string[][]> {
+  return loaded.page.evaluate(() => {
+    const list = (window as unknown as { __pivra_commits__: string[][] }).__pivra_commits__;
+    return list.splice(0, list.length);
+  });
 }
 
 const island_class = (loaded: LoadedPage) => loaded.page.locator(".island").getAttribute("class");
@@ -314,6 +326,85 @@ describe("island media, level and missing features", () => {
     await expect.poll(() => island_class(loaded)).toContain("mode-expanded");
     await loaded.emit("island-hover", false);
     await expect.poll(() => island_class(loaded)).toContain("mode-compact");
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+});
+
+// Time on the island renders only where it is shown and when its text changes.
+describe("island at rest", () => {
+  let clock_browser: Browser;
+  beforeAll(async () => {
+    clock_browser = await launch_chromium();
+  });
+  afterAll(async () => {
+    await clock_browser?.close();
+  });
+
+  it("an idle island renders nothing between minute boundaries and only its clock at one", async () => {
+    const loaded = await open_island({ clock_browser, record_commits: true });
+    await loaded.page.clock.pauseAt(T0 + 10_000);
+    const clock = loaded.page.locator(".idle-clock");
+    await expect.poll(() => clock.count()).toBe(1);
+    const before = await clock.textContent();
+    await commits(loaded);
+    await loaded.page.clock.runFor(49_999);
+    expect(await commits(loaded)).toEqual([]);
+    await loaded.page.clock.runFor(1);
+    await expect.poll(() => clock.textContent()).not.toBe(before);
+    expect(await commits(loaded)).toEqual([["idle-clock nums"]]);
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
+  it("a countdown re-renders only its own text, once a second, and the ended one stands still", async () => {
+    const tea = activity("tea", { title: "Tea", template: "countdown", ends_at: T0 + 13_200 });
+    const build = activity("build", { title: "Build" });
+    const loaded = await open_island({ clock_browser, record_commits: true, activities: [tea, build] });
+    await loaded.page.clock.pauseAt(T0 + 1_000);
+    await loaded.emit("island-hover", true);
+    await loaded.page.clock.runFor(500);
+    await expect.poll(() => island_class(loaded)).toContain("mode-expanded");
+    const text = loaded.page.locator(".card .trailing-text");
+    await expect.poll(() => text.textContent()).toBe("0:12");
+    await loaded.page.clock.runFor(2_000);
+    await expect.poll(() => text.textContent()).toBe("0:10");
+    await commits(loaded);
+
+    // Only countdown texts render (the compact view's may still be fading out beside the card's).
+    const only_countdowns = (list: string[][]) => list.length > 0 && list.flat().every((view) => view === "trailing trailing-text");
+    await loaded.page.clock.runFor(1_000);
+    await expect.poll(() => text.textContent()).toBe("0:09");
+    expect(only_countdowns(await commits(loaded))).toBe(true);
+    await loaded.page.clock.runFor(9_000);
+    await expect.poll(() => text.textContent()).toBe("0:00");
+    expect(only_countdowns(await commits(loaded))).toBe(true);
+    await loaded.page.clock.runFor(30_000);
+    expect(await commits(loaded)).toEqual([]);
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
+  it("a hidden page does not tick, and catches up once shown", async () => {
+    const started = activity("job", { title: "Job", started_at: T0 - 5_000 });
+    const loaded = await open_island({ clock_browser, record_commits: true, activities: [started] });
+    await loaded.page.clock.pauseAt(T0 + 10_500);
+    const text = loaded.page.locator(".compact .trailing-text");
+    await expect.poll(() => text.textContent()).toBe("0:15");
+    const set_visibility = (state: string) =>
+      loaded.page.evaluate((s) => {
+        Object.defineProperty(document, "visibilityState", { configurable: true, get: () => s });
+        document.dispatchEvent(new Event("visibilitychange"));
+      }, state);
+    await set_visibility("hidden");
+    await loaded.page.clock.runFor(10);
+    await commits(loaded);
+    await loaded.page.clock.runFor(180_000);
+    expect(await commits(loaded)).toEqual([]);
+    await set_visibility("visible");
+    await expect.poll(() => text.textContent()).toBe("3:15");
+    await loaded.page.clock.runFor(1_000);
+    await expect.poll(() => text.textContent()).toBe("3:16");
     await expect_clean(loaded);
     await loaded.close();
   });

@@ -1,5 +1,5 @@
 // The page runtime shared by the island, settings and tray pages.
-import { useEffect, useReducer, useSyncExternalStore } from "react";
+import { useEffect, useReducer, useState, useSyncExternalStore } from "react";
 import { follow_event } from "./follow_event";
 import { create_settings_store } from "./settings_store";
 import { next_tick, type TickPlan } from "./ticks";
@@ -38,6 +38,18 @@ export function use_settings_loaded(): boolean {
 export function use_event<T = unknown>(event: string, handler: (payload: T) => void): void {
   // eslint-disable-next-line react-hooks/exhaustive-deps
   useEffect(() => follow_event(event, handler), [event]);
+}
+
+// The time, renewed every `period_ms` while `active`.
+export function use_now(active: boolean, period_ms = 1000): number {
+  const [now, set_now] = useState(() => Date.now());
+  useEffect(() => {
+    if (!active) return;
+    set_now(Date.now());
+    const timer = setInterval(() => set_now(Date.now()), period_ms);
+    return () => clearInterval(timer);
+  }, [active, period_ms]);
+  return now;
 }
 
 // Whether the page is on screen: a hidden window's page is told so by the web view.

@@ -17,7 +17,9 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,25 @@ using e2e::ApiFile;
 using e2e::EventStream;
 using e2e::read_api_file;
 using e2e::kReport;
+
+// The processes below `pid` whose program is WebKit's web process.
+std::size_t web_processes_below(pid_t pid) {
+  std::vector<std::string> pending{std::to_string(pid)};
+  std::size_t found = 0;
+  while (!pending.empty()) {
+    const std::string parent = pending.back();
+    pending.pop_back();
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + parent + "/task", error)) {
+      std::istringstream children(read_test_file(task.path() / "children"));
+      for (std::string child; children >> child;) {
+        pending.push_back(child);
+        if (read_test_file("/proc/" + child + "/comm").rfind("WebKitWebProces", 0) == 0) ++found;
+      }
+    }
+  }
+  return found;
+}
 
 TEST(PivraApp, CardsButtonsSettingsAndQuitThroughTheRealPages) {
   test::XServer display;
@@ -140,6 +161,12 @@ TEST(PivraApp, CardsButtonsSettingsAndQuitThroughTheRealPages) {
                                   30s))
       << app.output();
   EXPECT_EQ(update_service.request_count(), 0u);
+
+  // The four windows' pages, each answering above (the drawing overlay here),
+  // share one web process.
+  app.send_line("draw " + kReport + "report('draw answers')");
+  ASSERT_TRUE(app.wait_for_output("command e2e draw answers from draw", 20s)) << app.output();
+  EXPECT_EQ(web_processes_below(app.pid()), 1u);
 
   // The tray panel's quit ends the program with 0 after the stop sequence.
   app.send_line("tray-menu window.__PIVRA__.invoke('tray_menu_action', {action: 'quit'})");
