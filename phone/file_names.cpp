@@ -3,6 +3,7 @@
 #include "core/text/unicode.h"
 
 #include <algorithm>
+#include <optional>
 #include <array>
 #include <cstdio>
 
@@ -44,7 +45,9 @@ bool is_device_name(const std::u32string& name) {
 std::string sanitize_file_name(std::string_view name) {
     const std::size_t separator = name.find_last_of("/\\");
     if (separator != std::string_view::npos) name.remove_prefix(separator + 1);
-    std::u32string text = decode_utf8(name).value_or(decode_utf8(sanitize_utf8(name)).value_or(U""));
+    std::optional<std::u32string> decoded = decode_utf8(name);
+    if (!decoded) decoded = decode_utf8(sanitize_utf8(name));
+    std::u32string text = decoded.value_or(U"");
     for (char32_t& c : text)
         if (is_forbidden(c)) c = U'_';
 

@@ -1,8 +1,10 @@
 #include "phone/otp.h"
 
+#include "core/text/find_text.h"
 #include "core/text/unicode.h"
 
 #include <algorithm>
+#include <optional>
 #include <array>
 
 namespace pivra {
@@ -16,7 +18,7 @@ constexpr std::array<std::string_view, 14> kCodeWords = {
 bool names_a_code(std::string_view text) {
     const std::string lower = to_lower(text);
     return std::any_of(kCodeWords.begin(), kCodeWords.end(),
-                       [&](std::string_view word) { return lower.find(word) != std::string::npos; });
+                       [&](std::string_view word) { return contains_text(lower, word); });
 }
 
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
@@ -36,7 +38,9 @@ bool disqualifies_after(char32_t c) {
 
 std::optional<std::string> find_one_time_code(std::string_view text) {
     if (!names_a_code(text)) return std::nullopt;
-    const std::u32string chars = decode_utf8(text).value_or(decode_utf8(sanitize_utf8(text)).value_or(U""));
+    std::optional<std::u32string> decoded = decode_utf8(text);
+    if (!decoded) decoded = decode_utf8(sanitize_utf8(text));
+    const std::u32string chars = decoded.value_or(U"");
     const std::size_t n = chars.size();
     std::size_t i = 0;
     while (i < n) {

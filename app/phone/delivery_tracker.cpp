@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/phone/phone_cards.h"
+#include "core/text/find_text.h"
 #include "core/text/unicode.h"
 
 namespace pivra {
@@ -66,7 +67,7 @@ std::optional<Category> known_app(std::string_view lower_app) {
     if (lower_app.size() > name.size() && lower_app.starts_with(name) &&
         (lower_app[name.size()] == ' ' || lower_app[name.size()] == ':'))
       return row.category;
-    if (name.size() > 4 && lower_app.find(name) != std::string_view::npos) return row.category;
+    if (name.size() > 4 && contains_text(lower_app, name)) return row.category;
   }
   return std::nullopt;
 }
@@ -74,7 +75,7 @@ std::optional<Category> known_app(std::string_view lower_app) {
 std::optional<Stage> stage_by_words(std::string_view lower_text) {
   for (const StageWords& stage : kStageWords)
     for (std::string_view word : stage.words)
-      if (lower_text.find(word) != std::string_view::npos) return stage.stage;
+      if (contains_text(lower_text, word)) return stage.stage;
   return std::nullopt;
 }
 

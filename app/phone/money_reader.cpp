@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/text/find_text.h"
 #include "core/text/unicode.h"
 #include "core/text/words.h"
 
@@ -109,7 +110,7 @@ const Words kOtherCurrencies = {"usd", "eur", "gbp", "jpy", "aud", "cad", "chf",
                                     "thb", "idr", "php", "krw", "rub", "try", "brl", "mxn", "lkr", "npr", "bdt",
                                     "pkr", "$",   "\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA5"};
 
-bool contains(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
+bool contains(std::string_view text, std::string_view word) { return contains_text(text, word); }
 
 bool contains_any(std::string_view text, Words words) {
   return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return contains(text, w); });
@@ -252,7 +253,7 @@ std::string_view amount_clause(std::string_view text, std::size_t position) {
       break;
     }
   }
-  const std::size_t next_sentence = text.find(". ", position);
+  const std::size_t next_sentence = find_text(text, ". ", position);
   if (next_sentence != std::string_view::npos && next_sentence < end) end = next_sentence;
   return text.substr(start, end - start);
 }
@@ -330,7 +331,7 @@ std::optional<std::string> tail_after(std::string_view lower_body, std::size_t a
 
 std::optional<std::string> account_tail(std::string_view lower_body) {
   for (std::string_view marker : {"a/c", "acct", "account", "card"}) {
-    for (std::size_t at = lower_body.find(marker); at != std::string_view::npos; at = lower_body.find(marker, at + 1))
+    for (std::size_t at = find_text(lower_body, marker); at != std::string_view::npos; at = find_text(lower_body, marker, at + 1))
       if (auto tail = tail_after(lower_body, at + marker.size())) return tail;
   }
   for (auto at = find_whole_word(lower_body, "ac"); at; at = find_whole_word(lower_body, "ac", *at + 1))
@@ -364,7 +365,7 @@ std::optional<std::string> find_counterparty(std::string_view body, std::string_
       if (auto name = name_before(body, *at)) return name;
 
   for (std::string_view reference : {"upi/p2m/", "upi/p2a/", "upi/cr/", "upi/dr/"}) {
-    const std::size_t at = body_l.find(reference);
+    const std::size_t at = find_text(body_l, reference);
     if (at == std::string_view::npos) continue;
     const std::size_t slash = body_l.find('/', at + reference.size());
     if (slash == std::string_view::npos) continue;
@@ -490,7 +491,7 @@ std::optional<std::size_t> find_whole_word(std::string_view text, std::string_vi
   if (pattern.empty()) return std::nullopt;
   const bool check_start = alnum_at(pattern, 0);
   const bool check_end = alnum_before(pattern, pattern.size());
-  for (std::size_t at = text.find(pattern, from); at != std::string_view::npos; at = text.find(pattern, at + 1)) {
+  for (std::size_t at = find_text(text, pattern, from); at != std::string_view::npos; at = find_text(text, pattern, at + 1)) {
     if (check_start && alnum_before(text, at)) continue;
     if (check_end && alnum_at(text, at + pattern.size())) continue;
     return at;
@@ -502,8 +503,8 @@ std::optional<std::string> payment_app_name(std::string_view lower_text) {
   for (const Named& entry : kPaymentApps) {
     if (find_whole_word(lower_text, entry.pattern)) return std::string(entry.name);
     if (entry.pattern.size() <= 4) continue;
-    for (std::size_t at = lower_text.find(entry.pattern); at != std::string_view::npos;
-         at = lower_text.find(entry.pattern, at + 1))
+    for (std::size_t at = find_text(lower_text, entry.pattern); at != std::string_view::npos;
+         at = find_text(lower_text, entry.pattern, at + 1))
       if (!alnum_before(lower_text, at)) return std::string(entry.name);
   }
   return std::nullopt;
@@ -543,7 +544,7 @@ std::optional<FoundAmount> parse_money_amount(std::string_view t) {
   std::vector<FoundAmount> candidates;
   for (std::string_view marker : {kRupeeSign, std::string_view("rs"), std::string_view("inr")}) {
     const bool word_marker = marker != kRupeeSign;
-    for (std::size_t at = t.find(marker); at != std::string_view::npos; at = t.find(marker, at + 1)) {
+    for (std::size_t at = find_text(t, marker); at != std::string_view::npos; at = find_text(t, marker, at + 1)) {
       const std::size_t after = at + marker.size();
       if (word_marker && (alnum_before(t, at) || (after < t.size() && is_alphabetic(code_point_at(t, after)))))
         continue;
@@ -567,7 +568,7 @@ std::optional<FoundAmount> parse_money_amount(std::string_view t) {
     if (c.paise > 0) return c;
 
   for (std::string_view phrase : {"debited by ", "credited by ", "debited for ", "credited with ", "debited with "}) {
-    for (std::size_t at = t.find(phrase); at != std::string_view::npos; at = t.find(phrase, at + 1)) {
+    for (std::size_t at = find_text(t, phrase); at != std::string_view::npos; at = find_text(t, phrase, at + 1)) {
       const std::string_view rest = t.substr(at + phrase.size());
       const auto value = parse_amount_number(rest);
       if (!value || *value == 0) continue;

@@ -63,20 +63,45 @@ BENCHMARK(BM_StoreUpsertOfTheSameCards);
 const char* const kHostile[] = {"rs", "otp 12-", "to ", "credited ", "a/c 1", "paid you \xE2\x82\xB9" "1 ", "9", " min",
                                 "; x credited "};
 
-void BM_HostileText(benchmark::State& state) {
-  const std::string piece = kHostile[state.range(0)];
+std::string hostile_text(std::int64_t index) {
+  const std::string piece = kHostile[index];
   std::string text;
   while (text.size() + piece.size() <= 65536) text += piece;
-  state.SetLabel("\"" + piece + "\"");
+  return text;
+}
+
+// One notification of 64 KiB through the whole chain (money, code, tracker,
+// plain card), as a bank SMS and as a delivery app's notification.
+void BM_HostileChain(benchmark::State& state) {
+  const std::string text = hostile_text(state.range(0));
+  state.SetLabel(std::string("\"") + kHostile[state.range(0)] + "\"");
+  auto hub = bench_hub();
+  const PhoneMessage sms{PhoneMessage::Notification{"1", "Messages", "AX-HDFCBK", text, std::nullopt, false, false}};
+  const PhoneMessage app{PhoneMessage::Notification{"2", "Swiggy", "Order", text, std::nullopt, true, false}};
+  for (auto _ : state) {
+    handle_phone_message(*hub, "dev", "Pixel", sms);
+    handle_phone_message(*hub, "dev", "Pixel", app);
+  }
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_HostileChain)->DenseRange(0, std::size(kHostile) - 1)->Unit(benchmark::kMillisecond);
+
+// The readers one by one over the same texts, to see where the time goes.
+void BM_HostileReaders(benchmark::State& state) {
+  const std::string text = hostile_text(state.range(0));
+  const auto reader = state.range(1);
+  state.SetLabel(std::string("\"") + kHostile[state.range(0)] + "\" " +
+                 (reader == 0 ? "money" : reader == 1 ? "code" : "tracker"));
   PhoneMessage::Notification n{"id", "Swiggy", "Order", text, std::nullopt, true, false};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(classify_money_notification("Messages", "AX-HDFCBK", text));
-    benchmark::DoNotOptimize(classify_money_notification("Google Pay", "Asha", text));
-    benchmark::DoNotOptimize(find_one_time_code(text));
-    benchmark::DoNotOptimize(track_delivery(n, "Swiggy", "dev"));
+    if (reader == 0) benchmark::DoNotOptimize(classify_money_notification("Messages", "AX-HDFCBK", text));
+    if (reader == 1) benchmark::DoNotOptimize(find_one_time_code(text));
+    if (reader == 2) benchmark::DoNotOptimize(track_delivery(n, "Swiggy", "dev"));
   }
 }
-BENCHMARK(BM_HostileText)->DenseRange(0, std::size(kHostile) - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostileReaders)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kHostile) - 1, 1), {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace pivra

@@ -26,6 +26,10 @@ TEST(ClipLine, SqueezesControlsAndCuts) {
       {"caf\xC3\xA9 au lait", 5, ControlChars::to_space, "caf\xC3\xA9\xE2\x80\xA6"},
       {"bad \xFF byte", 100, ControlChars::to_space, "bad \xEF\xBF\xBD byte"},
       {"anything", 0, ControlChars::to_space, ""},
+      // Dropped controls do not count towards the limit, wherever they stand.
+      {"ab" + std::string(300, '\x01') + "c", 3, ControlChars::drop, "abc"},
+      {"ab" + std::string(300, '\x01') + "cd", 3, ControlChars::drop, "ab\xE2\x80\xA6"},
+      {"x" + std::string(100000, ' ') + "y", 3, ControlChars::to_space, "x y"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(clip_line(c.text, c.limit, c.controls), c.expected) << c.text;
