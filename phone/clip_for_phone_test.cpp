@@ -1,17 +1,14 @@
 #include "phone/clip_for_phone.h"
 
 #include "core/text/unicode.h"
+#include "phone/test_bytes.h"
 
 #include <gtest/gtest.h>
 
 namespace pivra {
 namespace {
 
-std::string repeat(std::string_view piece, std::size_t times) {
-    std::string out;
-    for (std::size_t i = 0; i < times; ++i) out += piece;
-    return out;
-}
+using test::repeat;
 
 TEST(ClipForPhone, CutsOnCharacterBoundariesUntilTheJsonFits) {
     struct Case {

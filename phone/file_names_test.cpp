@@ -1,5 +1,7 @@
 #include "phone/file_names.h"
 
+#include "phone/test_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,11 +9,7 @@
 namespace pivra {
 namespace {
 
-std::string repeat(std::string_view piece, std::size_t times) {
-    std::string out;
-    for (std::size_t i = 0; i < times; ++i) out += piece;
-    return out;
-}
+using test::repeat;
 
 TEST(FileNames, SanitizedNamesAreSafeToStore) {
     const std::pair<std::string, std::string> cases[] = {

@@ -11,6 +11,14 @@
 
 namespace pivra::test {
 
+// `piece` written `times` times.
+inline std::string repeat(std::string_view piece, std::size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
 inline std::vector<std::uint8_t> from_hex(std::string_view hex) {
     auto nibble = [](char c) -> std::uint8_t {
         if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
