@@ -23,6 +23,7 @@
 #include "app/platform/x11_desktop_probe.h"
 #include "core/base/named_thread.h"
 #include "app/providers/lyrics/lyrics_commands.h"
+#include "app/providers/mixer/mixer_commands.h"
 #include "app/providers/provider_commands.h"
 #include "app/providers/provider_setup.h"
 #include "app/providers/start_providers.h"
@@ -60,7 +61,7 @@ AppContext build_context() {
 // The shell's set-up steps with every feature's steps at their places.
 std::vector<SetupStep> program_setup_steps() {
   std::vector<SetupStep> steps = setup_steps();
-  insert_setup_steps(steps, "tray icon", {{kProvidersSetupStep, start_provider_threads}});
+  insert_setup_steps(steps, "tray icon", {{kSoundSetupStep, start_sound_step}, {kProvidersSetupStep, start_provider_threads}});
   insert_setup_steps(steps, kProvidersSetupStep, {{kHotkeySetupStep, [](const AppHandle& app, const SetupRecord& records) {
                                              return setup_global_shortcut(app, records);
                                            }}});
@@ -85,6 +86,7 @@ CommandTable command_table() {
   register_cli_tool_commands(table, cli_exe_path);
   register_agent_commands(table, cli_exe_path);
   register_lyrics_commands(table);
+  register_mixer_commands(table);
   return table;
 }
 

@@ -133,14 +133,30 @@ std::optional<std::string> session_bus_address() {
   return std::nullopt;
 }
 
+std::string system_bus_address() {
+  const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+  if (address && *address) return address;
+  return "unix:path=/var/run/dbus/system_bus_socket";
+}
+
 Result<std::unique_ptr<DbusConnection>> DbusConnection::open_session(ThreadMainContext& context,
                                                                      std::chrono::milliseconds limit) {
   std::optional<std::string> address = session_bus_address();
   if (!address) return Error{"no session bus"};
+  return open(context, *address, limit);
+}
+
+Result<std::unique_ptr<DbusConnection>> DbusConnection::open_system(ThreadMainContext& context,
+                                                                    std::chrono::milliseconds limit) {
+  return open(context, system_bus_address(), limit);
+}
+
+Result<std::unique_ptr<DbusConnection>> DbusConnection::open(ThreadMainContext& context, const std::string& address,
+                                                             std::chrono::milliseconds limit) {
   auto* connecting = new Connecting;
   GCancellable* cancellable = g_cancellable_new();
   g_dbus_connection_new_for_address(
-      address->c_str(),
+      address.c_str(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, cancellable, on_connected, connecting);
@@ -150,7 +166,7 @@ Result<std::unique_ptr<DbusConnection>> DbusConnection::open_session(ThreadMainC
     g_cancellable_cancel(cancellable);
   }
   g_object_unref(cancellable);
-  if (!done) return Error{"the session bus did not answer"};
+  if (!done) return Error{"the bus did not answer"};
   std::unique_ptr<Connecting> finished(connecting);
   if (!finished->connection) return Error{finished->error};
   g_dbus_connection_set_exit_on_close(finished->connection, FALSE);

@@ -87,6 +87,9 @@ class DbusConnection {
   // calling thread's. An error when there is no bus or it does not answer.
   static Result<std::unique_ptr<DbusConnection>> open_session(ThreadMainContext& context,
                                                                std::chrono::milliseconds limit = kDbusCallLimit);
+  // The same for the system bus: DBUS_SYSTEM_BUS_ADDRESS, else the usual socket.
+  static Result<std::unique_ptr<DbusConnection>> open_system(ThreadMainContext& context,
+                                                              std::chrono::milliseconds limit = kDbusCallLimit);
   ~DbusConnection();
   DbusConnection(const DbusConnection&) = delete;
   DbusConnection& operator=(const DbusConnection&) = delete;
@@ -105,6 +108,8 @@ class DbusConnection {
   void subscribe(const DbusMatch& match, SignalHandler handler);
 
  private:
+  static Result<std::unique_ptr<DbusConnection>> open(ThreadMainContext& context, const std::string& address,
+                                                      std::chrono::milliseconds limit);
   explicit DbusConnection(GDBusConnection* connection) : connection_(connection) {}
 
   GDBusConnection* connection_;
@@ -113,5 +118,6 @@ class DbusConnection {
 
 // The session bus's address, or none when there is none to reach.
 std::optional<std::string> session_bus_address();
+std::string system_bus_address();
 
 } // namespace pivra

@@ -1,6 +1,9 @@
 #include "app/providers/start_providers.h"
 
+#include "app/providers/camera/camera_provider.h"
 #include "app/providers/media/media_provider.h"
+#include "app/providers/microphone/microphone_provider.h"
+#include "app/providers/volume/volume_provider.h"
 
 #include <vector>
 
@@ -11,6 +14,9 @@ namespace pivra {
 std::span<const ProviderRow> provider_rows() {
   static const std::vector<ProviderRow> rows = {
       {"pivra-media", "failed to start media provider", run_media_provider},
+      {"pivra-volume", "failed to start volume provider", run_volume_provider},
+      {"pivra-microphone", "failed to start microphone provider", run_microphone_provider},
+      {"pivra-camera", "failed to start camera provider", run_camera_provider},
   };
   return rows;
 }

@@ -315,11 +315,14 @@ class SoundServer {
  public:
   struct Options {
     bool null_devices = true;
+    // Where its socket goes (a server started again at the same place looks
+    // like the same server restarted); a folder of its own when empty.
+    std::filesystem::path socket;
   };
 
   SoundServer() : SoundServer(Options{}) {}
   explicit SoundServer(Options options) {
-    socket_ = (folder_ / "native").string();
+    socket_ = options.socket.empty() ? (folder_ / "native").string() : options.socket.string();
     std::filesystem::create_directories(folder_ / "runtime");
     std::filesystem::create_directories(folder_ / "home");
     std::vector<std::string> argv{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
@@ -355,9 +358,43 @@ class SoundServer {
     return run_tool(argv, {{"HOME", (folder_ / "home").string()}});
   }
 
+  // paplay of silence on `device` (the default sink when empty): a playback
+  // stream until it is stopped.
+  ServiceProcess play(const std::string& device = "") const {
+    const std::filesystem::path track = folder_ / "silence.wav";
+    if (!std::filesystem::exists(track)) write_silence(track, 600);
+    std::vector<std::string> argv{"paplay", "--server=" + server()};
+    if (!device.empty()) argv.push_back("--device=" + device);
+    argv.push_back(track.string());
+    return ServiceProcess(argv, client_env(), false, folder_ / "paplay.log");
+  }
+  // parec from `device` (the default source when empty) into nothing: a
+  // recording stream until it is stopped.
+  ServiceProcess record(const std::string& device = "") const {
+    std::string command = "exec parec --server=" + server();
+    if (!device.empty()) command += " --device=" + device;
+    return ServiceProcess({"/bin/sh", "-c", command + " >/dev/null"}, client_env(), false, folder_ / "parec.log");
+  }
+
   std::string log() const { return server_->log(); }
+  void stop() { server_->stop(); }
 
  private:
+  EnvChanges client_env() const { return {{"HOME", (folder_ / "home").string()}, {"PULSE_SERVER", server()}}; }
+  // 8 kHz mono 16-bit silence.
+  static void write_silence(const std::filesystem::path& path, std::uint32_t seconds) {
+    auto u32 = [](std::string& out, std::uint32_t value) {
+      for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    };
+    const std::uint32_t data = seconds * 16000;
+    std::string wav = "RIFF";
+    u32(wav, 36 + data);
+    wav += "WAVEfmt ";
+    for (std::uint32_t value : {16u, 0x00010001u, 8000u, 16000u, 0x00100002u, 0x61746164u, data}) u32(wav, value);
+    wav.append(data, '\0');
+    write_test_file(path, wav);
+  }
+
   TempFolder folder_;
   std::string socket_;
   std::optional<ServiceProcess> server_;
