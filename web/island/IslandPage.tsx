@@ -13,6 +13,7 @@ import {
   use_settings,
 } from "../shared/hooks";
 import { size_scale } from "../shared/defaults";
+import { invoke_logged } from "../shared/invoke_logged";
 import { ActivityCard } from "./ActivityCard";
 import { CompactView } from "./CompactView";
 import { IdleView } from "./IdleView";
@@ -38,6 +39,8 @@ import { ShelfTab, ToolsTab } from "./OtherTabs";
 import { use_shelf_drag_out } from "./shelf_drag_out";
 import { system_sampler } from "./system_sampler";
 import { TabBar } from "./TabBar";
+import { TourCard, TourPill } from "./Tour";
+import { tour_reducer, tour_view } from "./tour";
 import { load_track_lyrics } from "./track_lyrics";
 import { close_reply, end_calc_typing, use_calc_typing, use_notes_typing, use_open_reply } from "./typing_holds";
 import { pinned_note_preview } from "./view_states";
@@ -99,6 +102,30 @@ export function IslandPage() {
     peek_id: feeds.peek_id,
   });
   const mode = choice.mode;
+
+  // The tour comes first: its card in the expanded look, its pill in the compact one.
+  const [tour, dispatch_tour] = useReducer(tour_reducer, null);
+  useEffect(() => {
+    if (!settings.tour_done) dispatch_tour("start");
+  }, [settings.tour_done]);
+  use_event("tour-start", () => dispatch_tour("start"));
+  const shown_tour = tour_view({
+    tour,
+    dragging: feeds.files_over || open_reply_id !== null,
+    hovering,
+    expand_on_hover: settings.expand_on_hover,
+    activities: feeds.activities,
+  });
+  useEffect(() => {
+    if (shown_tour === "card") dispatch_tour("opened");
+  }, [shown_tour]);
+  const finish_tour = (open_settings: boolean) => {
+    dispatch_tour("skip");
+    invoke_logged("finish_tour");
+    if (open_settings) invoke_logged("open_settings");
+  };
+  const look = shown_tour === "card" ? "expanded" : shown_tour === "pill" ? "compact" : mode;
+
   const mode_ref = useRef(mode);
   mode_ref.current = mode;
 
@@ -129,6 +156,7 @@ export function IslandPage() {
   }, [mode, tab, tabs]);
 
   const on_frame_click = () => {
+    if (shown_tour === "pill") dispatch_tour("opened");
     if (!settings.expand_on_hover && mode !== "expanded") {
       set_raw_hover(true);
       set_hovering(true);
@@ -142,14 +170,29 @@ export function IslandPage() {
   const sample = system_sampler(settings.features.system_pill && mode === "idle" && settings.idle_style === "pill", false);
   const figures = idle_system_figures(sample);
 
-  const expanded_look = mode === "expanded" || mode === "peek";
-  const classes = ["island", `mode-${mode}`];
-  if (mode === "idle") classes.push(`idle-${settings.idle_style}`);
+  const expanded_look = look === "expanded" || look === "peek";
+  const classes = ["island", `mode-${look}`];
+  if (look === "idle") classes.push(`idle-${settings.idle_style}`);
+  if (shown_tour !== "none") classes.push("touring");
   if (black_notch_active(appearance, expanded_look)) classes.push("black-notch");
-  const radius = frame_radius(mode, settings.idle_style) * size_scale(settings.size);
+  const radius = frame_radius(look, settings.idle_style) * size_scale(settings.size);
 
   let view;
-  if (mode === "idle") {
+  if (tour && shown_tour === "card") {
+    view = (
+      <div className="expanded">
+        <TourCard
+          step={tour.step}
+          expand_on_hover={settings.expand_on_hover}
+          features={settings.features}
+          on_next={() => dispatch_tour("next")}
+          on_finish={finish_tour}
+        />
+      </div>
+    );
+  } else if (shown_tour === "pill") {
+    view = <TourPill expand_on_hover={settings.expand_on_hover} />;
+  } else if (mode === "idle") {
     view = (
       <IdleView
         settings={settings}
@@ -206,7 +249,9 @@ export function IslandPage() {
           grow={raw_hover && !expanded_look ? hover_grow_padding(appearance.hover_grow) : null}
           transition={island_transition(appearance.animation_ms, appearance.easing)}
           fade={fade_transition(appearance.animation_ms)}
-          content_key={content_key(choice)}
+          content_key={
+            tour && shown_tour === "card" ? `tour-card:${tour.step}` : shown_tour === "pill" ? "tour-pill" : content_key(choice)
+          }
           position_key={`${settings.top_offset}:${appearance.shape}`}
           on_click={on_frame_click}
         >

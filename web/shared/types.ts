@@ -118,6 +118,21 @@ export interface BatteryStatus {
   charging: boolean;
 }
 
+// The focus coach's running session and today's figures.
+export interface FocusSession {
+  kind: "focus" | "break";
+  label: string;
+  started_at: number;
+  ends_at: number;
+  distractions: number;
+}
+
+export interface FocusStatus {
+  session: FocusSession | null;
+  focused_today_ms: number;
+  sessions_today: number;
+}
+
 export interface PhoneLive {
   connected: boolean;
   name: string | null;

@@ -1,7 +1,7 @@
 import { createRoot } from "react-dom/client";
 import { apply_glass } from "../shared/glass";
-import { TrayApp } from "./TrayApp";
+import { TrayPanel } from "./TrayPanel";
 import "./tray.css";
 
 apply_glass();
-createRoot(document.getElementById("root")!).render(<TrayApp />);
+createRoot(document.getElementById("root")!).render(<TrayPanel />);
