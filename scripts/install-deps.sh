@@ -16,7 +16,7 @@ PACKAGES=(
   libxcb-icccm4-dev libxcb-shape0-dev libxcb-randr0-dev
   libpulse-dev
   xvfb xauth x11-utils imagemagick xclip xsel python3-gi gir1.2-gtk-3.0
-  openbox xdotool wmctrl dbus-daemon dbus-session-bus-common dbus-bin python3 python3-dbusmock
+  openbox xdotool wmctrl trayer dbus-daemon dbus-session-bus-common dbus-bin python3 python3-dbusmock
   mpv mpv-mpris
   pulseaudio pulseaudio-utils
   chromium nodejs npm

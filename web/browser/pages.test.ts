@@ -16,7 +16,15 @@ const STORED: Settings = {
 };
 
 function replies(overrides: StubConfig["replies"] = {}): StubConfig {
-  return { replies: { ...ISLAND_REPLIES, get_settings: { ok: STORED }, settings_glass: { ok: true }, ...overrides } };
+  return {
+    replies: {
+      ...ISLAND_REPLIES,
+      get_settings: { ok: STORED },
+      settings_glass: { ok: true },
+      get_focus_status: { ok: { session: null, focused_today_ms: 0, sessions_today: 0 } },
+      ...overrides,
+    },
+  };
 }
 
 let server: AssetServer;

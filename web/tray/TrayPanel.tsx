@@ -49,8 +49,9 @@ function use_fit_tray_window(menu: RefObject<HTMLDivElement | null>) {
   useLayoutEffect(() => {
     const element = menu.current;
     if (!element) return;
+    // The layout height: the opening animation's scale must not shrink the window.
     const fit = () => {
-      current_window.setSize(TRAY_PANEL_WIDTH, Math.ceil(element.getBoundingClientRect().height)).catch(() => {});
+      current_window.setSize(TRAY_PANEL_WIDTH, Math.ceil(parseFloat(getComputedStyle(element).height))).catch(() => {});
     };
     fit();
     const observer = new ResizeObserver(fit);
