@@ -47,25 +47,7 @@ exec 3>"$work/stdin"
 
 source "$root/scripts/app-log.sh"
 
-# pivra_app and everything below it.
-family() {
-  local pids=("$1") i=0
-  while ((i < ${#pids[@]})); do
-    while read -r child; do pids+=("$child"); done < <(pgrep -P "${pids[$i]}" || true)
-    i=$((i + 1))
-  done
-  echo "${pids[@]}"
-}
-
-# utime + stime of the family, in clock ticks (a process gone since is not counted).
-ticks() {
-  local total=0 pid
-  for pid in $(family "$app_group"); do
-    [[ -r /proc/$pid/stat ]] || continue
-    total=$((total + $(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$pid/stat" 2>/dev/null || echo 0)))
-  done
-  echo "$total"
-}
+source "$root/scripts/app-cpu.sh"
 
 wait_for "[pivra] page ready: settings"
 wait_for "[pivra] command get_settings from settings: replied"
@@ -92,11 +74,10 @@ go(); }" | tr '\n' ' ' >&3
 measure() {
   local section="$1" before after
   show_then_hide "$section"
-  before=$(ticks)
+  before=$(app_ticks "$app_group")
   sleep "$SECONDS_IDLE"
-  after=$(ticks)
-  awk -v s="$section" -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v secs="$SECONDS_IDLE" \
-    'BEGIN { printf "%-8s hidden %3d s: %4d ticks = %.2f %% of one core\n", s, secs, t, 100 * t / hz / secs }'
+  after=$(app_ticks "$app_group")
+  printf '%-8s hidden: %s\n' "$section" "$(cpu_share $((after - before)) "$SECONDS_IDLE")"
 }
 
 echo "whole application idle with the settings window hidden ($(nproc) CPUs, load $(cut -d' ' -f1 /proc/loadavg))"

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main/e2e/app_process.h"
+#include "app/main/e2e/page_window.h"
 #include "core/base/app_version.h"
 #include "core/testing/desktop_services.h"
 #include "core/testing/temp_folder.h"
@@ -38,64 +39,20 @@ using e2e::TempDir;
 using e2e::kReport;
 
 // The settings window's page, clicked where a person would click.
-class SettingsWindow {
+class SettingsWindow : public e2e::PageWindow {
  public:
-  SettingsWindow(AppProcess& app, const test::XServer& display) : app_(app), display_(display) {}
+  SettingsWindow(AppProcess& app, const test::XServer& display)
+      : PageWindow(app, display, "settings", "^Pivra Settings$") {}
 
-  // The settings window, once it is mapped.
-  bool find_window() {
-    return test::wait_until(
-        [&] {
-          auto found = test::run_tool({"xdotool", "search", "--onlyvisible", "--name", "^Pivra Settings$"}, display_.env());
-          std::string out = found.out.substr(0, found.out.find('\n'));
-          if (found.exit_code != 0 || out.empty()) return false;
-          window_ = out;
-          return true;
-        },
-        30s) &&
-           // Below the island window, which covers the top of the screen and, until the island
-           // lets clicks through, would take the clicks.
-           test::run_tool({"xdotool", "windowmove", "--sync", window_, "200", "420"}, display_.env()).exit_code == 0;
-  }
-
-  // Runs a script in the page, in a block of its own; `report` is defined for it.
-  void run(const std::string& script) { e2e::run_in_page(app_, "settings", script); }
-
-  // Clicks the centre of the element that the expression gives, scrolled into view first.
-  void click(const std::string& element) {
-    const std::string id = e2e::next_report_id();
-    run("const e = " + element + "; e.scrollIntoView({block: 'center'}); const r = e.getBoundingClientRect(); " +
-        "report('at ' + Math.round(r.x + r.width / 2) + ' ' + Math.round(r.y + r.height / 2) + ' for " + id + "')");
-    const std::string end = " for " + id + " from settings";
-    ASSERT_TRUE(app_.wait_for_output(end, 20s)) << app_.output();
-    std::smatch at;
-    const std::string output = app_.output();
-    ASSERT_TRUE(std::regex_search(output, at, std::regex(R"(command e2e at (\d+) (\d+))" + end)));
-    auto clicked = test::run_tool({"xdotool", "mousemove", "--window", window_, at[1], at[2], "click", "1"}, display_.env());
-    ASSERT_EQ(clicked.exit_code, 0) << clicked.err;
-  }
-
-  // Brings the window to the front, so that keys reach it.
-  bool activate() {
-    return test::run_tool({"xdotool", "windowactivate", "--sync", window_}, display_.env()).exit_code == 0;
-  }
-
-  // A key pressed on the keyboard, reaching the window in front.
-  bool press(const std::string& key) { return test::run_tool({"xdotool", "key", key}, display_.env()).exit_code == 0; }
+  // Below the island window, which covers the top of the screen and, until the
+  // island lets clicks through, would take the clicks.
+  bool find_window() { return PageWindow::find_window(std::pair(200, 420)); }
 
   // Clicks a sidebar entry and waits until its section shows.
   bool go_to(const std::string& section) {
     click("document.querySelector('.nav-entry[data-section=" + section + "]')");
     return test::wait_until([&] { return ask("document.querySelector('.section-view')?.dataset.section") == section; });
   }
-
-  // The text a page expression gives, once it has been reported.
-  std::string ask(const std::string& expression) { return e2e::ask_page(app_, "settings", expression); }
-
- private:
-  AppProcess& app_;
-  const test::XServer& display_;
-  std::string window_;
 };
 
 std::string row_with_label(const std::string& label) {
@@ -327,7 +284,7 @@ TEST_F(SettingsWindowTest, AboutShowsTheVersionStartsTheTourAndChecksForUpdates)
   ASSERT_TRUE(window.go_to("about"));
   EXPECT_EQ(window.ask(row_with_label("Version") + ".querySelector('.row-control').textContent"), kAppVersion);
   window.click(button("Show the tour again"));
-  EXPECT_TRUE(app.wait_for_output("[pivra] command show_tour from settings: replied\n", 20s)) << app.output();
+  EXPECT_TRUE(app.wait_for_output("[pivra] event tour-start to island\n", 20s)) << app.output();
 
   // Nothing answers at the update address: the row says so in a sentence.
   window.click(button("Check now"));

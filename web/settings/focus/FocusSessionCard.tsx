@@ -3,7 +3,7 @@ import { useState } from "react";
 import { Coffee, Play, Square } from "lucide-react";
 import { format_countdown, use_now } from "../../shared/hooks";
 import { invoke_logged } from "../../shared/invoke_logged";
-import { use_window_shown } from "../use_window_shown";
+import { use_window_shown } from "../../shared/use_window_shown";
 import { distraction_text, type FocusSession } from "./focus_texts";
 
 const LABEL_MAX = 60;

@@ -1,19 +1,9 @@
 // The focus coach's records as the settings page reads them, and the figures and texts the
 // Focus section makes of them.
 
-export interface FocusSession {
-  kind: "focus" | "break";
-  label: string;
-  started_at: number;
-  ends_at: number;
-  distractions: number;
-}
+import type { FocusSession, FocusStatus } from "../../shared/types";
 
-export interface FocusStatus {
-  session: FocusSession | null;
-  focused_today_ms: number;
-  sessions_today: number;
-}
+export type { FocusSession, FocusStatus };
 
 export interface FocusRecord {
   label: string;

@@ -6,7 +6,7 @@ import { use_event, use_now } from "../../shared/hooks";
 import { CopyButton, SectionFrame, SettingsGroup, SettingsRow, Switch } from "../blocks";
 import type { SectionProps } from "../sections";
 import { use_native_value, use_shown } from "../use_native_value";
-import { use_window_shown } from "../use_window_shown";
+import { use_window_shown } from "../../shared/use_window_shown";
 import {
   bridge_port,
   device_hint,
