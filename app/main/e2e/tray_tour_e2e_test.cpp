@@ -1,6 +1,6 @@
 // The tray panel and the island's tour in pivra_app on a private virtual
 // display with a real tray host (trayer): a first run shows the tour's
-// invitation, a click opens its card and clicking through its steps stores
+// invitation, the pointer over it opens its card and clicking through its steps stores
 // the tour as done; a right click on the tray icon shows the panel as wide as
 // the panel and exactly as tall as its menu; the keyboard reaches the panel and
 // "Take the tour" brings the invitation back; "Quit Pivra" ends the program
@@ -102,9 +102,23 @@ TEST(TrayAndTour, FirstRunTourTrayPanelKeysAndQuit) {
            "Hi, I'm Pivra — hover me";
   })) << pill;
 
-  // A click on the invitation opens the card; Next four times and Done store the tour as done.
-  click_when_still(island, "document.querySelector('.tour-pill')");
-  ASSERT_TRUE(test::wait_until([&] { return island.ask("document.querySelectorAll('.tour-card').length") == "1"; }));
+  // The pointer over the invitation opens the card, which stays when the
+  // pointer leaves; Next four times and Done store the tour as done.
+  const std::string at = island.ask(
+      "(() => { const r = document.querySelector('.tour-pill').getBoundingClientRect(); "
+      "return Math.round(r.x + r.width / 2) + ' ' + Math.round(r.y + r.height / 2); })()");
+  const std::size_t space = at.find(' ');
+  ASSERT_NE(space, std::string::npos) << at;
+  ASSERT_EQ(test::run_tool({"xdotool", "mousemove", "--window", island.window(), at.substr(0, space),
+                            at.substr(space + 1)},
+                           display.env())
+                .exit_code,
+            0);
+  ASSERT_TRUE(test::wait_until([&] { return island.ask("document.querySelectorAll('.tour-card').length") == "1"; }))
+      << app.output();
+  ASSERT_EQ(test::run_tool({"xdotool", "mousemove", "640", "700"}, display.env()).exit_code, 0);
+  ASSERT_TRUE(app.wait_for_count("[pivra] event island-hover to island\n", 2, 10s)) << app.output();
+  EXPECT_EQ(island.ask("document.querySelectorAll('.tour-card').length"), "1");
   // The frame may still move its content after a step has changed: a click
   // that met nothing is made again.
   auto step_text = [&] {
