@@ -169,6 +169,8 @@ TEST(IslandOnTheDesktop, PointerClicksFullScreenAndTheReservedStrip) {
   write_test_file(config.path() / "gtk-3.0" / "settings.ini", "[Settings]\ngtk-enable-animations=0\n");
   std::map<std::string, std::string> env = e2e::app_env(data, runtime);
   env["XDG_CONFIG_HOME"] = config.path().string();
+  // Not a first run: the island's own views, without the tour's invitation.
+  write_test_file(data.path() / "settings.json", "{\"tour_done\": true}\n");
   const std::filesystem::path lock = data.path() / "appbar.lock";
   const std::vector<long> whole{0, 0, 1280, 800};
   // Medium island, pill shape, offset 6 at scale 1: (6 + 38 + 2) pixels.
