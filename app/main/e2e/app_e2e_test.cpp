@@ -367,6 +367,8 @@ TEST(PivraApp, PhoneLinkSwitchedOnPairedAndSwitchedOffThroughThePages) {
   std::map<std::string, std::string> env = app_env(data, runtime);
   env["PIVRA_PHONE_BIND"] = "127.0.0.1";
   env["COMPUTERNAME"] = "E2E PC";
+  // Not a first run: the island shows the phone's cards, not the tour's invitation.
+  std::ofstream(data.path() / "settings.json") << R"({"tour_done": true})";
 
   AppProcess app(env);
   ASSERT_TRUE(app.started());

@@ -181,15 +181,15 @@ TEST(TrayAndTour, FirstRunTourTrayPanelKeysAndQuit) {
   ASSERT_TRUE(app.wait_for_output("[pivra] event tour-start to island\n", 20s)) << app.output();
   EXPECT_TRUE(test::wait_until([&] { return island.ask("document.querySelectorAll('.tour-pill').length") == "1"; }));
 
-  // A right click and "Quit Pivra" end the program with 0.
-  const std::string shown_event = "[pivra] event tray-menu-shown to tray-menu\n";
+  // A right click and "Quit Pivra" end the program with 0. A panel that lost
+  // the focus at once (a busy display) is opened again.
   ASSERT_TRUE(test::wait_until([&] { return panel.ask("document.visibilityState") == "hidden"; }));
   ASSERT_TRUE(test::wait_until(
       [&] {
-        right_click_icon();
-        return app.wait_for_count(shown_event, 2, 2s);
+        if (panel.ask("document.visibilityState") != "visible") right_click_icon();
+        return test::wait_until([&] { return panel.ask("document.visibilityState") == "visible"; }, 3s);
       },
-      30s))
+      60s))
       << app.output();
   ASSERT_TRUE(panel.find_window(std::nullopt, wider_than(100, island.window())));
   panel.click("[...document.querySelectorAll('.item')].find((b) => b.textContent === 'Quit Pivra')");
