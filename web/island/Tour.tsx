@@ -45,7 +45,7 @@ export function TourDemoCard() {
       <div className="card-body">
         <div className="card-head">
           <span className="card-title">{activity.title}</span>
-          <TrailingInfo activity={activity} now={0} compact={false} />
+          <TrailingInfo activity={activity} compact={false} />
         </div>
         <div className="card-sub">{activity.subtitle}</div>
         {activity.template === "progress" && <ProgressBar value={activity.progress} />}

@@ -13,10 +13,9 @@ import {
   Target,
   type LucideIcon,
 } from "lucide-react";
-import { current_window, DEFAULT_PHONE_LIVE, invoke, use_event, use_now, use_settings } from "../shared/hooks";
+import { current_window, DEFAULT_PHONE_LIVE, invoke, use_event, use_now, use_page_visible, use_settings } from "../shared/hooks";
 import { invoke_logged } from "../shared/invoke_logged";
 import type { FocusStatus, PhoneLive } from "../shared/types";
-import { use_window_shown } from "../shared/use_window_shown";
 import {
   next_row_index,
   TRAY_PANEL_WIDTH,
@@ -129,7 +128,7 @@ export function TrayPanel() {
   });
 
   const session = focus?.session ?? null;
-  const window_shown = use_window_shown();
+  const window_shown = use_page_visible();
   const now = use_now(session !== null && window_shown, 1000);
   return (
     <TrayMenu

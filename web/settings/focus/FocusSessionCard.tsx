@@ -1,15 +1,14 @@
 // The running session with its countdown and End, or the form that starts a session or a break.
 import { useState } from "react";
 import { Coffee, Play, Square } from "lucide-react";
-import { format_countdown, use_now } from "../../shared/hooks";
+import { format_countdown, use_now, use_page_visible } from "../../shared/hooks";
 import { invoke_logged } from "../../shared/invoke_logged";
-import { use_window_shown } from "../../shared/use_window_shown";
 import { distraction_text, type FocusSession } from "./focus_texts";
 
 const LABEL_MAX = 60;
 
 function RunningSession({ session, on_changed }: { session: FocusSession; on_changed: () => void }) {
-  const shown = use_window_shown();
+  const shown = use_page_visible();
   const now = use_now(shown, 1000);
   const on_break = session.kind === "break";
   return (

@@ -2,11 +2,10 @@
 import { useEffect, useState } from "react";
 import { QrCode, Smartphone, Trash2, X } from "lucide-react";
 import { invoke } from "../../shared/bridge";
-import { use_event, use_now } from "../../shared/hooks";
+import { use_event, use_now, use_page_visible } from "../../shared/hooks";
 import { CopyButton, SectionFrame, SettingsGroup, SettingsRow, Switch } from "../blocks";
 import type { SectionProps } from "../sections";
 import { use_native_value, use_shown } from "../use_native_value";
-import { use_window_shown } from "../../shared/use_window_shown";
 import {
   bridge_port,
   device_hint,
@@ -78,7 +77,7 @@ export function PhoneSection({ settings, save_settings_patch }: SectionProps) {
   use_event("phone-live", ask);
 
   const offer = status?.pairing ?? null;
-  const clock = use_now(use_window_shown(), offer ? OFFER_TICK_MS : IDLE_TICK_MS);
+  const clock = use_now(use_page_visible(), offer ? OFFER_TICK_MS : IDLE_TICK_MS);
   // The application no longer returns an offer that has expired.
   const expires_at = offer?.expires_at;
   useEffect(() => {
