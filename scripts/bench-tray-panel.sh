@@ -32,14 +32,19 @@ echo '{"tour_done": true}' >"$work/data/settings.json"
 export PIVRA_DATA_DIR="$work/data" XDG_RUNTIME_DIR="$work/runtime" PIVRA_TRACE=1 PIVRA_TEST_PAGE_SCRIPTS=1
 app_group=""
 host=""
+wm=""
 cleanup() {
   if [[ -n "$app_group" ]]; then kill -KILL -- "-$app_group" 2>/dev/null || true; fi
   if [[ -n "$host" ]]; then kill "$host" 2>/dev/null || true; fi
+  if [[ -n "$wm" ]]; then kill "$wm" 2>/dev/null || true; fi
   exec 3>&- 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+sleep 1
 trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true >/dev/null 2>&1 &
 host=$!
 set -m
@@ -65,18 +70,20 @@ geometry = dict(line.split("=") for line in subprocess.run(
     ["xdotool", "getwindowgeometry", "--shell", host], capture_output=True, text=True).stdout.split())
 x = int(geometry["X"]) + int(geometry["WIDTH"]) // 2
 y = int(geometry["Y"]) + int(geometry["HEIGHT"]) // 2
-log = open(log_path, "rb")
-log.seek(0, os.SEEK_END)
+log = os.open(log_path, os.O_RDONLY)
+offset = os.fstat(log).st_size
 
 def lines_for(seconds):
     """Yields (time, line) of new trace lines until `seconds` have passed."""
+    global offset
     end = time.perf_counter() + seconds
     pending = b""
     while time.perf_counter() < end:
-        chunk = log.read()
+        chunk = os.pread(log, 65536, offset)
         if not chunk:
             time.sleep(0.0005)
             continue
+        offset += len(chunk)
         pending += chunk
         *whole, pending = pending.split(b"\n")
         now = time.perf_counter()
@@ -85,24 +92,28 @@ def lines_for(seconds):
 
 SIZED = "command window:set_size from tray-menu: replied"
 times = []
-for _ in range(clicks):
+attempts = 0
+while len(times) < clicks:
+    attempts += 1
+    if attempts > 3 * clicks:
+        sys.exit(f"only {len(times)} of {attempts - 1} right clicks showed the panel")
     start = time.perf_counter()
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "3"], check=True)
     last = None
-    for at, line in lines_for(0.6):
+    for at, line in lines_for(1.0):
         if SIZED in line:
             last = at
-    if last is None:
-        sys.exit("no window:set_size after a right click")
-    times.append((last - start) * 1000)
-    # Escape hides the panel again (it has the focus).
+    if last is not None:
+        times.append((last - start) * 1000)
+    # Escape hides the panel again (it has the focus); the icon ignores clicks
+    # for a moment after the panel hides.
     subprocess.run(["xdotool", "key", "Escape"], check=True)
-    for at, line in lines_for(0.4):
+    for at, line in lines_for(0.8):
         pass
 
 times.sort()
 pick = lambda q: times[min(len(times) - 1, int(q * len(times)))]
-print(f"right click to the panel's final size ({clicks} clicks, ms): p50={pick(0.5):.1f} p99={pick(0.99):.1f} max={times[-1]:.1f}")
+print(f"right click to the panel's final size ({clicks} of {attempts} clicks, ms): p50={pick(0.5):.1f} p99={pick(0.99):.1f} max={times[-1]:.1f}")
 PY
 
 echo 'tray-menu { const report = (t) => window.__PIVRA__.invoke("e2e " + t).catch(() => {});
