@@ -10,8 +10,8 @@
 #   scripts/bench-idle.sh [STATE...]     (BUILD=build-bench, SECONDS_IDLE=60)
 # Aims: at rest (default, status-32) the whole tree under 0.3% of one core
 # and under 1 wake-up/s; one animated card or theme under 5% including the
-# X server; the island watcher under 0.3%; the provider threads under 0.2%;
-# PSS under 200 MiB.
+# X server; the island watcher under 0.3%; the provider threads under 0.2%
+# (volume, microphone and camera under 0.05%); PSS under 200 MiB.
 # States (default: default):
 #   default          the settings of a first start, no cards
 #   status-32        32 status cards, the island compact
@@ -24,7 +24,8 @@
 #   full-screen      a full-screen window in front, the island hidden
 #   providers-on     every provider on, among the services the tests use (a
 #                    session bus with a paused player, whose card shows; a
-#                    sound server)
+#                    sound server with a stream each way; a program holding
+#                    a camera)
 #   providers-off    the same services, every provider off
 # A feature adds its state as functions before_<name> and after_<name> (the
 # state's name with '-' as '_'): the first prepares $data before the start,
@@ -95,15 +96,26 @@ after_full_screen() {
   wmctrl -r bench-full-screen -b add,fullscreen
   wait_for "! xdotool search --onlyvisible --name '^Pivra\$'"
 }
-# The services of the providers' states, started once for both.
+# The services of the providers' states, started once for both: a stream
+# each way on the sound server, and a program holding a camera (a video node
+# in a device folder of our own).
 provider_services() {
   [[ -n "${PULSE_SERVER:-}" ]] && return
   start_session_bus
   start_sound_server
   start_paused_player
+  start_in_group "$work/paplay.log" paplay "$work/track.wav"
+  start_in_group "$work/parec.log" sh -c 'exec parec >/dev/null'
+  mkdir -p "$work/dev"
+  : >"$work/dev/video0"
+  start_in_group "$work/camera.log" tail -f "$work/dev/video0"
+  export PIVRA_TEST_DEV_ROOT="$work/dev"
 }
 before_providers_on() { provider_services; }
-after_providers_on() { wait_for "PIVRA_DATA_DIR='$data' '$BUILD/app/bin/pivra' ls | grep -q pivra.media"; }
+after_providers_on() {
+  local cards="PIVRA_DATA_DIR='$data' '$BUILD/app/bin/pivra' ls"
+  wait_for "$cards | grep -q pivra.media && $cards | grep -q pivra.microphone && $cards | grep -q pivra.camera"
+}
 before_providers_off() {
   provider_services
   write_settings features.media=false features.volume=false features.battery=false features.microphone=false \
