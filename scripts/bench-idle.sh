@@ -78,6 +78,7 @@ after_status_32() {
 before_progress_busy() { :; }
 after_progress_busy() {
   pivra push "Copying" --id busy --template progress
+  wait_for "PIVRA_DATA_DIR='$data' XDG_RUNTIME_DIR='$work/runtime' '$BUILD/app/bin/pivra' ls | grep -q busy"
   settle_cards
 }
 before_countdown() { :; }

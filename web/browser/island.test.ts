@@ -410,6 +410,44 @@ describe("island at rest", () => {
   });
 });
 
+describe("island animations", () => {
+  it("an endless animation stays paused and moves on a step at a time, and not while the page is hidden", async () => {
+    const clock_browser = await launch_chromium();
+    try {
+      const busy = activity("copy", { title: "Copying", template: "progress" });
+      const loaded = await open_island({ clock_browser, activities: [busy] });
+      await loaded.page.clock.pauseAt(T0 + 10_000);
+      const ring = () =>
+        loaded.page.evaluate(() => {
+          const animation = document.querySelector(".ring-spin")?.getAnimations()[0];
+          return animation ? { state: animation.playState, time: Math.round(Number(animation.currentTime)) } : null;
+        });
+      await expect.poll(ring).not.toBeNull();
+      const first = (await ring())!;
+      expect(first.state).toBe("paused");
+      await loaded.page.clock.runFor(350);
+      expect(await ring()).toEqual({ state: "paused", time: first.time + 300 });
+
+      const set_visibility = (state: string) =>
+        loaded.page.evaluate((s) => {
+          Object.defineProperty(document, "visibilityState", { configurable: true, get: () => s });
+          document.dispatchEvent(new Event("visibilitychange"));
+        }, state);
+      await set_visibility("hidden");
+      await loaded.page.clock.runFor(50);
+      const hidden = (await ring())!;
+      await loaded.page.clock.runFor(5_000);
+      expect(await ring()).toEqual(hidden);
+      await set_visibility("visible");
+      await expect.poll(async () => (await ring())!.time).toBeGreaterThanOrEqual(hidden.time + 5_000);
+      await expect_clean(loaded);
+      await loaded.close();
+    } finally {
+      await clock_browser.close();
+    }
+  });
+});
+
 describe("island modes", () => {
   it("a new activity peeks, and the peek clears after 3800 ms", async () => {
     const clock_browser = await launch_chromium();
