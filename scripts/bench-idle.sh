@@ -25,7 +25,9 @@
 #   providers-on     every provider on, among the services the tests use (a
 #                    session bus with a paused player, whose card shows; a
 #                    sound server with a stream each way; a program holding
-#                    a camera)
+#                    a camera; a battery on mains in a power-supply tree;
+#                    BlueZ's stand-in with a paired, connected headset on a
+#                    bus standing for the system bus)
 #   providers-off    the same services, every provider off
 # A feature adds its state as functions before_<name> and after_<name> (the
 # state's name with '-' as '_'): the first prepares $data before the start,
@@ -111,6 +113,8 @@ provider_services() {
   : >"$work/dev/video0"
   start_in_group "$work/camera.log" tail -f "$work/dev/video0"
   export PIVRA_TEST_DEV_ROOT="$work/dev"
+  start_power_supplies
+  start_bluez_with_headset
 }
 before_providers_on() { provider_services; }
 after_providers_on() {
@@ -218,7 +222,7 @@ for state in "${states[@]}"; do
     !($1 in ticks) { next }
     {
       t = $3 - ticks[$1]
-      if ($2 ~ /^pivra-(media|volume|battery|microphon|meetings|camera|keyboard|weather|bluetoot|downloads)$/) providers += t
+      if ($2 ~ /^pivra-(media|volume|battery|microphon|meetings|camera|keyboard|weather|bluetooth|downloads)$/) providers += t
       if (t > 0 || $2 ~ /^pivra-island/) printf "  %-22s %8d %9.3f%%\n", $2, t, 100 * t / (hz * s)
     }
     END { printf "  %-22s %8d %9.3f%%\n", "provider threads", providers, 100 * providers / (hz * s) }

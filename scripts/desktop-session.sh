@@ -105,3 +105,32 @@ PY
   wait_for "dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
     string:org.mpris.MediaPlayer2.mpv | grep -q true"
 }
+
+# A power-supply tree with one battery at 80 % on mains: sets
+# PIVRA_TEST_SYS_ROOT.
+start_power_supplies() {
+  local supplies="$work/sys/class/power_supply"
+  mkdir -p "$supplies/BAT0" "$supplies/AC"
+  printf 'Battery\n' >"$supplies/BAT0/type"
+  printf '1\n' >"$supplies/BAT0/present"
+  printf '80\n' >"$supplies/BAT0/capacity"
+  printf 'Charging\n' >"$supplies/BAT0/status"
+  printf 'Mains\n' >"$supplies/AC/type"
+  printf '1\n' >"$supplies/AC/online"
+  export PIVRA_TEST_SYS_ROOT="$work/sys"
+}
+
+# BlueZ's stand-in on the session bus, which then stands for the system bus
+# too, with a paired headset that is connected and reports 70 %: sets
+# DBUS_SYSTEM_BUS_ADDRESS.
+start_bluez_with_headset() {
+  export DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS"
+  start_in_group "$work/bluez.log" /usr/bin/python3 -m dbusmock --system --template bluez5
+  local call="gdbus call --address $DBUS_SYSTEM_BUS_ADDRESS --dest org.bluez"
+  wait_for "$call --object-path /org/bluez --method org.bluez.Mock.AddAdapter hci0 pc"
+  $call --object-path /org/bluez --method org.bluez.Mock.AddDevice hci0 11:22:33:44:55:66 Headset >/dev/null
+  $call --object-path /org/bluez --method org.bluez.Mock.PairDevice hci0 11:22:33:44:55:66 2360324 >/dev/null
+  $call --object-path /org/bluez/hci0/dev_11_22_33_44_55_66 --method org.freedesktop.DBus.Mock.AddProperties \
+    org.bluez.Battery1 "{'Percentage': <byte 70>}" >/dev/null
+  $call --object-path /org/bluez --method org.bluez.Mock.ConnectDevice hci0 11:22:33:44:55:66 >/dev/null
+}

@@ -57,6 +57,16 @@ const char* or_null(const std::string& text) { return text.empty() ? nullptr : t
 
 } // namespace
 
+std::size_t DbusValue::count() const {
+  if (!value_ || !g_variant_is_container(value_)) return 0;
+  return g_variant_n_children(value_);
+}
+
+std::optional<bool> DbusValue::boolean() const {
+  if (!value_ || !g_variant_is_of_type(value_, G_VARIANT_TYPE_BOOLEAN)) return std::nullopt;
+  return g_variant_get_boolean(value_) != FALSE;
+}
+
 DbusValue DbusValue::child(std::size_t index) const {
   if (!value_ || !g_variant_is_container(value_) || index >= g_variant_n_children(value_)) return {};
   return DbusValue(g_variant_get_child_value(value_, index));

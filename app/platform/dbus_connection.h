@@ -43,6 +43,9 @@ class DbusValue {
   GVariant* get() const { return value_; }
   explicit operator bool() const { return value_ != nullptr; }
 
+  // The number of children of a tuple, array or dictionary entry; 0 for
+  // anything else.
+  std::size_t count() const;
   // The child at `index` of a tuple or array; empty when there is none.
   DbusValue child(std::size_t index) const;
   // The value inside a variant ("v"); itself otherwise.
@@ -53,6 +56,8 @@ class DbusValue {
   std::optional<std::string> text() const;
   // The texts of an "as"; none for other types.
   std::optional<std::vector<std::string>> texts() const;
+  // A boolean's value; none for other types.
+  std::optional<bool> boolean() const;
   // Any integer type, or a double that is a whole number; none otherwise.
   std::optional<std::int64_t> integer() const;
   bool is_type(const char* type) const;

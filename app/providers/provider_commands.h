@@ -1,5 +1,6 @@
 #pragma once
-// The providers' native commands that read shared records: get_system_status.
+// The providers' native commands that read shared records:
+// get_system_status and get_bluetooth.
 
 #include "app/shell/command_table.h"
 

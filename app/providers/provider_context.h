@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/providers/bluetooth/bluetooth_devices.h"
 #include "app/providers/system_status.h"
 #include "app/settings/settings_store.h"
 #include "app/shell/app.h"
@@ -20,6 +21,8 @@ struct ProviderContext {
   // Carries the action broadcast.
   std::shared_ptr<ActivityStore> activities;
   std::shared_ptr<SharedSystemStatus> system_status;
+  // Written by the Bluetooth provider, read by get_bluetooth.
+  std::shared_ptr<SharedBluetoothDevices> bluetooth = std::make_shared<SharedBluetoothDevices>();
 };
 
 } // namespace pivra

@@ -7,7 +7,7 @@
 namespace pivra {
 
 ProviderContext provider_context(const AppHandle& app, const SetupRecord& records) {
-  return ProviderContext{app, records.settings, records.activities, records.system_status};
+  return ProviderContext{app, records.settings, records.activities, records.system_status, records.bluetooth};
 }
 
 Status start_provider_threads(const AppHandle& app, const SetupRecord& records) {

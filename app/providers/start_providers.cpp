@@ -1,6 +1,9 @@
 #include "app/providers/start_providers.h"
 
+#include "app/providers/battery/battery_provider.h"
+#include "app/providers/bluetooth/bluetooth_provider.h"
 #include "app/providers/camera/camera_provider.h"
+#include "app/providers/keyboard/keyboard_provider.h"
 #include "app/providers/media/media_provider.h"
 #include "app/providers/microphone/microphone_provider.h"
 #include "app/providers/volume/volume_provider.h"
@@ -15,8 +18,11 @@ std::span<const ProviderRow> provider_rows() {
   static const std::vector<ProviderRow> rows = {
       {"pivra-media", "failed to start media provider", run_media_provider},
       {"pivra-volume", "failed to start volume provider", run_volume_provider},
+      {"pivra-battery", "failed to start battery provider", run_battery_provider},
       {"pivra-microphone", "failed to start microphone provider", run_microphone_provider},
       {"pivra-camera", "failed to start camera provider", run_camera_provider},
+      {"pivra-keyboard", "failed to start keyboard provider", run_keyboard_provider},
+      {"pivra-bluetooth", "failed to start bluetooth provider", run_bluetooth_provider},
   };
   return rows;
 }

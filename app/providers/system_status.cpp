@@ -5,11 +5,11 @@
 
 namespace pivra {
 
-std::string write_system_status(const SystemStatus&) {
+std::string write_system_status(const SystemStatus& status) {
   JsonWriter out;
   out.begin_object();
   out.key("battery");
-  out.null();
+  write_battery_status(out, status.battery);
   out.key("weather");
   out.null();
   out.end_object();

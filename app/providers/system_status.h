@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/shell/battery_status.h"
+
 namespace pivra {
 
 class App;
@@ -18,6 +20,7 @@ class App;
 inline constexpr std::string_view kSystemStatusEvent = "system-status";
 
 struct SystemStatus {
+  std::optional<BatteryStatus> battery;  // kept by the battery provider
   bool operator==(const SystemStatus&) const = default;
 };
 

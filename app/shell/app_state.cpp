@@ -35,6 +35,7 @@ StartupRecords load_startup_records(const std::filesystem::path& data_dir) {
   SetupRecord setup{std::move(settings), data_dir, std::move(activities), std::move(phone),
                     std::move(updates), std::move(installer_app), island, api};
   setup.system_status = state->system_status;
+  setup.bluetooth = state->bluetooth;
   return StartupRecords{std::move(state), std::move(setup)};
 }
 

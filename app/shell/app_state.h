@@ -14,6 +14,7 @@
 #include "app/clipboard/clip_history.h"
 #include "app/clipboard/clipboard.h"
 #include "app/phone/phone_hub.h"
+#include "app/providers/bluetooth/bluetooth_devices.h"
 #include "app/providers/start_providers.h"
 #include "app/providers/system_status.h"
 #include "app/settings/settings_store.h"
@@ -52,6 +53,8 @@ struct AppState {
   std::shared_ptr<SettingsWriter> settings_writer = nullptr;
   // Kept by the providers, read by get_system_status.
   std::shared_ptr<SharedSystemStatus> system_status = std::make_shared<SharedSystemStatus>();
+  // Kept by the Bluetooth provider, read by get_bluetooth.
+  std::shared_ptr<SharedBluetoothDevices> bluetooth = std::make_shared<SharedBluetoothDevices>();
 };
 
 // What app_main hands to the set-up hook: the same records as AppState, shared.
@@ -66,6 +69,7 @@ struct SetupRecord {
   std::shared_ptr<ApiSlot> api;
   ApiStartOptions api_options = {};  // tests start the API on a port the system picks
   std::shared_ptr<SharedSystemStatus> system_status = std::make_shared<SharedSystemStatus>();
+  std::shared_ptr<SharedBluetoothDevices> bluetooth = std::make_shared<SharedBluetoothDevices>();
   std::span<const ProviderRow> providers = {};  // the provider threads to start: the program's table
   // The island watcher's desktop queries, made on its own thread by the
   // platform layer. Without them the watcher is not started.

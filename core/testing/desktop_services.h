@@ -272,6 +272,16 @@ class MessageBus {
     return run_tool(argv, {});
   }
 
+  // gdbus call on this bus: `args` are GVariant texts, so dictionaries of
+  // variants can be passed ("{'Class': <uint32 2360324>}").
+  ChildProcess::Finished call(const std::string& destination, const std::string& path, const std::string& method,
+                              std::vector<std::string> args = {}) const {
+    std::vector<std::string> argv{"gdbus", "call", "--address", address_, "--dest", destination,
+                                  "--object-path", path, "--method", method};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_tool(argv, {});
+  }
+
   bool has_owner(const std::string& name) const {
     const auto answer = send({"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
                               "org.freedesktop.DBus.NameHasOwner", "string:" + name});
@@ -304,6 +314,8 @@ class DbusMock {
   }
 
   std::string log() const { return mock_->log(); }
+  // The mock's process (a test may stop it to play a service that hangs).
+  pid_t pid() const { return mock_->pid(); }
 
  private:
   TempFolder folder_;

@@ -191,6 +191,10 @@ std::map<std::string, std::string> app_env(const TempDir& data, const TempDir& r
       {"XDG_RUNTIME_DIR", runtime.path().string()},
       {"PIVRA_TRACE", "1"},
       {"PIVRA_TEST_PAGE_SCRIPTS", "1"},
+      // Never the machine's own system bus; tests that want one start it.
+      {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (runtime.path() / "no-system-bus").string()},
+      // Nor its batteries: no power supplies unless a test makes some.
+      {"PIVRA_TEST_SYS_ROOT", (runtime.path() / "no-sys").string()},
   };
 }
 

@@ -1,0 +1,116 @@
+// pivra_app's battery, keyboard and Bluetooth providers against their real
+// sources, all private: a power-supply tree the test changes gives
+// "system-status" and the low-battery card, then "Charging"; on a virtual
+// display, Caps Lock pressed with xdotool gives "Caps Lock on" and a keymap
+// loaded with another layout gives its language; with BlueZ's stand-in on a
+// bus that stands for the system bus, a paired headset with a battery that
+// connects gets its card after the grace period, get_bluetooth lists it,
+// and disconnecting gives "Disconnected".
+
+#include <chrono>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/main/e2e/app_process.h"
+#include "core/testing/desktop_services.h"
+
+namespace pivra {
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::AppProcess;
+using e2e::TempDir;
+using e2e::kReport;
+
+constexpr const char* kHeadset = "/org/bluez/hci0/dev_11_22_33_44_55_66";
+
+void write_battery(const std::filesystem::path& sys, int percent, bool plugged_in) {
+  const auto supplies = sys / "class" / "power_supply";
+  write_test_file(supplies / "BAT0" / "type", "Battery\n");
+  write_test_file(supplies / "BAT0" / "present", "1\n");
+  write_test_file(supplies / "BAT0" / "status", plugged_in ? "Charging\n" : "Discharging\n");
+  write_test_file(supplies / "BAT0" / "capacity", std::to_string(percent) + "\n");
+  write_test_file(supplies / "AC" / "type", "Mains\n");
+  write_test_file(supplies / "AC" / "online", plugged_in ? "1\n" : "0\n");
+}
+
+TEST(PivraAppProviders, BatteryKeyboardAndBluetoothFromTheirSources) {
+  test::XServer& display = test::shared_x_server();
+  ASSERT_EQ(test::run_tool({"setxkbmap", "-layout", "us"}, display.env()).exit_code, 0);
+  TempDir sys;
+  write_battery(sys.path(), 21, false);
+
+  test::MessageBus bus;
+  test::DbusMock bluez(bus, "bluez5", "org.bluez");
+  auto call = [&](const std::string& path, const std::string& method, std::vector<std::string> args) {
+    auto done = bus.call("org.bluez", path, method, std::move(args));
+    ASSERT_EQ(done.exit_code, 0) << method << ": " << done.err;
+  };
+  call("/org/bluez", "org.bluez.Mock.AddAdapter", {"'hci0'", "'my-computer'"});
+  call("/org/bluez", "org.bluez.Mock.AddDevice", {"'hci0'", "'11:22:33:44:55:66'", "'Test Headset'"});
+  call(kHeadset, "org.freedesktop.DBus.Mock.UpdateProperties", {"'org.bluez.Device1'", "{'Class': <uint32 2360324>}"});
+  call("/org/bluez", "org.bluez.Mock.PairDevice", {"'hci0'", "'11:22:33:44:55:66'", "2360324"});
+  call(kHeadset, "org.freedesktop.DBus.Mock.AddProperties", {"'org.bluez.Battery1'", "{'Percentage': <byte 42>}"});
+
+  TempDir data;
+  TempDir runtime;
+  std::map<std::string, std::string> env = e2e::app_env(data, runtime);
+  env["PIVRA_TEST_SYS_ROOT"] = sys.path().string();
+  env["DBUS_SYSTEM_BUS_ADDRESS"] = bus.address();
+  env["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+  AppProcess app(env);
+  ASSERT_TRUE(app.started());
+  ASSERT_TRUE(app.wait_for_output("[pivra] command list_activities from island: replied\n", 90s)) << app.output();
+  // The page reports every card of these providers, each status and list.
+  app.send_line("island " + kReport +
+                "const ours = (a) => /^pivra\\.(battery|keyboard|bluetooth)/.test(a.id); "
+                "const shown = new Set(); window.__PIVRA__.listen('activities', (list) => list.filter(ours).forEach("
+                "(a) => { const t = 'card ' + a.title + ' | ' + (a.subtitle || ''); if (!shown.has(t)) { shown.add(t); "
+                "report(t); } })); window.__PIVRA__.listen('system-status', (s) => report('status ' + "
+                "JSON.stringify(s))); window.__PIVRA__.listen('bluetooth', (l) => report('bluetooth ' + "
+                "JSON.stringify(l))).then(() => window.__PIVRA__.invoke('get_system_status')).then((s) => "
+                "report('status ' + JSON.stringify(s))).then(() => report('listening'))");
+  ASSERT_TRUE(app.wait_for_output("command e2e listening from island", 30s)) << app.output();
+  EXPECT_TRUE(app.wait_for_output(R"(command e2e status {"battery":{"percent":21,"charging":false},"weather":null})",
+                                  30s))
+      << app.output();
+
+  // Battery: through 20 % on battery, then plugged in.
+  write_battery(sys.path(), 20, false);
+  EXPECT_TRUE(app.wait_for_output("command e2e card Battery low | 20% left · plug in soon from island", 30s))
+      << app.output();
+  EXPECT_TRUE(app.wait_for_output(R"(status {"battery":{"percent":20,"charging":false},"weather":null})", 30s));
+  write_battery(sys.path(), 20, true);
+  EXPECT_TRUE(app.wait_for_output("command e2e card Charging | 20% from island", 30s)) << app.output();
+  EXPECT_TRUE(app.wait_for_output(R"(status {"battery":{"percent":20,"charging":true},"weather":null})", 30s));
+
+  // Keyboard: a lock key, then another layout loaded in place.
+  test::run_tool({"xdotool", "key", "Caps_Lock"}, display.env());
+  EXPECT_TRUE(app.wait_for_output("command e2e card Caps Lock on |  from island", 30s)) << app.output();
+  ASSERT_EQ(test::run_tool({"setxkbmap", "-layout", "de"}, display.env()).exit_code, 0);
+  EXPECT_TRUE(app.wait_for_output("command e2e card German | Keyboard · DEU from island", 30s)) << app.output();
+  test::run_tool({"xdotool", "key", "Caps_Lock"}, display.env());
+  test::run_tool({"setxkbmap", "-layout", "us"}, display.env());
+
+  // Bluetooth: once the provider has listed the paired devices, the headset
+  // connects, and later disconnects.
+  EXPECT_TRUE(test::wait_until([&] { return bluez.log().find("GetManagedObjects") != std::string::npos; }, 30s))
+      << bluez.log();
+  call("/org/bluez", "org.bluez.Mock.ConnectDevice", {"'hci0'", "'11:22:33:44:55:66'"});
+  EXPECT_TRUE(app.wait_for_output("command e2e card Test Headset | Connected · 42% from island", 30s)) << app.output();
+  const std::string listed =
+      std::string(R"([{"id":")") + kHeadset + R"(","name":"Test Headset","kind":"headphones","battery":42}])";
+  EXPECT_TRUE(app.wait_for_output("command e2e bluetooth " + listed + " from island", 30s)) << app.output();
+  app.send_line("island window.__PIVRA__.invoke('get_bluetooth').then((l) => report('get ' + JSON.stringify(l)))");
+  EXPECT_TRUE(app.wait_for_output("command e2e get " + listed + " from island", 30s)) << app.output();
+  call("/org/bluez", "org.bluez.Mock.DisconnectDevice", {"'hci0'", "'11:22:33:44:55:66'"});
+  EXPECT_TRUE(app.wait_for_output("command e2e card Test Headset | Disconnected from island", 30s)) << app.output();
+  EXPECT_TRUE(app.wait_for_output("command e2e bluetooth [] from island", 30s)) << app.output();
+  EXPECT_TRUE(app.running());
+  EXPECT_EQ(app.output().find("bluetooth watcher unavailable"), std::string::npos);
+}
+
+} // namespace
+} // namespace pivra
