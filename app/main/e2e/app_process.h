@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/desktop_services.h"
 #include "core/testing/temp_folder.h"
 
 namespace pivra::e2e {
@@ -184,6 +185,14 @@ inline std::string ask_page(AppProcess& app, const std::string& window, const st
   return output.substr(from, to - from);
 }
 
+// Without a session bus address the desktop libraries launch a bus of their
+// own that outlives the application; every started application gets this
+// test program's private bus instead (a test may name another).
+inline const test::MessageBus& e2e_session_bus() {
+  static test::MessageBus bus;
+  return bus;
+}
+
 std::map<std::string, std::string> app_env(const TempDir& data, const TempDir& runtime) {
   chmod(runtime.path().c_str(), 0700);
   return {
@@ -191,6 +200,7 @@ std::map<std::string, std::string> app_env(const TempDir& data, const TempDir& r
       {"XDG_RUNTIME_DIR", runtime.path().string()},
       {"PIVRA_TRACE", "1"},
       {"PIVRA_TEST_PAGE_SCRIPTS", "1"},
+      {"DBUS_SESSION_BUS_ADDRESS", e2e_session_bus().address()},
       // Never the machine's own system bus; tests that want one start it.
       {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (runtime.path() / "no-system-bus").string()},
       // Nor its batteries: no power supplies unless a test makes some.
