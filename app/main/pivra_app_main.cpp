@@ -16,6 +16,7 @@
 #include "app/clipboard/clipboard_text.h"
 #include "app/clipboard/system_clipboard.h"
 #include "app/phone/phone_commands.h"
+#include "app/shelf/shelf_commands.h"
 #include "app/http/http_agent.h"
 #include "app/platform/appbar_guard_process.h"
 #include "app/platform/gtk_shell.h"
@@ -66,6 +67,7 @@ std::vector<SetupStep> program_setup_steps() {
                                              return setup_global_shortcut(app, records);
                                            }}});
   insert_setup_steps(steps, kHotkeySetupStep, {{kLyricsSetupStep, load_lyrics_cache_step}});
+  insert_setup_steps(steps, "phone hooks", {{kShelfSetupStep, start_shelf}});
   insert_setup_steps(steps, "phone tasks", {{"clipboard history", start_clipboard_history}});
   return steps;
 }
@@ -87,6 +89,7 @@ CommandTable command_table() {
   register_agent_commands(table, cli_exe_path);
   register_lyrics_commands(table);
   register_mixer_commands(table);
+  register_shelf_commands(table);
   return table;
 }
 

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "app/platform/app_url.h"
+#include "app/platform/gtk_file_drag.h"
 #include "app/platform/single_instance.h"
 #include "app/platform/tray_icon.h"
 #include "app/platform/x11_desktop.h"
@@ -53,6 +54,7 @@ struct WebWindow {
   std::string label;
   GtkWidget* window = nullptr;  // null once destroyed
   WebKitWebView* view = nullptr;
+  std::unique_ptr<GtkDropSite> drop_site;  // connected on first use
 };
 
 // A test answers a page's confirm() with a key press once it knows the
@@ -233,6 +235,35 @@ class GtkShell : public WindowShell {
 
   bool activate_window(NativeWindowId window) override {
     return x11_activate_window(gdk_display_get_default(), window);
+  }
+
+  bool set_file_drop_target(std::string_view label, std::shared_ptr<FileDropTarget> target) override {
+    WebWindow* w = find(label);
+    if (!w) return false;
+    if (!w->drop_site) {
+      w->drop_site = std::make_unique<GtkDropSite>();
+      connect_drop_site(GTK_WIDGET(w->view), w->drop_site.get());
+    }
+    w->drop_site->target = std::move(target);
+    return true;
+  }
+
+  Result<DragStart> begin_file_drag(std::string_view label, std::vector<DragTarget> targets,
+                                    FileDragEnded ended) override {
+    WebWindow* w = find(label);
+    if (!w) return Error{fmt::format("there is no {} window", label)};
+    std::string name(label);
+    auto traced = [name, ended = std::move(ended)](FileDragEnd end) {
+      trace(fmt::format("file drag from {}: {}", name, end == FileDragEnd::copied ? "copied" : "cancelled"));
+      if (ended) ended(end);
+    };
+    Result<DragStart> started = begin_gtk_file_drag(GTK_WIDGET(w->view), std::move(targets), std::move(traced));
+    if (!started) {
+      trace(fmt::format("file drag from {}: {}", name, started.error().message));
+    } else {
+      trace(fmt::format("file drag from {}: {}", name, *started == DragStart::started ? "started" : "no button"));
+    }
+    return started;
   }
 
   Status create_tray_icon(const TrayIconOptions& options, TrayIconHandler handler) override {

@@ -9,7 +9,9 @@
 // With PIVRA_TRACE set (to anything but empty) the shell writes what it does
 // with pages to standard error: "[pivra] page ready: island", "[pivra]
 // command get_settings from island: replied", "[pivra] event activities to
-// island", "[pivra] second start", "[pivra] event loop ended with exit code 0".
+// island", "[pivra] second start", "[pivra] file drag from island: started"
+// (then "copied" or "cancelled" when it ends, or "no button"), "[pivra]
+// event loop ended with exit code 0".
 //
 // For tests only: with PIVRA_TEST_PAGE_SCRIPTS set, each line
 // "<window label> <script>" on standard input is run in that window's page,

@@ -32,6 +32,7 @@ StartupRecords load_startup_records(const std::filesystem::path& data_dir) {
   auto state = std::make_shared<AppState>(
       AppState{settings, data_dir, activities, phone, updates, island, api, load_clip_history(data_dir), nullptr});
   state->settings_writer = std::make_shared<SettingsWriter>(settings);
+  state->shelf = load_shelf(data_dir);
   SetupRecord setup{std::move(settings), data_dir, std::move(activities), std::move(phone),
                     std::move(updates), std::move(installer_app), island, api};
   setup.system_status = state->system_status;

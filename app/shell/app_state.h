@@ -19,6 +19,8 @@
 #include "app/providers/system_status.h"
 #include "app/settings/settings_store.h"
 #include "app/settings/settings_writer.h"
+#include "app/shelf/shelf_drag_state.h"
+#include "app/shelf/shelf_store.h"
 #include "app/shell/island_geometry.h"
 #include "app/shell/island_watcher.h"
 #include "app/store/activity_store.h"
@@ -55,6 +57,10 @@ struct AppState {
   std::shared_ptr<SharedSystemStatus> system_status = std::make_shared<SharedSystemStatus>();
   // Kept by the Bluetooth provider, read by get_bluetooth.
   std::shared_ptr<SharedBluetoothDevices> bluetooth = std::make_shared<SharedBluetoothDevices>();
+  // The shelf, loaded at start-up, and its own drag of files out of the
+  // island (the island watcher reads whether one runs).
+  std::shared_ptr<ShelfStore> shelf = std::make_shared<ShelfStore>();
+  std::shared_ptr<ShelfDragState> shelf_drag = std::make_shared<ShelfDragState>();
 };
 
 // What app_main hands to the set-up hook: the same records as AppState, shared.

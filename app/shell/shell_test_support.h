@@ -49,9 +49,9 @@ class FakeShell : public WindowShell {
     while (auto task = take()) task();
   }
 
-  // Runs queued tasks as they come until `done` holds or two seconds pass.
-  bool run_until(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  // Runs queued tasks as they come until `done` holds or `limit` passes.
+  bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(2)) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
       std::function<void()> task;
       {
@@ -158,6 +158,25 @@ class FakeShell : public WindowShell {
     return Status{};
   }
 
+  bool set_file_drop_target(std::string_view label, std::shared_ptr<FileDropTarget> target) override {
+    if (!windows.count(std::string(label))) return false;
+    drop_targets[std::string(label)] = std::move(target);
+    return true;
+  }
+  Result<DragStart> begin_file_drag(std::string_view label, std::vector<DragTarget> targets,
+                                    FileDragEnded ended) override {
+    if (drag_failure) return Error{*drag_failure};
+    if (!button_held) return DragStart::no_button;
+    drags.push_back({std::string(label), std::move(targets), std::move(ended)});
+    return DragStart::started;
+  }
+
+  struct StartedDrag {
+    std::string label;
+    std::vector<DragTarget> targets;
+    FileDragEnded ended;
+  };
+
   struct Op {
     std::string label;
     WindowOp op;
@@ -210,6 +229,10 @@ class FakeShell : public WindowShell {
   std::optional<std::string> tray_failure;  // the error creating the tray icon gives
   std::optional<TrayIconOptions> tray_options;
   TrayIconHandler tray_handler;
+  std::map<std::string, std::shared_ptr<FileDropTarget>> drop_targets;
+  std::vector<StartedDrag> drags;
+  bool button_held = true;                  // the pointer's state when a drag is asked for
+  std::optional<std::string> drag_failure;  // the error starting a drag gives
 
  private:
   std::function<void()> take() {

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/shell/file_drag.h"
 #include "app/shell/screen.h"
 #include "app/shell/tray_icon_event.h"
 #include "core/base/result.h"
@@ -77,6 +79,17 @@ class WindowShell {
   virtual NativeWindowId native_window(std::string_view label) const = 0;
   virtual NativeWindowId foreground_window() const = 0;
   virtual bool activate_window(NativeWindowId window) = 0;
+
+  // Drags of files over the window go to `target` from now on (one target
+  // per window; a second call replaces the first). False when there is no
+  // such window.
+  virtual bool set_file_drop_target(std::string_view label, std::shared_ptr<FileDropTarget> target) = 0;
+  // Starts dragging `targets` out of the window as a copy, when the pointer
+  // holds its left or right button (else no_button and nothing starts).
+  // `ended` is called once when the drag is over, never before this returns.
+  // An error is one sentence.
+  virtual Result<DragStart> begin_file_drag(std::string_view label, std::vector<DragTarget> targets,
+                                            FileDragEnded ended) = 0;
 
   // The notification-area icon; `handler` runs on the windowing thread.
   // An error when no icon could be made.

@@ -1,0 +1,332 @@
+// The shelf of pivra_app on a private virtual display, with real pointer
+// drags (xdotool, moving in steps) between the island and another program
+// (a small GTK program that drags files and prints what is dropped on it):
+// two files dragged onto the island raise and lower "shelf-drag" and land on
+// the shelf in their order; a shelf row dragged out by the page's own gesture
+// arrives at the other program as its file URI and the page hears "copied";
+// Esc gives "cancelled"; a row let fall back on the island changes nothing;
+// drags in a row all start; and a copied shelf file is on the clipboard as a
+// file manager pastes it.
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/main/e2e/app_process.h"
+#include "core/testing/desktop_services.h"
+#include "core/testing/temp_folder.h"
+
+namespace pivra {
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::AppProcess;
+using e2e::TempDir;
+using e2e::kReport;
+
+struct Point {
+  int x = 0;
+  int y = 0;
+};
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+  Point centre() const { return {x + width / 2, y + height / 2}; }
+};
+
+// The other program: its drag source and drop target, and every line it printed.
+class Peer {
+ public:
+  Peer(const test::XServer& display, const std::vector<std::string>& files)
+      : process_("/usr/bin/python3", with_script(files), display.env()) {}
+
+  bool started() {
+    source_ = read_rect("source");
+    target_ = read_rect("target");
+    return source_ && target_;
+  }
+  Rect source() const { return *source_; }
+  Rect target() const { return *target_; }
+
+  // Reads lines until `count` of them equal `line`; what was read stays in `seen()`.
+  bool wait_for(const std::string& line, std::size_t count = 1, std::chrono::seconds limit = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (static_cast<std::size_t>(std::count(seen_.begin(), seen_.end(), line)) < count) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      std::optional<std::string> next = process_.read_stdout_line(left);
+      if (!next) return false;
+      seen_.push_back(*next);
+    }
+    return true;
+  }
+  const std::vector<std::string>& seen() const { return seen_; }
+  std::string said() const {
+    std::string all;
+    for (const std::string& line : seen_) all += line + "\n";
+    return all;
+  }
+
+ private:
+  static std::vector<std::string> with_script(const std::vector<std::string>& files) {
+    std::vector<std::string> args{PIVRA_DND_PEER};
+    args.insert(args.end(), files.begin(), files.end());
+    return args;
+  }
+
+  std::optional<Rect> read_rect(const std::string& name) {
+    std::optional<std::string> line = process_.read_stdout_line(60s);
+    if (!line) return std::nullopt;
+    std::istringstream in(*line);
+    std::string word;
+    Rect r;
+    if (!(in >> word >> r.x >> r.y >> r.width >> r.height) || word != name) return std::nullopt;
+    return r;
+  }
+
+  test::ChildProcess process_;
+  std::optional<Rect> source_, target_;
+  std::vector<std::string> seen_;
+};
+
+// The island window and its page, pressed and dragged where a person would.
+class Island {
+ public:
+  Island(AppProcess& app, const test::XServer& display) : app_(app), display_(display) {}
+
+  bool find_window() {
+    return test::wait_until(
+        [&] {
+          auto found = test::run_tool({"xdotool", "search", "--onlyvisible", "--name", "^Pivra$"}, display_.env());
+          std::istringstream ids(found.out);
+          std::string id;
+          while (std::getline(ids, id)) {
+            auto shown = test::run_tool({"xdotool", "getwindowgeometry", "--shell", id}, display_.env());
+            std::smatch m;
+            if (std::regex_search(shown.out, m, std::regex(R"(X=(-?\d+)\nY=(-?\d+)\nWIDTH=(\d+)\nHEIGHT=(\d+))")) &&
+                std::stoi(m[3]) >= 500) {
+              window_ = {std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+              return true;
+            }
+          }
+          return false;
+        },
+        60s);
+  }
+
+  // The top middle of the island, where its pill is.
+  Point pill() const { return {window_.x + window_.width / 2, window_.y + 14}; }
+
+  void run(const std::string& script) { app_.send_line("island { " + kReport + script + " }"); }
+
+  // The text a page expression gives, once it has been reported.
+  std::string ask(const std::string& expression) {
+    const std::string id = std::to_string(++queries_);
+    run("report('answer [' + (" + expression + ") + '] for " + id + "')");
+    const std::string end = "] for " + id + " from island";
+    if (!app_.wait_for_output(end, 20s)) return "(no answer)";
+    const std::string output = app_.output();
+    const std::size_t to = output.find(end);
+    const std::size_t from = output.rfind("command e2e answer [", to) + std::string("command e2e answer [").size();
+    return output.substr(from, to - from);
+  }
+
+  // The screen point at the centre of the element the expression gives.
+  std::optional<Point> centre_of(const std::string& element) {
+    std::istringstream at(ask("(() => { const r = (" + element +
+                              ").getBoundingClientRect(); return Math.round(r.x + r.width / 2) + ' ' + "
+                              "Math.round(r.y + r.height / 2); })()"));
+    Point p;
+    if (!(at >> p.x >> p.y)) return std::nullopt;
+    return Point{window_.x + p.x, window_.y + p.y};
+  }
+
+  // The same, once the element has stopped moving (the island animates open): inside the window
+  // and in the same place three times running.
+  std::optional<Point> resting_centre_of(const std::string& element) {
+    std::vector<Point> seen;
+    test::wait_until(
+        [&] {
+          std::optional<Point> now = centre_of(element);
+          if (!now || now->y < window_.y) {
+            seen.clear();
+            return false;
+          }
+          if (!seen.empty() && (seen.back().x != now->x || seen.back().y != now->y)) seen.clear();
+          seen.push_back(*now);
+          return seen.size() >= 3;
+        },
+        30s);
+    if (seen.size() < 3) return std::nullopt;
+    return seen.back();
+  }
+
+  // Waits until the page's expression gives `value`.
+  bool shows(const std::string& expression, const std::string& value) {
+    return test::wait_until([&] { return ask(expression) == value; }, 30s);
+  }
+
+ private:
+  AppProcess& app_;
+  const test::XServer& display_;
+  Rect window_;
+  int queries_ = 0;
+};
+
+class Pointer {
+ public:
+  explicit Pointer(const test::XServer& display) : display_(display) {}
+
+  void xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    auto done = test::run_tool(args, display_.env());
+    ASSERT_EQ(done.exit_code, 0) << done.err;
+  }
+  void to(Point p) {
+    xdotool({"mousemove", "--sync", std::to_string(p.x), std::to_string(p.y)});
+    at_ = p;
+  }
+  // Moves in small steps, as a hand does: drags follow motion, not jumps.
+  void glide(Point p, int steps = 16) {
+    const Point from = at_;
+    for (int i = 1; i <= steps; ++i) {
+      to({from.x + (p.x - from.x) * i / steps, from.y + (p.y - from.y) * i / steps});
+    }
+  }
+  void down() { xdotool({"mousedown", "1"}); }
+  void up() { xdotool({"mouseup", "1"}); }
+
+ private:
+  const test::XServer& display_;
+  Point at_;
+};
+
+TEST(Shelf, FilesDragIntoTheIslandAndOutToAnotherProgram) {
+  test::XServer display;
+  display.apply_to_process();
+  TempDir data;
+  TempDir runtime;
+  const std::filesystem::path files = data.path() / "files";
+  write_test_file(files / "out file.txt", "kept on the shelf");
+  write_test_file(files / "a.txt", "a");
+  write_test_file(files / "b.txt", "b");
+  const std::string out_uri = "file://" + (files / "out%20file.txt").string();
+  write_test_file(data.path() / "shelf.json",
+                  R"([{"id":"fout0","path":")" + (files / "out file.txt").string() + R"(","added":1}])");
+  // A click expands the island and keeps it open: no hover needed.
+  write_test_file(data.path() / "settings.json", R"({"expand_on_hover": false})");
+
+  AppProcess app(e2e::app_env(data, runtime));
+  ASSERT_TRUE(app.started());
+  ASSERT_TRUE(app.wait_for_output("[pivra] command get_shelf from island: replied\n", 90s)) << app.output();
+  ASSERT_TRUE(app.wait_for_output("[pivra] command event:listen from island: replied\n", 30s)) << app.output();
+  Island island(app, display);
+  ASSERT_TRUE(island.find_window());
+  island.run(
+      "window.__PIVRA__.listen('shelf-drag', (v) => report('flag ' + v)).then(() => "
+      "window.__PIVRA__.listen('shelf', (l) => report('shelf ' + l.map((i) => i.name).join('|')))).then(() => "
+      "report('listening'))");
+  ASSERT_TRUE(app.wait_for_output("command e2e listening from island", 20s)) << app.output();
+
+  Peer peer(display, {(files / "a.txt").string(), (files / "b.txt").string()});
+  ASSERT_TRUE(peer.started()) << peer.said();
+  Pointer pointer(display);
+
+  // Two files from the other program onto the island.
+  pointer.to(peer.source().centre());
+  pointer.down();
+  pointer.glide(island.pill(), 24);
+  ASSERT_TRUE(app.wait_for_output("command e2e flag true from island", 20s)) << app.output();
+  pointer.up();
+  ASSERT_TRUE(app.wait_for_output("command e2e flag false from island", 20s)) << app.output();
+  ASSERT_TRUE(app.wait_for_output("command e2e shelf a.txt|b.txt|out file.txt from island", 20s)) << app.output();
+  EXPECT_TRUE(peer.wait_for("source-end 2")) << peer.said();  // taken as a copy
+
+  // The island opens on a click and shows the shelf.
+  pointer.to(island.pill());
+  pointer.xdotool({"click", "1"});
+  ASSERT_TRUE(island.shows("document.querySelector('.island').classList.contains('mode-expanded')", "true"));
+  std::optional<Point> tab =
+      island.resting_centre_of("[...document.querySelectorAll('.tab')].find((t) => t.textContent === 'Shelf')");
+  ASSERT_TRUE(tab);
+  pointer.to(*tab);
+  pointer.xdotool({"click", "1"});
+  const std::string names = "[...document.querySelectorAll('.row-text')].map((e) => e.textContent).join('|')";
+  ASSERT_TRUE(island.shows(names, "a.txt|b.txt|out file.txt")) << island.ask(names) << " in the tab "
+                                                              << island.ask("document.querySelector('.tab.active')?.textContent") << app.output();
+
+  // The page's own gesture starts each drag: a press on the row that moves more than 4 px. The
+  // page must see every press, the first one after a drag too.
+  const std::string row = "[...document.querySelectorAll('.row-main')].find((e) => e.textContent.startsWith('out'))";
+  std::map<std::string, std::size_t> ends;
+  auto press_row_and_drag = [&] {
+    std::optional<Point> start = island.resting_centre_of(row);
+    ASSERT_TRUE(start);
+    pointer.to(*start);
+    pointer.down();
+    pointer.glide({start->x + 12, start->y}, 4);
+    ++ends["started"];
+    ASSERT_TRUE(app.wait_for_count("[pivra] file drag from island: started\n", ends["started"], 20s)) << app.output();
+  };
+  auto ended = [&](const std::string& how) {
+    ++ends[how];
+    return app.wait_for_count("[pivra] file drag from island: " + how + "\n", ends[how], 20s);
+  };
+
+  // Out to the other program: it gets the file's URI and the drag ends as a copy.
+  press_row_and_drag();
+  pointer.glide(peer.target().centre(), 24);
+  ASSERT_TRUE(peer.wait_for("over")) << peer.said();
+  pointer.up();
+  EXPECT_TRUE(peer.wait_for("dropped " + out_uri)) << peer.said();
+  ASSERT_TRUE(ended("copied")) << app.output();
+  ASSERT_TRUE(app.wait_for_count("[pivra] command shelf_drag_out from island: replied\n", 1, 20s)) << app.output();
+
+  // Esc ends the next one.
+  press_row_and_drag();
+  pointer.glide({peer.target().centre().x, peer.target().y - 40}, 12);
+  pointer.xdotool({"key", "Escape"});
+  ASSERT_TRUE(ended("cancelled")) << app.output();
+  pointer.up();
+
+  // Let fall back on the island, the files stay as they were and nothing is announced.
+  press_row_and_drag();
+  const Point below{island.pill().x, peer.target().y - 40};
+  pointer.glide(below, 12);
+  pointer.glide(island.pill(), 12);
+  pointer.up();
+  ASSERT_TRUE(ended("cancelled")) << app.output();
+  EXPECT_EQ(app.occurrences("command e2e flag true from island"), 1u) << app.output();
+  EXPECT_EQ(app.occurrences("command e2e shelf "), 1u) << app.output();
+  island.run("window.__PIVRA__.invoke('get_shelf').then((l) => report('held ' + l.map((i) => i.name).join('|')))");
+  EXPECT_TRUE(app.wait_for_output("command e2e held a.txt|b.txt|out file.txt from island", 20s)) << app.output();
+
+  // And once more out to the other program.
+  ASSERT_TRUE(island.shows(names, "a.txt|b.txt|out file.txt"));
+  press_row_and_drag();
+  pointer.glide(peer.target().centre(), 24);
+  ASSERT_TRUE(peer.wait_for("over", 2)) << peer.said();
+  pointer.up();
+  EXPECT_TRUE(peer.wait_for("dropped " + out_uri, 2)) << peer.said();
+  ASSERT_TRUE(ended("copied")) << app.output();
+
+  // A copied shelf file is on the clipboard as file managers paste it.
+  island.run("window.__PIVRA__.invoke('shelf_copy', {id: 'fout0'}).then(() => report('copied to the clipboard'))");
+  ASSERT_TRUE(app.wait_for_output("command e2e copied to the clipboard from island", 20s)) << app.output();
+  auto pasted = test::run_tool({"xclip", "-o", "-selection", "clipboard", "-t", "x-special/gnome-copied-files"},
+                               display.env());
+  EXPECT_EQ(pasted.out, "copy\n" + out_uri);
+  pasted = test::run_tool({"xclip", "-o", "-selection", "clipboard", "-t", "text/uri-list"}, display.env());
+  EXPECT_EQ(pasted.out, out_uri + "\r\n");
+}
+
+} // namespace
+} // namespace pivra
