@@ -35,7 +35,8 @@ import {
 import type { IslandTab } from "./island_types";
 import { idle_system_figures } from "./number_texts";
 import { ClipboardTab } from "./ClipboardTab";
-import { ShelfTab, ToolsTab } from "./OtherTabs";
+import { ToolsTab } from "./OtherTabs";
+import { ShelfTab } from "./ShelfTab";
 import { use_shelf_drag_out } from "./shelf_drag_out";
 import { system_sampler } from "./system_sampler";
 import { TabBar } from "./TabBar";
@@ -223,7 +224,7 @@ export function IslandPage() {
         />
         <TabBar tab={tab} setTab={set_tab} tabs={tabs} live={feeds.activities.length} />
         {tab === "clipboard" && <ClipboardTab items={feeds.clipboard} />}
-        {tab === "shelf" && <ShelfTab items={feeds.shelf} dragging={feeds.files_over} />}
+        {tab === "shelf" && <ShelfTab items={feeds.shelf} dragging={feeds.files_over} phone={feeds.phone} />}
         {tab === "tools" && <ToolsTab />}
         {tab === "live" &&
           (choice.list.length === 0 ? (
