@@ -109,17 +109,21 @@ class Island {
           std::istringstream ids(found.out);
           std::string id;
           while (std::getline(ids, id)) {
-            auto shown = test::run_tool({"xdotool", "getwindowgeometry", "--shell", id}, display_.env());
-            std::smatch m;
-            if (std::regex_search(shown.out, m, std::regex(R"(X=(-?\d+)\nY=(-?\d+)\nWIDTH=(\d+)\nHEIGHT=(\d+))")) &&
-                std::stoi(m[3]) >= 500) {
-              window_ = {std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+            std::optional<Rect> shown = geometry(id);
+            if (shown && shown->width >= 500) {
+              id_ = id;
+              window_ = *shown;
               return true;
             }
           }
           return false;
         },
         60s);
+  }
+
+  // Where the window is now: the island places itself again as its page changes size.
+  void refresh() {
+    if (std::optional<Rect> shown = geometry(id_)) window_ = *shown;
   }
 
   // The top middle of the island, where its pill is.
@@ -146,11 +150,11 @@ class Island {
                               "Math.round(r.y + r.height / 2); })()"));
     Point p;
     if (!(at >> p.x >> p.y)) return std::nullopt;
+    refresh();
     return Point{window_.x + p.x, window_.y + p.y};
   }
 
-  // The same, once the element has stopped moving (the island animates open): inside the window
-  // and in the same place three times running.
+  // The same, once the element is inside the window and in the same place three times running.
   std::optional<Point> resting_centre_of(const std::string& element) {
     std::vector<Point> seen;
     test::wait_until(
@@ -175,8 +179,18 @@ class Island {
   }
 
  private:
+  std::optional<Rect> geometry(const std::string& id) {
+    auto shown = test::run_tool({"xdotool", "getwindowgeometry", "--shell", id}, display_.env());
+    std::smatch m;
+    if (!std::regex_search(shown.out, m, std::regex(R"(X=(-?\d+)\nY=(-?\d+)\nWIDTH=(\d+)\nHEIGHT=(\d+))"))) {
+      return std::nullopt;
+    }
+    return Rect{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+  }
+
   AppProcess& app_;
   const test::XServer& display_;
+  std::string id_;
   Rect window_;
   int queries_ = 0;
 };
@@ -224,7 +238,12 @@ TEST(Shelf, FilesDragIntoTheIslandAndOutToAnotherProgram) {
   // A click expands the island and keeps it open: no hover needed.
   write_test_file(data.path() / "settings.json", R"({"expand_on_hover": false})");
 
-  AppProcess app(e2e::app_env(data, runtime));
+  // Without animations the island's parts stand still where the pointer goes.
+  TempFolder config;
+  write_test_file(config / "gtk-3.0" / "settings.ini", "[Settings]\ngtk-enable-animations=0\n");
+  std::map<std::string, std::string> env = e2e::app_env(data, runtime);
+  env["XDG_CONFIG_HOME"] = config.path().string();
+  AppProcess app(env);
   ASSERT_TRUE(app.started());
   ASSERT_TRUE(app.wait_for_output("[pivra] command get_shelf from island: replied\n", 90s)) << app.output();
   ASSERT_TRUE(app.wait_for_output("[pivra] command event:listen from island: replied\n", 30s)) << app.output();
