@@ -461,10 +461,13 @@ describe("shelf tab", () => {
     expect(await commands(loaded, "shelf_drag_out")).toEqual([{ ids: ["f2"] }]);
     expect(await commands(loaded, "shelf_copy")).toEqual([{ id: "f1" }]);
 
-    await loaded.emit("island-hover", true);
+    // The end of the drag lets the island close; the pointer coming back opens it again.
     await loaded.page.evaluate(() =>
       (window as unknown as { __pivra_stub__: { release(c: string, r: unknown): void } }).__pivra_stub__.release("shelf_drag_out", { ok: "copied" }),
     );
+    await expect.poll(() => island_class(loaded)).not.toContain("mode-expanded");
+    await expand(loaded);
+    await loaded.page.getByRole("tab", { name: "Shelf" }).click();
     await press_and_move(loaded, "gone.txt", 10, 0);
     await press_and_move(loaded, "mid.txt", 0, -6);
     await expect.poll(() => commands(loaded, "shelf_drag_out")).toEqual([{ ids: ["f2"] }, { ids: ["f3"] }]);
@@ -495,6 +498,8 @@ describe("shelf tab", () => {
     await expect.poll(() => text.textContent()).toBe("3:16");
   it("files dragged over the island open the shelf tab on its drop zone", async () => {
     const loaded = await open_island({ replies: { get_shelf: { ok: shelf } } });
+    // The files come over the island with the pointer, which keeps it open after the drop.
+    await loaded.emit("island-hover", true);
     await loaded.emit("shelf-drag", true);
     await expect.poll(() => island_class(loaded)).toContain("mode-expanded");
     expect(await loaded.page.locator(".tab.active").textContent()).toBe("Shelf");

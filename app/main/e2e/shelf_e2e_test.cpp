@@ -202,9 +202,14 @@ class Pointer {
   void xdotool(std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
     auto done = test::run_tool(args, display_.env());
-    ASSERT_EQ(done.exit_code, 0) << done.err;
+    std::string called;
+    for (const std::string& arg : args) called += arg + " ";
+    ASSERT_EQ(done.exit_code, 0) << called << done.err;
   }
+  // `--sync` waits about 15 s for a pointer that is already where it is sent: such a move is skipped.
   void to(Point p) {
+    if (moved_ && p.x == at_.x && p.y == at_.y) return;
+    moved_ = true;
     xdotool({"mousemove", "--sync", std::to_string(p.x), std::to_string(p.y)});
     at_ = p;
   }
@@ -221,6 +226,7 @@ class Pointer {
  private:
   const test::XServer& display_;
   Point at_;
+  bool moved_ = false;
 };
 
 TEST(Shelf, FilesDragIntoTheIslandAndOutToAnotherProgram) {
