@@ -129,19 +129,10 @@ class Island {
   // The top middle of the island, where its pill is.
   Point pill() const { return {window_.x + window_.width / 2, window_.y + 14}; }
 
-  void run(const std::string& script) { app_.send_line("island { " + kReport + script + " }"); }
+  void run(const std::string& script) { e2e::run_in_page(app_, "island", script); }
 
   // The text a page expression gives, once it has been reported.
-  std::string ask(const std::string& expression) {
-    const std::string id = std::to_string(++queries_);
-    run("report('answer [' + (" + expression + ") + '] for " + id + "')");
-    const std::string end = "] for " + id + " from island";
-    if (!app_.wait_for_output(end, 20s)) return "(no answer)";
-    const std::string output = app_.output();
-    const std::size_t to = output.find(end);
-    const std::size_t from = output.rfind("command e2e answer [", to) + std::string("command e2e answer [").size();
-    return output.substr(from, to - from);
-  }
+  std::string ask(const std::string& expression) { return e2e::ask_page(app_, "island", expression); }
 
   // The screen point at the centre of the element the expression gives.
   std::optional<Point> centre_of(const std::string& element) {
@@ -192,7 +183,6 @@ class Island {
   const test::XServer& display_;
   std::string id_;
   Rect window_;
-  int queries_ = 0;
 };
 
 class Pointer {
