@@ -30,7 +30,6 @@ namespace {
 using namespace std::chrono_literals;
 using e2e::AppProcess;
 using e2e::TempDir;
-using e2e::kReport;
 
 struct Point {
   int x = 0;
