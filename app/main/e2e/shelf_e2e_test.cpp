@@ -258,31 +258,65 @@ TEST(Shelf, FilesDragIntoTheIslandAndOutToAnotherProgram) {
   pointer.to(peer.source().centre());
   pointer.down();
   pointer.glide(island.pill(), 24);
-  ASSERT_TRUE(app.wait_for_output("command e2e flag true from island", 20s)) << app.output();
+  // The island takes the pointer only once its watcher has seen it over the pill (it checks every
+  // 30 ms); the drag finds the island at its next motion, as a hand's small moves give it.
+  bool announced = false;
+  for (int i = 0; i < 40 && !announced; ++i) {
+    pointer.to({island.pill().x + (i % 2 == 0 ? 1 : 0), island.pill().y});
+    announced = app.wait_for_output("command e2e flag true from island", 1s);
+  }
+  ASSERT_TRUE(announced) << app.output();
+  pointer.to(island.pill());
   pointer.up();
   ASSERT_TRUE(app.wait_for_output("command e2e flag false from island", 20s)) << app.output();
   ASSERT_TRUE(app.wait_for_output("command e2e shelf a.txt|b.txt|out file.txt from island", 20s)) << app.output();
   EXPECT_TRUE(peer.wait_for("source-end 2")) << peer.said();  // taken as a copy
 
-  // The island opens on a click and shows the shelf.
-  pointer.to(island.pill());
-  pointer.xdotool({"click", "1"});
-  ASSERT_TRUE(island.shows("document.querySelector('.island').classList.contains('mode-expanded')", "true"));
-  std::optional<Point> tab =
-      island.resting_centre_of("[...document.querySelectorAll('.tab')].find((t) => t.textContent === 'Shelf')");
-  ASSERT_TRUE(tab);
-  pointer.to(*tab);
-  pointer.xdotool({"click", "1"});
+  // The island opens on a click and shows the shelf. A drag out of it lets it close (the pointer
+  // left it), so it is opened again the same way before the next one.
+  const std::string expanded = "document.querySelector('.island').classList.contains('mode-expanded')";
   const std::string names = "[...document.querySelectorAll('.row-text')].map((e) => e.textContent).join('|')";
-  ASSERT_TRUE(island.shows(names, "a.txt|b.txt|out file.txt")) << island.ask(names) << " in the tab "
-                                                              << island.ask("document.querySelector('.tab.active')?.textContent") << app.output();
+  // Moves the pointer onto the element, again until the page sees it there (the island may still
+  // be finding its place).
+  auto point_at = [&](const std::string& element) -> std::optional<Point> {
+    for (int i = 0; i < 20; ++i) {
+      std::optional<Point> at = island.resting_centre_of(element);
+      if (!at) return std::nullopt;
+      pointer.to(*at);
+      if (island.ask("(" + element + ").matches(':hover')") == "true") return at;
+    }
+    return std::nullopt;
+  };
+  auto open_shelf = [&] {
+    // With the pointer on the pill, wait until the island has settled, open or closed.
+    pointer.to(island.pill());
+    const std::string look = expanded + " + ' ' + document.querySelector('.tab.active')?.textContent";
+    std::vector<std::string> seen;
+    ASSERT_TRUE(test::wait_until([&] {
+      seen.push_back(island.ask(look));
+      return seen.size() >= 3 && seen[seen.size() - 1] == seen[seen.size() - 2] && seen[seen.size() - 2] == seen[seen.size() - 3];
+    }, 30s)) << app.output();
+    if (seen.back().rfind("false", 0) == 0) {
+      pointer.xdotool({"click", "1"});
+      ASSERT_TRUE(island.shows(expanded, "true")) << app.output();
+    }
+    if (seen.back() != "true Shelf") {
+      ASSERT_TRUE(point_at("[...document.querySelectorAll('.tab')].find((t) => t.textContent === 'Shelf')"));
+      pointer.xdotool({"click", "1"});
+    }
+    ASSERT_TRUE(island.shows(names, "a.txt|b.txt|out file.txt"))
+        << island.ask(names) << " in the tab " << island.ask("document.querySelector('.tab.active')?.textContent")
+        << app.output();
+  };
+  open_shelf();
 
   // The page's own gesture starts each drag: a press on the row that moves more than 4 px. The
   // page must see every press, the first one after a drag too.
   const std::string row = "[...document.querySelectorAll('.row-main')].find((e) => e.textContent.startsWith('out'))";
   std::map<std::string, std::size_t> ends;
   auto press_row_and_drag = [&] {
-    std::optional<Point> start = island.resting_centre_of(row);
+    if (ends["started"] > 0) open_shelf();
+    std::optional<Point> start = point_at(row);
     ASSERT_TRUE(start);
     pointer.to(*start);
     pointer.down();
@@ -324,7 +358,6 @@ TEST(Shelf, FilesDragIntoTheIslandAndOutToAnotherProgram) {
   EXPECT_TRUE(app.wait_for_output("command e2e held a.txt|b.txt|out file.txt from island", 20s)) << app.output();
 
   // And once more out to the other program.
-  ASSERT_TRUE(island.shows(names, "a.txt|b.txt|out file.txt"));
   press_row_and_drag();
   pointer.glide(peer.target().centre(), 24);
   ASSERT_TRUE(peer.wait_for("over", 2)) << peer.said();
