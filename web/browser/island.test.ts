@@ -381,97 +381,6 @@ describe("island at rest", () => {
     expect(only_countdowns(await commits(loaded))).toBe(true);
     await loaded.page.clock.runFor(30_000);
     expect(await commits(loaded)).toEqual([]);
-describe("shelf tab", () => {
-  const shelf = [
-    { id: "f1", path: "/d/small.txt", name: "small.txt", folder: false, size: 1023, missing: false },
-    { id: "f2", path: "/d/big.bin", name: "big.bin", folder: false, size: 1048576, missing: false },
-    { id: "f3", path: "/d/mid.txt", name: "mid.txt", folder: false, size: 1536, missing: false },
-    { id: "f4", path: "/d/gone.txt", name: "gone.txt", folder: false, size: null, missing: true },
-    { id: "f5", path: "/d/ten.txt", name: "ten.txt", folder: false, size: 10240, missing: false },
-    { id: "f6", path: "/d/dir", name: "dir", folder: true, size: null, missing: false },
-  ];
-
-  // The middle of a row's main button, once the frame has stopped moving.
-  async function row_point(loaded: LoadedPage, name: string) {
-    const button = loaded.page.locator(".row-item", { hasText: name }).locator(".row-main");
-    let box = (await button.boundingBox())!;
-    for (let i = 0; i < 40; i++) {
-      await loaded.page.waitForTimeout(50);
-      const next = (await button.boundingBox())!;
-      const still = next.x === box.x && next.y === box.y && next.width === box.width && next.height === box.height;
-      box = next;
-      if (still) break;
-    }
-    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-  }
-
-  async function press_and_move(loaded: LoadedPage, name: string, dx: number, dy: number) {
-    const at = await row_point(loaded, name);
-    await loaded.page.mouse.move(at.x, at.y);
-    await loaded.page.mouse.down();
-    await loaded.page.mouse.move(at.x + dx, at.y + dy, { steps: 2 });
-    await loaded.page.mouse.up();
-  }
-
-  it("shows sizes, copies after a 4 px wobble, drags beyond it, and never drags a missing file", async () => {
-    const loaded = await open_island({
-      replies: {
-        get_shelf: { ok: shelf },
-        shelf_copy: { ok: null },
-        shelf_drag_out: { hold: true },
-        get_phone_live: {
-          ok: { connected: true, name: "Pixel", battery: null, ringing: false, can_ring: true, can_share: true, can_files: true },
-        },
-      },
-    });
-    await expand(loaded);
-    await loaded.page.getByRole("tab", { name: "Shelf" }).click();
-    expect(await loaded.page.locator(".row-text").allTextContents()).toEqual(["small.txt", "big.bin", "mid.txt", "gone.txt", "ten.txt"]);
-    expect(await loaded.page.locator(".row-meta").allTextContents()).toEqual(["1023 B", "1.0 MB", "1.5 KB", "missing", "10 KB"]);
-    expect(await loaded.page.locator(".rows-foot span").textContent()).toBe("1 more");
-    const missing = loaded.page.locator(".row-item.missing");
-    expect(await missing.locator(".row-main").getAttribute("title")).toBe("Moved or deleted");
-    expect(await missing.locator("button").evaluateAll((b) => b.map((e) => e.getAttribute("title")))).toEqual([
-      "Moved or deleted",
-      "Remove from the shelf",
-    ]);
-    const present = loaded.page.locator(".row-item", { hasText: "small.txt" }).locator("button");
-    expect(await present.evaluateAll((b) => b.map((e) => e.getAttribute("title")))).toEqual([
-      "Drag to any app, or click to copy",
-      "Send to Pixel",
-      "Open",
-      "Show in folder",
-      "Remove from the shelf",
-    ]);
-
-    await press_and_move(loaded, "small.txt", 4, -4);
-    await expect.poll(() => commands(loaded, "shelf_copy")).toEqual([{ id: "f1" }]);
-    expect(await loaded.page.locator(".row-item", { hasText: "small.txt" }).locator(".row-meta").textContent()).toBe("copied");
-
-    await press_and_move(loaded, "big.bin", 5, 0);
-    await expect.poll(() => commands(loaded, "shelf_drag_out")).toEqual([{ ids: ["f2"] }]);
-    // The drag pins the island open, and the click that ends the press copies nothing.
-    await loaded.emit("island-hover", false);
-    await loaded.page.waitForTimeout(300);
-    expect(await island_class(loaded)).toContain("mode-expanded");
-    expect(await commands(loaded, "shelf_copy")).toEqual([{ id: "f1" }]);
-    // One drag at a time.
-    await press_and_move(loaded, "mid.txt", 0, 8);
-    await press_and_move(loaded, "gone.txt", 10, 0);
-    expect(await commands(loaded, "shelf_drag_out")).toEqual([{ ids: ["f2"] }]);
-    expect(await commands(loaded, "shelf_copy")).toEqual([{ id: "f1" }]);
-
-    // The end of the drag lets the island close; the pointer coming back opens it again.
-    await loaded.page.evaluate(() =>
-      (window as unknown as { __pivra_stub__: { release(c: string, r: unknown): void } }).__pivra_stub__.release("shelf_drag_out", { ok: "copied" }),
-    );
-    await expect.poll(() => island_class(loaded)).not.toContain("mode-expanded");
-    await expand(loaded);
-    await loaded.page.getByRole("tab", { name: "Shelf" }).click();
-    await press_and_move(loaded, "gone.txt", 10, 0);
-    await press_and_move(loaded, "mid.txt", 0, -6);
-    await expect.poll(() => commands(loaded, "shelf_drag_out")).toEqual([{ ids: ["f2"] }, { ids: ["f3"] }]);
-    expect(await commands(loaded, "shelf_copy")).toEqual([{ id: "f1" }]);
     await expect_clean(loaded);
     await loaded.close();
   });
@@ -496,16 +405,6 @@ describe("shelf tab", () => {
     await expect.poll(() => text.textContent()).toBe("3:15");
     await loaded.page.clock.runFor(1_000);
     await expect.poll(() => text.textContent()).toBe("3:16");
-  it("files dragged over the island open the shelf tab on its drop zone", async () => {
-    const loaded = await open_island({ replies: { get_shelf: { ok: shelf } } });
-    // The files come over the island with the pointer, which keeps it open after the drop.
-    await loaded.emit("island-hover", true);
-    await loaded.emit("shelf-drag", true);
-    await expect.poll(() => island_class(loaded)).toContain("mode-expanded");
-    expect(await loaded.page.locator(".tab.active").textContent()).toBe("Shelf");
-    expect(await loaded.page.locator(".drop-zone.active .empty-title").textContent()).toBe("Drop to keep it here");
-    await loaded.emit("shelf-drag", false);
-    await expect.poll(() => loaded.page.locator(".row-text").count()).toBe(5);
     await expect_clean(loaded);
     await loaded.close();
   });
@@ -646,6 +545,117 @@ async function frame_look(page: Page) {
     };
   });
 }
+
+describe("shelf tab", () => {
+  const shelf = [
+    { id: "f1", path: "/d/small.txt", name: "small.txt", folder: false, size: 1023, missing: false },
+    { id: "f2", path: "/d/big.bin", name: "big.bin", folder: false, size: 1048576, missing: false },
+    { id: "f3", path: "/d/mid.txt", name: "mid.txt", folder: false, size: 1536, missing: false },
+    { id: "f4", path: "/d/gone.txt", name: "gone.txt", folder: false, size: null, missing: true },
+    { id: "f5", path: "/d/ten.txt", name: "ten.txt", folder: false, size: 10240, missing: false },
+    { id: "f6", path: "/d/dir", name: "dir", folder: true, size: null, missing: false },
+  ];
+
+  // The middle of a row's main button, once the frame has stopped moving.
+  async function row_point(loaded: LoadedPage, name: string) {
+    const button = loaded.page.locator(".row-item", { hasText: name }).locator(".row-main");
+    let box = (await button.boundingBox())!;
+    for (let i = 0; i < 40; i++) {
+      await loaded.page.waitForTimeout(50);
+      const next = (await button.boundingBox())!;
+      const still = next.x === box.x && next.y === box.y && next.width === box.width && next.height === box.height;
+      box = next;
+      if (still) break;
+    }
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  }
+
+  async function press_and_move(loaded: LoadedPage, name: string, dx: number, dy: number) {
+    const at = await row_point(loaded, name);
+    await loaded.page.mouse.move(at.x, at.y);
+    await loaded.page.mouse.down();
+    await loaded.page.mouse.move(at.x + dx, at.y + dy, { steps: 2 });
+    await loaded.page.mouse.up();
+  }
+
+  it("shows sizes, copies after a 4 px wobble, drags beyond it, and never drags a missing file", async () => {
+    const loaded = await open_island({
+      replies: {
+        get_shelf: { ok: shelf },
+        shelf_copy: { ok: null },
+        shelf_drag_out: { hold: true },
+        get_phone_live: {
+          ok: { connected: true, name: "Pixel", battery: null, ringing: false, can_ring: true, can_share: true, can_files: true },
+        },
+      },
+    });
+    await expand(loaded);
+    await loaded.page.getByRole("tab", { name: "Shelf" }).click();
+    expect(await loaded.page.locator(".row-text").allTextContents()).toEqual(["small.txt", "big.bin", "mid.txt", "gone.txt", "ten.txt"]);
+    expect(await loaded.page.locator(".row-meta").allTextContents()).toEqual(["1023 B", "1.0 MB", "1.5 KB", "missing", "10 KB"]);
+    expect(await loaded.page.locator(".rows-foot span").textContent()).toBe("1 more");
+    const missing = loaded.page.locator(".row-item.missing");
+    expect(await missing.locator(".row-main").getAttribute("title")).toBe("Moved or deleted");
+    expect(await missing.locator("button").evaluateAll((b) => b.map((e) => e.getAttribute("title")))).toEqual([
+      "Moved or deleted",
+      "Remove from the shelf",
+    ]);
+    const present = loaded.page.locator(".row-item", { hasText: "small.txt" }).locator("button");
+    expect(await present.evaluateAll((b) => b.map((e) => e.getAttribute("title")))).toEqual([
+      "Drag to any app, or click to copy",
+      "Send to Pixel",
+      "Open",
+      "Show in folder",
+      "Remove from the shelf",
+    ]);
+
+    await press_and_move(loaded, "small.txt", 4, -4);
+    await expect.poll(() => commands(loaded, "shelf_copy")).toEqual([{ id: "f1" }]);
+    expect(await loaded.page.locator(".row-item", { hasText: "small.txt" }).locator(".row-meta").textContent()).toBe("copied");
+
+    await press_and_move(loaded, "big.bin", 5, 0);
+    await expect.poll(() => commands(loaded, "shelf_drag_out")).toEqual([{ ids: ["f2"] }]);
+    // The drag pins the island open, and the click that ends the press copies nothing.
+    await loaded.emit("island-hover", false);
+    await loaded.page.waitForTimeout(300);
+    expect(await island_class(loaded)).toContain("mode-expanded");
+    expect(await commands(loaded, "shelf_copy")).toEqual([{ id: "f1" }]);
+    // One drag at a time.
+    await press_and_move(loaded, "mid.txt", 0, 8);
+    await press_and_move(loaded, "gone.txt", 10, 0);
+    expect(await commands(loaded, "shelf_drag_out")).toEqual([{ ids: ["f2"] }]);
+    expect(await commands(loaded, "shelf_copy")).toEqual([{ id: "f1" }]);
+
+    // The end of the drag lets the island close; the pointer coming back opens it again.
+    await loaded.page.evaluate(() =>
+      (window as unknown as { __pivra_stub__: { release(c: string, r: unknown): void } }).__pivra_stub__.release("shelf_drag_out", { ok: "copied" }),
+    );
+    await expect.poll(() => island_class(loaded)).not.toContain("mode-expanded");
+    await expand(loaded);
+    await loaded.page.getByRole("tab", { name: "Shelf" }).click();
+    await press_and_move(loaded, "gone.txt", 10, 0);
+    await press_and_move(loaded, "mid.txt", 0, -6);
+    await expect.poll(() => commands(loaded, "shelf_drag_out")).toEqual([{ ids: ["f2"] }, { ids: ["f3"] }]);
+    expect(await commands(loaded, "shelf_copy")).toEqual([{ id: "f1" }]);
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
+  it("files dragged over the island open the shelf tab on its drop zone", async () => {
+    const loaded = await open_island({ replies: { get_shelf: { ok: shelf } } });
+    // The files come over the island with the pointer, which keeps it open after the drop.
+    await loaded.emit("island-hover", true);
+    await loaded.emit("shelf-drag", true);
+    await expect.poll(() => island_class(loaded)).toContain("mode-expanded");
+    expect(await loaded.page.locator(".tab.active").textContent()).toBe("Shelf");
+    expect(await loaded.page.locator(".drop-zone.active .empty-title").textContent()).toBe("Drop to keep it here");
+    await loaded.emit("shelf-drag", false);
+    await expect.poll(() => loaded.page.locator(".row-text").count()).toBe(5);
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+});
+
 
 describe("island clipboard tab", () => {
   it("pinned rows first, previews cut at 90 units, the copy mark, and the footer's commands", async () => {
