@@ -230,8 +230,8 @@ TEST(Shelf, FilesDragIntoTheIslandAndOutToAnotherProgram) {
   const std::string out_uri = "file://" + (files / "out%20file.txt").string();
   write_test_file(data.path() / "shelf.json",
                   R"([{"id":"fout0","path":")" + (files / "out file.txt").string() + R"(","added":1}])");
-  // A click expands the island and keeps it open: no hover needed.
-  write_test_file(data.path() / "settings.json", R"({"expand_on_hover": false})");
+  // A click expands the island and keeps it open: no hover needed. Not a first run: no tour.
+  write_test_file(data.path() / "settings.json", R"({"expand_on_hover": false, "tour_done": true})");
 
   // Without animations the island's parts stand still where the pointer goes.
   TempFolder config;
