@@ -9,6 +9,7 @@
 #   start_session_bus, start_sound_server, start_paused_player
 #                                 the services the tests use, for pivra_app
 #                                 started afterwards
+#   thread_of PID NAME            the /proc task folder of a named thread
 
 work="$(mktemp -d)"
 mkdir -m 700 "$work/runtime"

@@ -16,16 +16,10 @@ namespace {
 
 struct Desktop {
   test::XServer display;
-  std::unique_ptr<test::ChildProcess> client;
+  test::TestWindow window{PIVRA_TEST_X_CLIENT, display.env(), {"--window", "Benchmark window"}};
 
   Desktop() {
     display.apply_to_process();
-    client = std::make_unique<test::ChildProcess>(PIVRA_TEST_X_CLIENT,
-                                                  std::vector<std::string>{"--window", "Benchmark window"},
-                                                  display.env());
-    std::optional<std::string> ready = client->read_stdout_line();
-    if (!ready || ready->rfind("window ", 0) != 0) throw std::runtime_error("the test window did not open");
-    test::run_tool({"xdotool", "windowactivate", "--sync", ready->substr(7)}, display.env());
     test::wait_until([] { return foreground_app().has_value(); });
     installed_desktop_entries();  // read once per process, outside the timing
   }

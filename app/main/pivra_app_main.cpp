@@ -9,6 +9,7 @@
 #include "app/agents/agent_commands.h"
 #include "app/cli_tool/cli_on_path.h"
 #include "app/cli_tool/cli_tool_commands.h"
+#include "app/focus/focus_setup.h"
 #include "app/hotkey/hotkey_commands.h"
 #include "app/hotkey/hotkey_setup.h"
 #include "app/main/command_line.h"
@@ -22,6 +23,7 @@
 #include "app/platform/gtk_shell.h"
 #include "app/platform/x11_appbar.h"
 #include "app/platform/x11_desktop_probe.h"
+#include "app/web/app_identity.h"
 #include "core/base/named_thread.h"
 #include "app/providers/lyrics/lyrics_commands.h"
 #include "app/providers/mixer/mixer_commands.h"
@@ -68,7 +70,8 @@ std::vector<SetupStep> program_setup_steps() {
                                            }}});
   insert_setup_steps(steps, kHotkeySetupStep, {{kLyricsSetupStep, load_lyrics_cache_step}});
   insert_setup_steps(steps, "phone hooks", {{kShelfSetupStep, start_shelf}});
-  insert_setup_steps(steps, "phone tasks", {{"clipboard history", start_clipboard_history}});
+  insert_setup_steps(steps, "phone tasks", {{kFocusSetupStep, start_focus_tracker}});
+  insert_setup_steps(steps, kFocusSetupStep, {{"clipboard history", start_clipboard_history}});
   return steps;
 }
 
@@ -121,6 +124,8 @@ int app_main(const std::vector<std::string>& args) {
   init_http_agent();
   Result<std::filesystem::path> folder = resolve_data_folder();
   if (!folder) fatal_error(folder.error().message);
+  InstanceClaim claim = claim_single_instance(AppIdentity{}.identifier, args);
+  if (claim.handed_over) return 0;
   StartupRecords records = load_startup_records(*folder);
   records.state->clipboard = open_system_clipboard();
   if (records.state->phone) {
@@ -142,7 +147,7 @@ int app_main(const std::vector<std::string>& args) {
       .invoke_handler(command_table())
       .setup([setup = records.setup](const AppHandle& app) { return setup_app(app, setup, program_setup_steps()); })
       .on_window_event(on_window_event);
-  return run_gtk_shell(std::move(builder).build(), context, args, on_run_event);
+  return run_gtk_shell(std::move(builder).build(), context, on_run_event, std::move(claim.instance));
 }
 
 } // namespace

@@ -647,23 +647,26 @@ std::string current_folder() {
 
 } // namespace
 
-int run_gtk_shell(ShellConfig config, const AppContext& context, const std::vector<std::string>& args,
-                  RunEventHandler on_run_event) {
-  std::unique_ptr<SingleInstance> instance;
-  if (config.second_start) {
-    if (auto folder = user_runtime_dir()) {
-      instance = std::make_unique<SingleInstance>(*folder, context.identity.identifier);
-      Result<bool> acquired = instance->acquire();
-      if (!acquired) {
-        fmt::print(stderr, "[pivra] single instance: {}\n", acquired.error().message);
-        instance.reset();
-      } else if (!*acquired) {
-        Status sent = instance->notify_running({args, current_folder()}, std::chrono::seconds(5));
-        if (!sent) fmt::print(stderr, "[pivra] single instance: {}\n", sent.error().message);
-        return 0;
-      }
-    }
+InstanceClaim claim_single_instance(std::string_view identifier, const std::vector<std::string>& args) {
+  InstanceClaim claim;
+  std::optional<std::filesystem::path> folder = user_runtime_dir();
+  if (!folder) return claim;
+  claim.instance = std::make_unique<SingleInstance>(*folder, identifier);
+  Result<bool> acquired = claim.instance->acquire();
+  if (!acquired) {
+    fmt::print(stderr, "[pivra] single instance: {}\n", acquired.error().message);
+    claim.instance.reset();
+  } else if (!*acquired) {
+    Status sent = claim.instance->notify_running({args, current_folder()}, std::chrono::seconds(5));
+    if (!sent) fmt::print(stderr, "[pivra] single instance: {}\n", sent.error().message);
+    claim.instance.reset();
+    claim.handed_over = true;
   }
+  return claim;
+}
+
+int run_gtk_shell(ShellConfig config, const AppContext& context, RunEventHandler on_run_event,
+                  std::unique_ptr<SingleInstance> instance) {
 
   g_set_prgname("pivra");
   if (!gtk_init_check(nullptr, nullptr)) fatal_error("error while building Pivra: cannot open the display");
@@ -680,7 +683,7 @@ int run_gtk_shell(ShellConfig config, const AppContext& context, const std::vect
   shell->attach(app, &calls, config.on_window_event);
   shell->create_windows();
 
-  if (instance) {
+  if (instance && config.second_start) {
     Status listening = instance->listen([shell, app, handler = config.second_start](SecondStart start) {
       shell->post([app, handler, start = std::move(start)] {
         trace("second start");

@@ -17,18 +17,30 @@
 // "<window label> <script>" on standard input is run in that window's page,
 // so a test can make a page call its own bridge as a user's click would.
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/platform/single_instance.h"
 #include "app/shell/shell_builder.h"
 #include "app/web/app_context.h"
 
 namespace pivra {
 
+// One running instance per user, claimed before start-up loads anything (a
+// second start must not prune or restore state the first one owns). When
+// another instance runs, `args` and the working folder are handed to it.
+struct InstanceClaim {
+  bool handed_over = false;                  // another instance has them: end with 0
+  std::unique_ptr<SingleInstance> instance;  // held by this process; none without a runtime folder
+};
+InstanceClaim claim_single_instance(std::string_view identifier, const std::vector<std::string>& args);
+
 // Runs the application until its event loop ends and returns the exit code.
-// When the single-instance facility finds another instance, `args` and the
-// working folder are handed to it and 0 is returned before any window exists.
-int run_gtk_shell(ShellConfig config, const AppContext& context, const std::vector<std::string>& args,
-                  RunEventHandler on_run_event);
+// With the claimed `instance` and the config's second-start handler, later
+// starts are handed to that handler.
+int run_gtk_shell(ShellConfig config, const AppContext& context, RunEventHandler on_run_event,
+                  std::unique_ptr<SingleInstance> instance = nullptr);
 
 } // namespace pivra

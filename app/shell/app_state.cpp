@@ -1,5 +1,6 @@
 #include "app/shell/app_state.h"
 
+#include "app/focus/focus_startup.h"
 #include "app/http/http_agent.h"
 #include "app/settings/load_settings.h"
 
@@ -20,6 +21,7 @@ StartupRecords load_startup_records(const std::filesystem::path& data_dir) {
   SettingsStore settings(settings_path, load_settings(settings_path));
   std::shared_ptr<PhoneHub> phone = load_phone_hub(data_dir, activities);
   phone->settings.fill(settings);
+  std::shared_ptr<FocusCoach> focus = load_focus_coach(data_dir, settings, activities);
 
   auto installer_app = std::make_shared<InstallerAppCell>();
   auto updates = make_update_state(
@@ -33,10 +35,12 @@ StartupRecords load_startup_records(const std::filesystem::path& data_dir) {
       AppState{settings, data_dir, activities, phone, updates, island, api, load_clip_history(data_dir), nullptr});
   state->settings_writer = std::make_shared<SettingsWriter>(settings);
   state->shelf = load_shelf(data_dir);
+  state->focus = focus;
   SetupRecord setup{std::move(settings), data_dir, std::move(activities), std::move(phone),
                     std::move(updates), std::move(installer_app), island, api};
   setup.system_status = state->system_status;
   setup.bluetooth = state->bluetooth;
+  setup.focus = std::move(focus);
   return StartupRecords{std::move(state), std::move(setup)};
 }
 

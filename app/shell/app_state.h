@@ -13,6 +13,7 @@
 #include "app/api/start_api.h"
 #include "app/clipboard/clip_history.h"
 #include "app/clipboard/clipboard.h"
+#include "app/focus/focus_coach.h"
 #include "app/phone/phone_hub.h"
 #include "app/providers/bluetooth/bluetooth_devices.h"
 #include "app/providers/start_providers.h"
@@ -61,6 +62,8 @@ struct AppState {
   // island (the island watcher reads whether one runs).
   std::shared_ptr<ShelfStore> shelf = std::make_shared<ShelfStore>();
   std::shared_ptr<ShelfDragState> shelf_drag = std::make_shared<ShelfDragState>();
+  // Focus sessions and usage history (set by load_startup_records).
+  std::shared_ptr<FocusCoach> focus = nullptr;
 };
 
 // What app_main hands to the set-up hook: the same records as AppState, shared.
@@ -80,6 +83,7 @@ struct SetupRecord {
   // The island watcher's desktop queries, made on its own thread by the
   // platform layer. Without them the watcher is not started.
   std::function<std::unique_ptr<DesktopProbe>()> desktop_probe = {};
+  std::shared_ptr<FocusCoach> focus = nullptr;
 };
 
 struct StartupRecords {

@@ -50,7 +50,7 @@ Status spawn_expiry_task(const AppHandle& app, const SetupRecord& records) {
 // an API.
 Status start_local_api(const AppHandle&, const SetupRecord& records) {
   if (!snapshot_settings(records.settings).api_enabled) return {};
-  Result<StartedApi> started = start_api(records.activities, nullptr, records.data_dir / "api.json", records.api_options);
+  Result<StartedApi> started = start_api(records.activities, records.focus, records.data_dir / "api.json", records.api_options);
   if (!started) {
     write_line(stderr, fmt::format(fmt::runtime(kApiFailedLine), started.error().message));
     return {};

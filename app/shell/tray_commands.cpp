@@ -11,8 +11,8 @@ namespace pivra {
 namespace {
 
 // Actions of features that are not part of the application yet ("summary",
-// the focus and phone actions) and unknown ones ("close", sent when the panel
-// is dismissed) only hide the panel.
+// the phone actions) and unknown ones ("close", sent when the panel is
+// dismissed) only hide the panel. A refused focus start is shown nowhere.
 CommandResult tray_menu_action(CommandCall& call) {
   auto state = call.state<AppState>();
   std::string action = call.text("action");
@@ -27,6 +27,10 @@ CommandResult tray_menu_action(CommandCall& call) {
     app.exit(0);
   } else if (action == "settings") {
     show_settings_window(app);
+  } else if (action == "focus_start" && state->focus) {
+    (void)state->focus->start_focus_session({});
+  } else if (action == "focus_stop" && state->focus) {
+    state->focus->stop_focus_session();
   }
   return reply_null();
 }

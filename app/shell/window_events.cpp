@@ -36,7 +36,7 @@ void on_window_event(App& app, WindowEvent& event) {
 }
 
 // The local API's threads are joined here, while everything they use still
-// exists; the process ends right after.
+// exists, and today's usage is saved; the process ends right after.
 void on_run_event(App& app, const RunEvent& event) {
   if (event.kind != RunEvent::Kind::exit) return;
   quitting.store(true);
@@ -47,6 +47,7 @@ void on_run_event(App& app, const RunEvent& event) {
       std::lock_guard lock(state->api->lock);
       api.swap(state->api->handle);
     }
+    if (state->focus) state->focus->history().flush_usage_history();
   }
   hand_clipboard_to_manager(app);
 }

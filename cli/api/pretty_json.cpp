@@ -11,41 +11,6 @@ void new_line(std::string& out, std::size_t level) {
   out.append(level * 2, ' ');
 }
 
-void write_focus_record(JsonWriter& out, const FocusRecord& record) {
-  out.begin_object();
-  out.key("label");
-  out.string(record.label);
-  out.key("started_at");
-  out.unsigned_integer(record.started_at);
-  out.key("ended_at");
-  out.unsigned_integer(record.ended_at);
-  out.key("planned_ms");
-  out.unsigned_integer(record.planned_ms);
-  out.key("completed");
-  out.boolean(record.completed);
-  out.key("distractions");
-  out.unsigned_integer(record.distractions);
-  out.end_object();
-}
-
-void write_day_usage(JsonWriter& out, const DayUsage& day) {
-  out.begin_object();
-  out.key("date");
-  out.string(day.date);
-  out.key("apps");
-  out.begin_object();
-  for (const auto& [name, ms] : day.apps) {
-    out.key(name);
-    out.unsigned_integer(ms);
-  }
-  out.end_object();
-  out.key("sessions");
-  out.begin_array();
-  for (const auto& record : day.sessions) write_focus_record(out, record);
-  out.end_array();
-  out.end_object();
-}
-
 } // namespace
 
 void append_pretty_json(std::string& out, std::string_view compact, std::size_t level) {
@@ -120,12 +85,8 @@ std::string write_activity_list_json(std::span<const Activity> activities) {
 }
 
 std::string write_usage_json(std::span<const DayUsage> days) {
-  JsonWriter compact;
-  compact.begin_array();
-  for (const auto& day : days) write_day_usage(compact, day);
-  compact.end_array();
   std::string out;
-  append_pretty_json(out, compact.text(), 0);
+  append_pretty_json(out, day_usage_list_to_json(days), 0);
   return out;
 }
 

@@ -16,4 +16,10 @@ inline constexpr std::size_t kPhoneFileLimit = 1024 * 1024;
 // The coding agents' settings files, which hold their users' own settings too.
 inline constexpr std::size_t kAgentSettingsFileLimit = 16 * 1024 * 1024;
 
+// focus-session.json: one running session, about 120 bytes.
+inline constexpr std::size_t kFocusSessionFileLimit = 64 * 1024;
+// A day file of the usage history: a few kilobytes (tens of programs, a
+// handful of focus sessions).
+inline constexpr std::size_t kDayUsageFileLimit = 4 * 1024 * 1024;
+
 } // namespace pivra

@@ -30,6 +30,14 @@ class TzLocalZone final : public LocalZone {
     }
   }
 
+  std::int64_t offset_at(std::int64_t utc_seconds) const override {
+    try {
+      return zone_->get_info(date::sys_seconds(std::chrono::seconds(utc_seconds))).offset.count();
+    } catch (const std::exception&) {
+      return 0;
+    }
+  }
+
  private:
   const date::time_zone* zone_;
 };
@@ -37,6 +45,7 @@ class TzLocalZone final : public LocalZone {
 class UtcLocalZone final : public LocalZone {
  public:
   LocalTimeLookup lookup(std::int64_t) const override { return {}; }
+  std::int64_t offset_at(std::int64_t) const override { return 0; }
 };
 
 // Zone rules are constant before year 1 and after year 9999; keeping lookups
@@ -92,6 +101,11 @@ std::int64_t local_offset(const LocalDateTime& time, const LocalZone& zone) {
   const LocalTimeLookup found = zone.lookup(std::clamp(epoch_seconds(time), kEarliestLookup, kLatestLookup));
   if (found.kind == LocalTimeLookup::Kind::ambiguous) return std::max(found.first_offset, found.second_offset);
   return found.first_offset;
+}
+
+std::optional<LocalDateTime> local_date_time_of_ms(std::int64_t ms, const LocalZone& zone) {
+  const std::int64_t utc_seconds = std::clamp<std::int64_t>(ms / 1000, kEarliestLookup, kLatestLookup);
+  return utc_date_time_of_ms(ms + zone.offset_at(utc_seconds) * 1000);
 }
 
 } // namespace pivra

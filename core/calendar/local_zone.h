@@ -27,6 +27,8 @@ class LocalZone {
   virtual ~LocalZone() = default;
   // `local_seconds` is the wall-clock time read as if it were UTC.
   virtual LocalTimeLookup lookup(std::int64_t local_seconds) const = 0;
+  // The offset in force at an instant (seconds since the Unix epoch).
+  virtual std::int64_t offset_at(std::int64_t utc_seconds) const = 0;
 };
 
 // The zone the machine is set to now (UTC when it cannot be found).
@@ -44,5 +46,9 @@ std::optional<std::string_view> tzid_zone_name(std::string_view tzid);
 // (larger) offset, a skipped one the offset in force before the gap, so 02:30
 // on a spring-forward night reads as 03:30 summer time.
 std::int64_t local_offset(const LocalDateTime& time, const LocalZone& zone);
+
+// The wall-clock date-time of a Unix millisecond instant in the zone, or none
+// outside the supported years.
+std::optional<LocalDateTime> local_date_time_of_ms(std::int64_t ms, const LocalZone& zone);
 
 } // namespace pivra

@@ -48,6 +48,30 @@ TEST(LocalOffset, FollowsTheSystemZoneRulesForGapsOverlapsAndHistory) {
   }
 }
 
+TEST(LocalDateTimeOfMs, InstantsReadOnTheZonesWallClock) {
+  struct Case {
+    std::string_view zone;
+    std::int64_t ms;
+    LocalDateTime local;
+  };
+  const Case cases[] = {
+      {"Europe/Berlin", 1711846799000, at(2024, 3, 31, 1, 59)},   // 00:59:59Z, just before the gap
+      {"Europe/Berlin", 1711846800000, at(2024, 3, 31, 3, 0)},    // 01:00Z, the clocks jump
+      {"Europe/Berlin", 1729990800000, at(2024, 10, 27, 2, 0)},   // 01:00Z, the second 02:00
+      {"America/New_York", 1704085199000, at(2023, 12, 31, 23, 59)},
+      {"Pacific/Apia", 1325239200000, at(2011, 12, 31, 0, 0)},    // the skipped 30 December
+  };
+  for (const Case& c : cases) {
+    auto zone = zone_named(c.zone);
+    ASSERT_TRUE(zone);
+    std::optional<LocalDateTime> local = local_date_time_of_ms(c.ms, *zone);
+    ASSERT_TRUE(local) << c.zone;
+    LocalDateTime expected = c.local;
+    expected.seconds += static_cast<std::int32_t>((c.ms / 1000) % 60);
+    EXPECT_EQ(*local, expected) << c.zone << " " << c.ms;
+  }
+}
+
 TEST(NamedLocalZone, UnknownNamesGiveNoZone) {
   EXPECT_EQ(named_local_zone("Mars/Base"), nullptr);
   EXPECT_EQ(named_local_zone("europe/berlin"), nullptr);

@@ -16,7 +16,8 @@
 //
 // Each gives `env()`, the variables that point a child program (or, through
 // `apply_to_process()`, this test process) at it. `run_tool` runs a command
-// line tool (xdotool, xprop, pactl, dbus-send, ...) against them.
+// line tool (xdotool, xprop, pactl, dbus-send, ...) against them; a
+// `TestWindow` is another program's window in front.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -29,6 +30,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -245,6 +247,31 @@ inline XServer& shared_x_server() {
   server.apply_to_process();
   return server;
 }
+
+// "Another program" on a test display: a window of the test X client (the
+// PIVRA_TEST_X_CLIENT of a program built with pivra_use_test_x_client) made
+// with `args` ("--window", title, ...) and brought to the front. It stays open
+// while this object lives.
+class TestWindow {
+ public:
+  TestWindow(const std::string& client, const EnvChanges& display_env, const std::vector<std::string>& args)
+      : process_(std::make_unique<ChildProcess>(client, args, display_env)) {
+    const std::optional<std::string> ready = process_->read_stdout_line();
+    if (!ready || ready->rfind("window ", 0) != 0) throw std::runtime_error("the test window did not open");
+    id_ = ready->substr(7);
+    if (run_tool({"xdotool", "windowactivate", "--sync", id_}, display_env).exit_code != 0) {
+      throw std::runtime_error("the test window could not be activated");
+    }
+  }
+
+  // The window's id in decimal, as xdotool and xprop take it.
+  const std::string& id() const { return id_; }
+  ChildProcess& process() { return *process_; }
+
+ private:
+  std::unique_ptr<ChildProcess> process_;
+  std::string id_;
+};
 
 // A private message bus. As the session bus: `session_env()`; standing in
 // for the system bus: `system_env()`.

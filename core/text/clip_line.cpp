@@ -43,4 +43,12 @@ std::string clip_line(std::string_view text, std::size_t limit, ControlChars con
   return out;
 }
 
+std::string truncate_with_ellipsis(std::string_view text, std::size_t limit) {
+  if (count_code_points(text) <= limit) return std::string(text);
+  if (limit == 0) return std::string();
+  std::string out(cut_to_code_points(text, limit - 1));
+  out += kEllipsis;
+  return out;
+}
+
 } // namespace pivra

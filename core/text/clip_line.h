@@ -18,4 +18,8 @@ enum class ControlChars {
 // `limit` - 1 and ends with "…" (U+2026). Invalid UTF-8 is read as U+FFFD.
 std::string clip_line(std::string_view text, std::size_t limit, ControlChars controls);
 
+// The text itself when it has at most `limit` characters (code points), else
+// its first `limit` - 1 followed by "…". Nothing else is changed.
+std::string truncate_with_ellipsis(std::string_view text, std::size_t limit);
+
 } // namespace pivra

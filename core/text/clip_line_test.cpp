@@ -37,5 +37,23 @@ TEST(ClipLine, SqueezesControlsAndCuts) {
   }
 }
 
+TEST(TruncateWithEllipsis, CutsCharactersNotBytesAndKeepsTheRest) {
+  struct Case {
+    std::string text;
+    std::size_t limit;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"YouTube Music", 40, "YouTube Music"},
+      {std::string(40, 'a'), 40, std::string(40, 'a')},
+      {std::string(41, 'a'), 40, std::string(39, 'a') + "\xE2\x80\xA6"},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xE2\x80\xA6"},  // é é é
+      {"  two  spaces\t", 40, "  two  spaces\t"},              // white space and controls stay
+      {"x", 1, "x"},
+      {"xy", 1, "\xE2\x80\xA6"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(truncate_with_ellipsis(c.text, c.limit), c.expected) << c.text;
+}
+
 } // namespace
 } // namespace pivra

@@ -1,0 +1,48 @@
+#include "app/focus/focus_session_file.h"
+
+#include <cstdio>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "core/base/atomic_file.h"
+#include "core/base/file_limits.h"
+#include "core/base/read_file.h"
+#include "core/focus/focus_json.h"
+
+namespace pivra {
+namespace {
+
+Status write_session(const std::filesystem::path& path, const std::optional<FocusSession>& session) {
+  std::error_code error;
+  if (!session) {
+    std::filesystem::remove(path, error);
+    if (error) return Error{error.message()};
+    return {};
+  }
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
+  if (error) return Error{error.message()};
+  return write_file_atomic(path, focus_session_to_json(*session), false);
+}
+
+} // namespace
+
+void FocusSessionFile::save(const SessionChange& change) {
+  std::lock_guard lock(lock_);
+  if (change.number < saved_) return;
+  saved_ = change.number;
+  if (Status written = write_session(path_, change.session); !written) {
+    fmt::print(stderr, "[pivra] could not save the focus session: {}\n", written.error().message);
+    std::fflush(stderr);
+  }
+}
+
+std::optional<FocusSession> FocusSessionFile::read() const {
+  auto text = read_whole_file(path_, kFocusSessionFileLimit);
+  if (!text) return std::nullopt;
+  auto session = read_json(*text, read_focus_session);
+  if (!session) return std::nullopt;
+  return std::move(*session);
+}
+
+} // namespace pivra

@@ -1,0 +1,47 @@
+#include "app/focus/focus_setup.h"
+
+#include <chrono>
+#include <thread>
+
+#include "app/focus/focus_tracker.h"
+#include "app/focus/x11_focus_sampler.h"
+#include "app/shell/emit.h"
+#include "app/shell/show_settings_window.h"
+#include "core/base/named_thread.h"
+
+namespace pivra {
+namespace {
+
+std::uint64_t steady_ms() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+} // namespace
+
+Status start_focus_tracker(const AppHandle& app, const SetupRecord& records) {
+  if (!records.focus) return {};
+  std::weak_ptr<App> weak = app;
+  TrackerHooks hooks;
+  // Windows belong to the windowing thread.
+  hooks.open_settings_page = [weak](std::string_view page) {
+    AppHandle held = weak.lock();
+    if (!held) return;
+    held->shell().post([weak, page = std::string(page)] {
+      if (AppHandle shown = weak.lock()) {
+        show_settings_window(*shown);
+        emit_navigate(*shown, page);
+      }
+    });
+  };
+  auto tracker = std::make_shared<FocusTracker>(records.focus, records.activities, records.settings,
+                                                std::make_shared<X11FocusSampler>(), std::move(hooks), steady_ms);
+  Status started = start_detached_thread("pivra-focus", [tracker] {
+    tracker->run([] { std::this_thread::sleep_for(std::chrono::seconds(1)); });
+  });
+  if (!started) return Error{std::string(kFocusThreadFailed)};
+  return {};
+}
+
+} // namespace pivra

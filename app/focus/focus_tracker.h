@@ -1,0 +1,94 @@
+#pragma once
+// The focus coach's background worker, the thread "pivra-focus". Once a
+// second it handles the buttons of the coach's cards, ends a session or break
+// whose time is up and shows its closing card, sums up the phone
+// notifications held back during focus, adds the foreground application's
+// time to today's usage, nudges or minimises distracting applications, and
+// every sixtieth pass saves the usage history.
+//
+// A pass is one call of `run_pass`; tests drive passes on fake clocks and a
+// fake desktop. Only this thread uses the tracker's own state.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "app/focus/focus_coach.h"
+#include "app/focus/focus_sampler.h"
+
+namespace pivra {
+
+inline constexpr std::uint64_t kNudgeAfterMs = 3'000;
+inline constexpr std::uint64_t kNudgeAgainAfterMs = 120'000;
+inline constexpr std::uint64_t kAllowForMs = 300'000;
+inline constexpr std::uint64_t kLongestUsageSliceMs = 5'000;
+inline constexpr std::uint64_t kPassesPerFlush = 60;
+
+struct TrackerHooks {
+  // Shows the settings window on a page ("focus"); the "details" button.
+  std::function<void(std::string_view page)> open_settings_page;
+  // Runs after the flush of every sixtieth pass with that pass's foreground
+  // application and idle time (the weekly report check).
+  std::function<void(const std::optional<ForegroundApp>& front, std::uint64_t idle_ms)> every_minute;
+};
+
+class FocusTracker {
+ public:
+  // Subscribes to the store's broadcast at once. `steady_ms` is a monotonic
+  // clock in milliseconds; wall-clock time comes from the coach.
+  FocusTracker(std::shared_ptr<FocusCoach> coach, std::shared_ptr<ActivityStore> store, SettingsStore settings,
+               std::shared_ptr<FocusSampler> sampler, TrackerHooks hooks, std::function<std::uint64_t()> steady_ms);
+
+  // One pass; false once the store's broadcast is closed (the thread ends).
+  bool run_pass();
+
+  // Passes with `sleep` (one second) after each, until the broadcast closes.
+  void run(const std::function<void()>& sleep);
+
+ private:
+  struct Nudge {
+    enum class Kind : std::uint8_t { none, seen, nudged };
+    Kind kind = Kind::none;
+    std::string hit;
+    std::uint64_t window = 0;
+    std::uint64_t since = 0;  // seen: when; nudged: when the card was last shown
+  };
+  struct Target {
+    std::uint64_t window = 0;
+    std::string hit;
+  };
+
+  bool handle_buttons();
+  void handle_action(std::string_view action);
+  void extend_session();
+  void start_from_button(const FocusStartRequest& request);
+  void end_session_if_due();
+  void show_phone_summary();
+  void handle_distraction(const std::optional<ForegroundApp>& front, const std::string& shown_name,
+                          const FocusSettings& settings);
+  void clear_nudge();
+  std::string display_name(const std::string& exe);
+
+  const std::shared_ptr<FocusCoach> coach_;
+  const std::shared_ptr<ActivityStore> store_;
+  const SettingsStore settings_;
+  const std::shared_ptr<FocusSampler> sampler_;
+  const TrackerHooks hooks_;
+  const std::function<std::uint64_t()> steady_ms_;
+
+  BroadcastReceiver<ServerEvent> receiver_;
+  Nudge nudge_;
+  std::optional<Target> last_nudge_;
+  bool nudge_shown_ = false;
+  std::map<std::string, std::uint64_t> allowed_until_;
+  std::unordered_map<std::string, std::string> name_cache_;
+  std::uint64_t tick_count_ = 0;
+  std::uint64_t last_tick_ = 0;
+};
+
+} // namespace pivra

@@ -1,0 +1,108 @@
+// The focus coach of pivra_app as a user meets it, on a private virtual
+// display with a window manager: a session still running when the program
+// last stopped is resumed; a window titled with a blocked word is minimised
+// once it has been in front for three seconds, with a card on the island and
+// a distraction counted in the session file; a second start hands over
+// without pruning or restoring anything; quitting from the tray saves today's
+// usage with the program's name.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/main/e2e/app_process.h"
+#include "core/testing/desktop_services.h"
+
+namespace pivra {
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::AppProcess;
+using e2e::Clock;
+using e2e::TempDir;
+using e2e::app_env;
+
+std::string read(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+}
+
+TEST(PivraApp, FocusSessionMinimisesADistractionAndQuitSavesTheDay) {
+  test::XServer display;
+  display.apply_to_process();
+  TempDir data;
+  TempDir runtime;
+  const std::map<std::string, std::string> env = app_env(data, runtime);
+  write(data.path() / "settings.json", R"({"focus":{"distraction_mode":"minimize","blocklist":["youtube"]}})");
+  const auto now = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+  const std::filesystem::path usage = data.path() / "usage";
+  const std::filesystem::path session_file = usage / "focus-session.json";
+  write(session_file, R"({"kind":"focus","label":"Deep work","started_at":)" + std::to_string(now - 60'000) +
+                          R"(,"ends_at":)" + std::to_string(now + 24 * 60'000) + R"(,"distractions":0})");
+
+  AppProcess app(env);
+  ASSERT_TRUE(app.started());
+  ASSERT_TRUE(app.wait_for_output("[pivra] local API listening on http://127.0.0.1:", 90s)) << app.output();
+  ASSERT_TRUE(app.wait_for_output("[pivra] page ready: tray-menu\n", 90s)) << app.output();
+  ASSERT_EQ(test::run_tool({"xdotool", "mousemove", "20", "20"}, display.env()).exit_code, 0);  // the user is here
+
+  test::TestWindow player(PIVRA_TEST_X_CLIENT, display.env(), {"--window", "YouTube - Player"});
+  const auto activated = Clock::now();
+  EXPECT_TRUE(test::wait_until(
+      [&] {
+        return test::run_tool({"xprop", "-id", player.id(), "WM_STATE"}, display.env()).out.find("Iconic") !=
+               std::string::npos;
+      },
+      30s))
+      << app.output();
+  std::cerr << "minimised " << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - activated).count()
+            << " ms after the window came to the front\n";
+
+  AppProcess listing(env, {PIVRA_CLI_EXE, "ls", "--json"});
+  ASSERT_EQ(listing.wait_for_exit(20s), 0) << listing.output();
+  EXPECT_NE(listing.output().find(R"("title": "Minimised Youtube")"), std::string::npos) << listing.output();
+  EXPECT_NE(listing.output().find("\"subtitle\": \"Focus session \xC2\xB7 1 distraction\""), std::string::npos)
+      << listing.output();
+  EXPECT_TRUE(test::wait_until([&] { return read(session_file).find(R"("distractions":1})") != std::string::npos; }))
+      << read(session_file);
+
+  // A second start finds the first and changes nothing: an old day file
+  // (which a start-up deletes) and the session file stay as they are.
+  write(usage / "2000-01-01.json", "{}");
+  const std::string session_before = read(session_file);
+  AppProcess second(env);
+  std::optional<int> handed_over = second.wait_for_exit(30s);
+  ASSERT_TRUE(handed_over) << second.output();
+  EXPECT_EQ(*handed_over, 0) << second.output();
+  EXPECT_TRUE(std::filesystem::exists(usage / "2000-01-01.json"));
+  EXPECT_EQ(read(session_file), session_before);
+
+  app.send_line("tray-menu window.__PIVRA__.invoke('tray_menu_action', {action: 'quit'})");
+  std::optional<int> code = app.wait_for_exit(30s);
+  ASSERT_TRUE(code) << app.output();
+  EXPECT_EQ(*code, 0) << app.output();
+  std::string saved;
+  for (const auto& entry : std::filesystem::directory_iterator(usage)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "2000-01-01.json" && name != "focus-session.json") saved += name + " " + read(entry.path()) + "\n";
+  }
+  EXPECT_NE(saved.find(R"("apps":{"pivra_test_x_client":)"), std::string::npos) << saved;
+}
+
+} // namespace
+} // namespace pivra
