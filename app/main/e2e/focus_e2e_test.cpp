@@ -8,17 +8,16 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "app/main/e2e/app_process.h"
 #include "core/testing/desktop_services.h"
+#include "core/testing/temp_folder.h"
 
 namespace pivra {
 namespace {
@@ -29,30 +28,18 @@ using e2e::Clock;
 using e2e::TempDir;
 using e2e::app_env;
 
-std::string read(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path) << text;
-}
-
 TEST(PivraApp, FocusSessionMinimisesADistractionAndQuitSavesTheDay) {
   test::XServer display;
   display.apply_to_process();
   TempDir data;
   TempDir runtime;
   const std::map<std::string, std::string> env = app_env(data, runtime);
-  write(data.path() / "settings.json", R"({"focus":{"distraction_mode":"minimize","blocklist":["youtube"]}})");
+  write_test_file(data.path() / "settings.json", R"({"focus":{"distraction_mode":"minimize","blocklist":["youtube"]}})");
   const auto now = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
   const std::filesystem::path usage = data.path() / "usage";
   const std::filesystem::path session_file = usage / "focus-session.json";
-  write(session_file, R"({"kind":"focus","label":"Deep work","started_at":)" + std::to_string(now - 60'000) +
+  write_test_file(session_file, R"({"kind":"focus","label":"Deep work","started_at":)" + std::to_string(now - 60'000) +
                           R"(,"ends_at":)" + std::to_string(now + 24 * 60'000) + R"(,"distractions":0})");
 
   AppProcess app(env);
@@ -78,19 +65,19 @@ TEST(PivraApp, FocusSessionMinimisesADistractionAndQuitSavesTheDay) {
   EXPECT_NE(listing.output().find(R"("title": "Minimised Youtube")"), std::string::npos) << listing.output();
   EXPECT_NE(listing.output().find("\"subtitle\": \"Focus session \xC2\xB7 1 distraction\""), std::string::npos)
       << listing.output();
-  EXPECT_TRUE(test::wait_until([&] { return read(session_file).find(R"("distractions":1})") != std::string::npos; }))
-      << read(session_file);
+  EXPECT_TRUE(test::wait_until([&] { return read_test_file(session_file).find(R"("distractions":1})") != std::string::npos; }))
+      << read_test_file(session_file);
 
   // A second start finds the first and changes nothing: an old day file
   // (which a start-up deletes) and the session file stay as they are.
-  write(usage / "2000-01-01.json", "{}");
-  const std::string session_before = read(session_file);
+  write_test_file(usage / "2000-01-01.json", "{}");
+  const std::string session_before = read_test_file(session_file);
   AppProcess second(env);
   std::optional<int> handed_over = second.wait_for_exit(30s);
   ASSERT_TRUE(handed_over) << second.output();
   EXPECT_EQ(*handed_over, 0) << second.output();
   EXPECT_TRUE(std::filesystem::exists(usage / "2000-01-01.json"));
-  EXPECT_EQ(read(session_file), session_before);
+  EXPECT_EQ(read_test_file(session_file), session_before);
 
   app.send_line("tray-menu window.__PIVRA__.invoke('tray_menu_action', {action: 'quit'})");
   std::optional<int> code = app.wait_for_exit(30s);
@@ -99,7 +86,7 @@ TEST(PivraApp, FocusSessionMinimisesADistractionAndQuitSavesTheDay) {
   std::string saved;
   for (const auto& entry : std::filesystem::directory_iterator(usage)) {
     const std::string name = entry.path().filename().string();
-    if (name != "2000-01-01.json" && name != "focus-session.json") saved += name + " " + read(entry.path()) + "\n";
+    if (name != "2000-01-01.json" && name != "focus-session.json") saved += name + " " + read_test_file(entry.path()) + "\n";
   }
   EXPECT_NE(saved.find(R"("apps":{"pivra_test_x_client":)"), std::string::npos) << saved;
 }
