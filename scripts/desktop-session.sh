@@ -135,3 +135,15 @@ start_bluez_with_headset() {
     org.bluez.Battery1 "{'Percentage': <byte 70>}" >/dev/null
   $call --object-path /org/bluez --method org.bluez.Mock.ConnectDevice hci0 11:22:33:44:55:66 >/dev/null
 }
+
+thread_of() {
+  local task
+  for task in /proc/"$1"/task/*; do
+    if [[ "$(cat "$task/comm")" == "$2" ]]; then
+      echo "$task"
+      return 0
+    fi
+  done
+  echo "no $2 thread" >&2
+  exit 1
+}

@@ -2,6 +2,7 @@
 
 #include "app/focus/focus_startup.h"
 #include "app/http/http_agent.h"
+#include "app/phone/focus_hold.h"
 #include "app/settings/load_settings.h"
 
 namespace pivra {
@@ -22,6 +23,10 @@ StartupRecords load_startup_records(const std::filesystem::path& data_dir) {
   std::shared_ptr<PhoneHub> phone = load_phone_hub(data_dir, activities);
   phone->settings.fill(settings);
   std::shared_ptr<FocusCoach> focus = load_focus_coach(data_dir, settings, activities);
+  // While a focus session runs, the phone's ordinary cards are counted and held back.
+  phone->notification_hook.fill(hold_during_focus([focus](std::string_view card_id, std::string_view app) {
+    return focus->note_phone_during_focus(card_id, app);
+  }));
 
   auto installer_app = std::make_shared<InstallerAppCell>();
   auto updates = make_update_state(

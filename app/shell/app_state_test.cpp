@@ -43,6 +43,24 @@ TEST(StartupRecords, StateAndSetupShareOneSettingsRecordAndOneStore) {
   EXPECT_EQ(snapshot_settings(records.state->settings).show_clock, changed.show_clock);
 }
 
+TEST(StartupRecords, PhoneCardsAreHeldOnlyDuringAFocusSession) {
+  TempFolder folder;
+  StartupRecords records = load_startup_records(folder.path());
+  auto hook = records.state->phone->notification_hook.get();
+  ASSERT_TRUE(hook);
+  PhoneMessage message{PhoneMessage::Notification{}};
+  std::get<PhoneMessage::Notification>(message.value).app = " Chat ";
+  ActivityInput card;
+  card.id = "pivra.phone.n.1";
+  card.priority = ActivityPriority::normal;
+  EXPECT_FALSE((*hook)(message, card, false)) << "no session";
+  ASSERT_TRUE(records.state->focus->start_focus_session({}).ok());
+  EXPECT_TRUE((*hook)(message, card, false));
+  EXPECT_FALSE((*hook)(message, card, true)) << "a code always shows";
+  records.state->focus->stop_focus_session();
+  EXPECT_EQ(records.state->focus->take_phone_tally().per_app, (std::map<std::string, std::uint32_t>{{"Chat", 1}}));
+}
+
 TEST(OpenOrRevealPath, RevealNeedsAnExistingPathAndGivesItAbsolute) {
   TempFolder folder;
   write_test_file(folder / "photo.jpg", "x");
