@@ -67,6 +67,31 @@ bool wait_for_reset(const TestConnection& connection, std::chrono::milliseconds 
   }
 }
 
+// True once the server has reset or closed the connection. Meanwhile the
+// client goes on sending `request` whenever the socket takes more and never
+// reads: a server slowed down by a busy machine may have answered everything
+// sent so far into its buffers, and only a client that keeps pushing is sure
+// to leave it stuck in a write.
+bool keep_pipelining_until_reset(const TestConnection& connection, const std::string& request,
+                                 std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::size_t offset = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd poller{connection.fd(), POLLOUT, 0};
+    if (::poll(&poller, 1, 100) <= 0) continue;
+    if ((poller.revents & (POLLHUP | POLLERR)) != 0) return true;
+    if ((poller.revents & POLLOUT) == 0) continue;
+    const ssize_t n = ::send(connection.fd(), request.data() + offset, request.size() - offset,
+                             MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
+      return true;  // reset or closed by the server
+    }
+    offset = (offset + static_cast<std::size_t>(n)) % request.size();
+  }
+  return false;
+}
+
 // Sends `request` again and again without reading until the server takes no
 // more for a second (or drops the connection); gives how many went out whole.
 int pipeline_until_blocked(TestConnection& connection, const std::string& request) {
@@ -118,7 +143,7 @@ TEST(ApiServerUnderLoad, ClientThatPipelinesWithoutReadingHoldsUpNoOne) {
   EXPECT_EQ(created->status, 201);
 
   // Stuck past the write limit, the hostile connection is dropped.
-  EXPECT_TRUE(wait_for_reset(hostile, 60s));
+  EXPECT_TRUE(keep_pipelining_until_reset(hostile, request, 120s));
 }
 
 // Frames ("...\n\n") of an event stream's payload, in order.
