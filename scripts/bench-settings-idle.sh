@@ -10,44 +10,9 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-app="${PIVRA_APP:-$root/build-bench/app/pivra_app}"
 SECONDS_IDLE="${SECONDS_IDLE:-60}"
 ROUNDS="${ROUNDS:-1}"
-
-if [[ -z "${PIVRA_BENCH_ON_DISPLAY:-}" ]]; then
-  if [[ -z "${PIVRA_APP:-}" ]]; then
-    cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$root/build-bench" --target pivra_app >/dev/null
-  fi
-  export PIVRA_APP="$app"
-  exec xvfb-run -a -s "-screen 0 1280x800x24" env PIVRA_BENCH_ON_DISPLAY=1 bash "$0"
-fi
-
-work="$(mktemp -d)"
-mkdir -m 700 "$work/runtime"
-mkfifo "$work/stdin"
-export PIVRA_DATA_DIR="$work/data" XDG_RUNTIME_DIR="$work/runtime" PIVRA_TRACE=1 PIVRA_TEST_PAGE_SCRIPTS=1
-app_group=""
-wm=""
-cleanup() {
-  if [[ -n "$app_group" ]]; then kill -KILL -- "-$app_group" 2>/dev/null || true; fi
-  if [[ -n "$wm" ]]; then kill "$wm" 2>/dev/null || true; fi
-  exec 3>&- 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-set -m
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-"$app" <"$work/stdin" >"$work/app.log" 2>&1 &
-app_group=$!
-set +m
-exec 3>"$work/stdin"
-
-source "$root/scripts/app-log.sh"
-
-source "$root/scripts/app-cpu.sh"
+source "$root/scripts/app-on-display.sh"
 
 wait_for "[pivra] page ready: settings"
 wait_for "[pivra] command get_settings from settings: replied"

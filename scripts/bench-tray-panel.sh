@@ -11,50 +11,17 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-app="${PIVRA_APP:-$root/build-bench/app/pivra_app}"
 SECONDS_IDLE="${SECONDS_IDLE:-60}"
 CLICKS="${CLICKS:-20}"
 
-if [[ -z "${PIVRA_BENCH_ON_DISPLAY:-}" ]]; then
-  if [[ -z "${PIVRA_APP:-}" ]]; then
-    cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$root/build-bench" --target pivra_app >/dev/null
-  fi
-  export PIVRA_APP="$app"
-  exec xvfb-run -a -s "-screen 0 1280x800x24" env PIVRA_BENCH_ON_DISPLAY=1 bash "$0"
-fi
-
-work="$(mktemp -d)"
-mkdir -m 700 "$work/runtime" "$work/data"
-mkfifo "$work/stdin"
-# Settings with the tour done, so the island shows no invitation.
-echo '{"tour_done": true}' >"$work/data/settings.json"
-export PIVRA_DATA_DIR="$work/data" XDG_RUNTIME_DIR="$work/runtime" PIVRA_TRACE=1 PIVRA_TEST_PAGE_SCRIPTS=1
-app_group=""
-host=""
-wm=""
-cleanup() {
-  if [[ -n "$app_group" ]]; then kill -KILL -- "-$app_group" 2>/dev/null || true; fi
-  if [[ -n "$host" ]]; then kill "$host" 2>/dev/null || true; fi
-  if [[ -n "$wm" ]]; then kill "$wm" 2>/dev/null || true; fi
-  exec 3>&- 2>/dev/null || true
-  rm -rf "$work"
+# A tray host for the icon, and settings with the tour done so the island shows no invitation.
+before_app() {
+  sleep 1
+  trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true >/dev/null 2>&1 &
+  helper_pids+=($!)
+  echo '{"tour_done": true}' >"$work/data/settings.json"
 }
-trap cleanup EXIT
-
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-sleep 1
-trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true >/dev/null 2>&1 &
-host=$!
-set -m
-"$app" <"$work/stdin" >"$work/app.log" 2>&1 &
-app_group=$!
-set +m
-exec 3>"$work/stdin"
-
-source "$root/scripts/app-log.sh"
-source "$root/scripts/app-cpu.sh"
+source "$root/scripts/app-on-display.sh"
 
 wait_for "[pivra] tray icon: embedded"
 wait_for "[pivra] command get_settings from tray-menu: replied"
