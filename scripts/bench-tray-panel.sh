@@ -72,9 +72,10 @@ while len(times) < clicks:
             last = at
     if last is not None:
         times.append((last - start) * 1000)
-    # Escape hides the panel again (it has the focus); the icon ignores clicks
-    # for a moment after the panel hides.
-    subprocess.run(["xdotool", "key", "Escape"], check=True)
+    # Tab puts the first row in focus (no row has it when the panel opens) and
+    # Escape then hides the panel; the icon ignores clicks for a moment after
+    # the panel hides.
+    subprocess.run(["xdotool", "key", "Tab", "Escape"], check=True)
     for at, line in lines_for(0.8):
         pass
 
