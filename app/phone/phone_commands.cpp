@@ -2,9 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "app/phone/clipboard_to_phone.h"
 #include "app/phone/phone_bridge.h"
 #include "app/phone/phone_hub.h"
 #include "app/phone/phone_pairing.h"
+#include "app/phone/phone_reply.h"
+#include "app/phone/phone_ring.h"
+#include "app/shelf/shelf_store.h"
 #include "app/shell/app_state.h"
 #include "app/shell/emit.h"
 #include "app/shell/settings_commands.h"
@@ -95,6 +99,56 @@ CommandResult set_phone_enabled(CommandCall& call) {
   return reply_json_text(phone_status_json(build_phone_status(hub)));
 }
 
+CommandResult phone_send_shelf(CommandCall& call) {
+  std::shared_ptr<AppState> state = call.state<AppState>();
+  std::string id = call.text("id");
+  if (call.failed()) return call.refusal();
+  if (!state->phone) return command_failed(std::string(kStarting));
+  std::optional<std::filesystem::path> path = shelf_path(*state->shelf, id);
+  if (!path) return command_failed("That file is no longer on the shelf.");
+  if (Status sent = send_files_with_note(state->phone, {*path}); !sent) return command_failed(sent.error().message);
+  return reply_null();
+}
+
+CommandResult phone_send_clipboard(CommandCall& call) {
+  std::shared_ptr<AppState> state = call.state<AppState>();
+  if (call.failed()) return call.refusal();
+  if (!state->phone) return command_failed(std::string(kStarting));
+  Status sent = send_clipboard_to_phone(state->phone, state->clipboard.get());
+  if (!sent) return command_failed(sent.error().message);
+  return reply_null();
+}
+
+CommandResult phone_ring(CommandCall& call) {
+  std::optional<CommandResult> refused;
+  std::shared_ptr<PhoneHub> hub = phone_hub(call, refused);
+  if (refused) return *refused;
+  Result<bool> ringing = ring_phone(hub);
+  if (!ringing) return command_failed(ringing.error().message);
+  return reply_value(*ringing);
+}
+
+CommandResult phone_reply_open(CommandCall& call) {
+  std::optional<CommandResult> refused;
+  std::shared_ptr<PhoneHub> hub = phone_hub(call, refused);
+  std::string id = call.text("activityId");
+  if (call.failed()) return call.refusal();
+  if (refused) return *refused;
+  open_phone_reply(*hub, id);
+  return reply_null();
+}
+
+CommandResult phone_reply(CommandCall& call) {
+  std::optional<CommandResult> refused;
+  std::shared_ptr<PhoneHub> hub = phone_hub(call, refused);
+  std::string id = call.text("activityId");
+  std::string text = call.text("text");
+  if (call.failed()) return call.refusal();
+  if (refused) return *refused;
+  if (Status sent = send_phone_reply(*hub, id, text); !sent) return command_failed(sent.error().message);
+  return reply_null();
+}
+
 } // namespace
 
 void register_phone_commands(CommandTable& table) {
@@ -104,6 +158,11 @@ void register_phone_commands(CommandTable& table) {
   table.add("start_phone_pairing", CommandKind::sync, start_phone_pairing_command);
   table.add("cancel_phone_pairing", CommandKind::sync, cancel_phone_pairing);
   table.add("set_phone_enabled", CommandKind::async, set_phone_enabled);
+  table.add("phone_send_shelf", CommandKind::async, phone_send_shelf);
+  table.add("phone_send_clipboard", CommandKind::async, phone_send_clipboard);
+  table.add("phone_ring", CommandKind::async, phone_ring);
+  table.add("phone_reply_open", CommandKind::sync, phone_reply_open);
+  table.add("phone_reply", CommandKind::sync, phone_reply);
 }
 
 } // namespace pivra

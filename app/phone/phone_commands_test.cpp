@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "app/clipboard/fake_clipboard.h"
+#include "app/phone/phone_cards.h"
+#include "app/phone/phone_messages.h"
 #include "app/phone/phone_pairing.h"
 #include "app/phone/phone_setup.h"
 #include "app/phone/phone_test_support.h"
 #include "app/shell/app_state.h"
 #include "app/shell/dispatch.h"
 #include "app/shell/shell_test_support.h"
+#include "app/shelf/uri_list.h"
 #include "phone/sim/sim_phone.h"
 
 namespace pivra {
@@ -212,6 +216,132 @@ TEST(PhoneCommands, RemovingAPhoneAnswersWhetherItWasPaired) {
   EXPECT_TRUE(c.hub->devices.lock()->devices.empty());
   EXPECT_EQ(c.call("remove_phone_device").error().sentence,
             R"(invalid argument "id" for command "remove_phone_device": missing required key)");
+}
+
+const std::string kNoPhone = "No phone is connected. Open Pivra on the phone, on the same Wi-Fi.";
+
+std::optional<Activity> problem_note(ActivityStore& store) { return store.get("pivra.phone.note.problem"); }
+
+TEST(PhoneCommands, RingingStartsThenStopsEveryPhoneThatCanRing) {
+  PhoneCommands c;
+  EXPECT_EQ(c.call("phone_ring").error().sentence, kNoPhone);
+  std::optional<Activity> note = problem_note(*c.hub->store);
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->title, "Couldn't ring your phone");
+  EXPECT_EQ(note->subtitle, kNoPhone);
+
+  test::FakeConnection pixel(*c.hub, "pixel", "Pixel 8");
+  test::FakeConnection quiet(*c.hub, "quiet", "Old", {"share"});
+  EXPECT_EQ(c.call("phone_ring")->json, "true");
+  EXPECT_EQ(pixel.sent(), (std::vector<std::string>{R"({"type":"ring","on":true})"}));
+  EXPECT_TRUE(quiet.sent().empty());
+  const std::string ring_id = phone_activity_id("ring", "pixel", "ring");
+  std::optional<Activity> card = c.hub->store->get(ring_id);
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->title, "Ringing Pixel 8");
+  EXPECT_EQ(card->subtitle, "Full volume, even on silent, for up to 30 s");
+  EXPECT_EQ(card->priority, ActivityPriority::high);
+  EXPECT_EQ(card->actions, (std::vector<Action>{make_action("stop_ring", "Stop", true)}));
+  EXPECT_EQ(c.hub->targets.lock()->at(ring_id), (PhoneTarget{"pixel", "ring", std::nullopt}));
+  EXPECT_TRUE(compute_phone_live(*c.hub).ringing);
+
+  EXPECT_EQ(c.call("phone_ring")->json, "false") << "a press while it rings stops it";
+  EXPECT_EQ(pixel.sent(), (std::vector<std::string>{R"({"type":"ring","on":false})"}));
+  EXPECT_FALSE(c.hub->store->get(ring_id));
+  EXPECT_FALSE(compute_phone_live(*c.hub).ringing);
+}
+
+TEST(PhoneCommands, AReplyGoesToThePhoneOnceAndTheCardGoes) {
+  PhoneCommands c;
+  test::FakeConnection pixel(*c.hub, "pixel", "Pixel 8");
+  handle_phone_message(*c.hub, "pixel", "Pixel 8",
+                       test::message_of(R"({"type":"notification","id":"m1","app":"Chat","title":"Ann","text":"hi",)"
+                                        R"("replyable":true})"));
+  const std::string id = phone_activity_id("n", "pixel", "m1");
+  const std::uint64_t expires = *c.hub->store->get(id)->expires_at;
+
+  EXPECT_EQ(c.call("phone_reply_open", Json{{"activityId", "pivra.phone.n.none"}})->json, "null");
+  EXPECT_EQ(c.call("phone_reply_open", Json{{"activityId", id}})->json, "null");
+  EXPECT_GT(*c.hub->store->get(id)->expires_at, expires + 100'000) << "kept for the 300 s of the reply box";
+
+  EXPECT_EQ(c.call("phone_reply", Json{{"activityId", id}, {"text", " \n\t "}}).error().sentence, "Type a reply first.");
+  std::string long_reply;
+  for (int i = 0; i < 3000; ++i) long_reply += "\xC3\xA9";
+  ASSERT_TRUE(c.call("phone_reply", Json{{"activityId", id}, {"text", "  " + long_reply}}));
+  const std::vector<std::string> sent = pixel.sent();
+  ASSERT_EQ(sent.size(), 1u);
+  const Json reply = Json::parse(sent[0]);
+  EXPECT_EQ(reply["type"], "reply");
+  EXPECT_EQ(reply["target_id"], "m1");
+  EXPECT_EQ(reply["text"], long_reply.substr(0, 4000)) << "the first 2,000 characters";
+  EXPECT_FALSE(c.hub->store->get(id));
+  EXPECT_EQ(c.call("phone_reply", Json{{"activityId", id}, {"text", "again"}}).error().sentence,
+            "That notification is no longer on the phone.");
+
+  handle_phone_message(*c.hub, "pixel", "Pixel 8",
+                       test::message_of(R"({"type":"notification","id":"m2","app":"Chat","title":"Ann","text":"x"})"));
+  pixel.end();
+  EXPECT_EQ(c.call("phone_reply", Json{{"activityId", phone_activity_id("n", "pixel", "m2")}, {"text", "ok"}})
+                .error()
+                .sentence,
+            "Your phone is not connected.");
+  EXPECT_TRUE(c.hub->store->get(phone_activity_id("n", "pixel", "m2"))) << "the card stays for another try";
+}
+
+TEST(PhoneCommands, TheClipboardGoesAsFilesWhenFilesAreCopiedElseAsText) {
+  PhoneCommands c;
+  auto clipboard = std::make_shared<FakeClipboard>();
+  c.records.state->clipboard = clipboard;
+
+  EXPECT_EQ(c.call("phone_send_clipboard").error().sentence, "The clipboard has no text to send.");
+  std::optional<Activity> note = problem_note(*c.hub->store);
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->title, "Nothing sent to the phone");
+  EXPECT_EQ(note->subtitle, "The clipboard has no text to send.");
+
+  clipboard->copy_from_other_program({{"UTF8_STRING", "look at this"}});
+  EXPECT_EQ(c.call("phone_send_clipboard").error().sentence, kNoPhone);
+
+  test::FakeConnection pixel(*c.hub, "pixel", "Pixel 8");
+  test::FakeConnection tab(*c.hub, "tab", "Tab");
+  tab.queues().outbound->close_receiving();  // its connection is just ending
+  ASSERT_TRUE(c.call("phone_send_clipboard"));
+  EXPECT_EQ(pixel.sent(), (std::vector<std::string>{R"({"type":"share","text":"look at this"})"}));
+  std::optional<Activity> sent = c.hub->store->get("pivra.phone.note.sent");
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->title, "Sent to Pixel 8");
+  EXPECT_EQ(sent->subtitle, "look at this");
+
+  write_test_file(c.folder / "a b.txt", "abc");
+  const int text_reads = clipboard->reads_of("UTF8_STRING");
+  clipboard->copy_from_other_program({{"text/uri-list", build_uri_list({c.folder / "a b.txt"})},
+                                      {"UTF8_STRING", "not this"}});
+  ASSERT_TRUE(c.call("phone_send_clipboard"));
+  std::optional<std::string> start = pixel.next_piece();
+  ASSERT_TRUE(start);
+  EXPECT_EQ(Json::parse(*start)["name"], "a b.txt");
+  EXPECT_EQ(clipboard->reads_of("UTF8_STRING"), text_reads) << "the text is never looked at";
+  EXPECT_TRUE(pixel.sent().empty());
+
+  clipboard->copy_from_other_program({{"text/uri-list", build_uri_list({c.folder / "gone.txt"})}});
+  EXPECT_EQ(c.call("phone_send_clipboard").error().sentence, "gone.txt is gone or was moved.");
+  EXPECT_EQ(problem_note(*c.hub->store)->subtitle, "gone.txt is gone or was moved.");
+}
+
+TEST(PhoneCommands, AShelfFileIsSentWhileItIsOnTheShelf) {
+  PhoneCommands c;
+  test::FakeConnection pixel(*c.hub, "pixel", "Pixel 8");
+  write_test_file(c.folder / "shelved.pdf", "%PDF");
+  add_to_shelf(*c.records.state->shelf, {c.folder / "shelved.pdf"});
+  const std::string id = c.records.state->shelf->entries().at(0).id;
+  c.hub->store->remove("pivra.phone.note.problem", RemovalReason::deleted);
+
+  EXPECT_EQ(c.call("phone_send_shelf", Json{{"id", "nope"}}).error().sentence, "That file is no longer on the shelf.");
+  EXPECT_FALSE(problem_note(*c.hub->store)) << "no card for a stale shelf id";
+  ASSERT_TRUE(c.call("phone_send_shelf", Json{{"id", id}}));
+  std::optional<std::string> start = pixel.next_piece();
+  ASSERT_TRUE(start);
+  EXPECT_EQ(Json::parse(*start)["mime"], "application/pdf");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "app/phone/phone_actions.h"
 #include "app/phone/phone_bridge.h"
 #include "app/shell/emit.h"
 #include "app/shell/open_or_reveal_path.h"
@@ -35,8 +36,12 @@ Status store_phone_hooks(const AppHandle& app, const SetupRecord& records) {
 // The bind may wait for a name to resolve, so it runs on the blocking pool;
 // a failure is only reported: the application runs on without the bridge.
 Status start_phone_tasks(const AppHandle& app, const SetupRecord& records) {
-  if (!records.phone || !snapshot_settings(records.settings).phone.enabled) return {};
+  if (!records.phone) return {};
   std::weak_ptr<App> weak = app;
+  app->states().manage(run_phone_actions(records.phone, [weak](std::function<void()> task) {
+    if (AppHandle held = weak.lock()) held->runtime().spawn_blocking(std::move(task));
+  }));
+  if (!snapshot_settings(records.settings).phone.enabled) return {};
   app->runtime().spawn_blocking([weak, hub = records.phone] {
     AppHandle held = weak.lock();
     if (!held) return;

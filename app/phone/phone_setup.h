@@ -17,7 +17,8 @@ void emit_phone_live(App& app, const PhoneLive& live);
 
 Status store_phone_hooks(const AppHandle& app, const SetupRecord& records);
 
-// A bridge that cannot start is reported; the application runs on.
+// The action task on the card presses, then the bridge when the phone link
+// is on. A bridge that cannot start is reported; the application runs on.
 Status start_phone_tasks(const AppHandle& app, const SetupRecord& records);
 
 } // namespace pivra

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/phone/connection_steps.h"
 #include "app/phone/phone_bridge.h"
 #include "app/phone/phone_hub.h"
 #include "app/shell/async_runtime.h"
@@ -130,6 +131,79 @@ class HubFixture {
   std::condition_variable changed_;
   std::vector<std::string> events_;
   std::deque<ConnectionEnd> ends_;
+};
+
+// A registered connection without a socket: what the desktop queues for the
+// phone is read here, the file queue waiting as the connection's loop would.
+class FakeConnection {
+ public:
+  FakeConnection(PhoneHub& hub, const std::string& device_id, const std::string& name,
+                 std::vector<std::string> features = {"ring", "share", "files"})
+      : hub_(hub) {
+    queues_ = ConnectionQueues{device_id, name, std::make_shared<OutboundQueue>([this] { wake(); }),
+                               std::make_shared<FileQueue>([this] { wake(); })};
+    register_connection(hub, queues_);
+    auto sessions = hub.sessions.lock();
+    (*sessions)[device_id].features = std::move(features);
+  }
+  ~FakeConnection() { end(); }
+
+  // The JSON of every message queued for the phone so far.
+  std::vector<std::string> sent() {
+    std::vector<std::string> texts;
+    while (std::optional<DesktopMessage> message = queues_.outbound->take().message)
+      texts.push_back(write_desktop_message(*message));
+    return texts;
+  }
+
+  // The next file message's JSON, waiting up to `limit`; nothing when none came.
+  std::optional<std::string> next_piece(std::chrono::milliseconds limit = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (ended_) return std::nullopt;
+      if (std::optional<DesktopMessage> piece = queues_.files->take()) return write_desktop_message(*piece);
+      std::unique_lock lock(mutex_);
+      if (woken_) {
+        woken_ = false;
+        continue;
+      }
+      if (changed_.wait_until(lock, deadline, [this] { return woken_; })) continue;
+      return std::nullopt;
+    }
+  }
+
+  // Every file message up to and including the first that `last` accepts.
+  std::vector<std::string> pieces_until(const std::function<bool(const std::string&)>& last) {
+    std::vector<std::string> pieces;
+    while (std::optional<std::string> piece = next_piece()) {
+      pieces.push_back(*piece);
+      if (last(*piece)) break;
+    }
+    return pieces;
+  }
+
+  // The connection's end, as its loop's teardown does it.
+  void end() {
+    if (ended_) return;
+    ended_ = true;
+    tear_down_connection(hub_, queues_);
+  }
+
+  const ConnectionQueues& queues() const { return queues_; }
+
+ private:
+  void wake() {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+    changed_.notify_all();
+  }
+
+  PhoneHub& hub_;
+  ConnectionQueues queues_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool woken_ = false;
+  bool ended_ = false;
 };
 
 // The bridge runs from `start()` to the end of the test.

@@ -1,5 +1,7 @@
 #include "app/shell/tray_commands.h"
 
+#include "app/phone/clipboard_to_phone.h"
+#include "app/phone/phone_ring.h"
 #include "app/shell/app_state.h"
 #include "app/shell/demo_activities.h"
 #include "app/shell/emit.h"
@@ -10,9 +12,11 @@
 namespace pivra {
 namespace {
 
-// Actions of features that are not part of the application yet ("summary",
-// the phone actions) and unknown ones ("close", sent when the panel is
-// dismissed) only hide the panel. A refused focus start is shown nowhere.
+// Actions of features that are not part of the application yet ("summary")
+// and unknown ones ("close", sent when the panel is dismissed) only hide the
+// panel. A refused focus start is shown nowhere; the phone's failures show
+// as note cards. The phone actions read the clipboard and the phone's
+// state off the windowing thread.
 CommandResult tray_menu_action(CommandCall& call) {
   auto state = call.state<AppState>();
   std::string action = call.text("action");
@@ -31,6 +35,11 @@ CommandResult tray_menu_action(CommandCall& call) {
     (void)state->focus->start_focus_session({});
   } else if (action == "focus_stop" && state->focus) {
     state->focus->stop_focus_session();
+  } else if (action == "phone_ring" && state->phone) {
+    app.runtime().spawn_blocking([hub = state->phone] { (void)ring_phone(hub); });
+  } else if (action == "phone_send_clipboard" && state->phone) {
+    app.runtime().spawn_blocking(
+        [hub = state->phone, clipboard = state->clipboard] { (void)send_clipboard_to_phone(hub, clipboard.get()); });
   }
   return reply_null();
 }

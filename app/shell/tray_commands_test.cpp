@@ -68,6 +68,21 @@ TEST(TrayMenuAction, SettingsTourAndDemoDoTheirWork) {
   EXPECT_EQ(t.records.state->activities->list().front().source, "demo");
 }
 
+TEST(TrayMenuAction, ThePhoneActionsShowTheirFailuresAsNotes) {
+  TrayCommands t;
+  auto note = [&] { return t.records.state->activities->get("pivra.phone.note.problem"); };
+  t.act("phone_ring");
+  for (int i = 0; i < 2000 && !note(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(note());
+  EXPECT_EQ(note()->title, "Couldn't ring your phone");
+  t.records.state->activities->remove("pivra.phone.note.problem", RemovalReason::deleted);
+  t.act("phone_send_clipboard");
+  for (int i = 0; i < 2000 && !note(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(note());
+  EXPECT_EQ(note()->title, "Nothing sent to the phone");
+  EXPECT_EQ(note()->subtitle, "The clipboard has no text to send.");
+}
+
 TEST(TrayMenuAction, AMissingActionIsRefused) {
   TrayCommands t;
   CommandResult reply = test::call_sync(t.fake.app, t.table, "tray_menu_action", Json::object(), "tray-menu");
