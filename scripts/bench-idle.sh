@@ -32,6 +32,10 @@
 #   downloads-weather  a Downloads folder of 20,000 files and the weather on,
 #                    fetched from a loopback forecast service (aim: the
 #                    threads pivra-downloads and pivra-weather under 0.02%)
+#   meetings-on      meetings and calendar focus on, one calendar link to a
+#                    loopback http server: 5,000 events over three months
+#                    either side, a meeting a few minutes ahead (its reminder
+#                    shows) and a focus block under way (its session runs)
 # A feature adds its state as functions before_<name> and after_<name> (the
 # state's name with '-' as '_'): the first prepares $data before the start,
 # the second acts after it.
@@ -142,6 +146,45 @@ before_downloads_weather() {
   write_settings weather.enabled=true 'weather.place="Berlin"' weather.latitude=52.52 weather.longitude=13.405
 }
 after_downloads_weather() { wait_for "grep -q 'GET /v1/forecast' '$work/forecast.log'"; }
+
+before_meetings_on() {
+  mkdir -p "$work/feeds"
+  python3 - "$work/feeds/team.ics" <<'PY'
+import random, sys, time
+now = int(time.time())
+def stamp(t):
+    return time.strftime("%Y%m%dT%H%M%SZ", time.gmtime(t))
+def event(uid, title, start, end, extra=""):
+    return (f"BEGIN:VEVENT\r\nUID:{uid}\r\nSUMMARY:{title}\r\nDTSTART:{stamp(start)}\r\n"
+            f"DTEND:{stamp(end)}\r\n{extra}END:VEVENT\r\n")
+rng = random.Random(7)
+parts = ["BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"]
+parts.append(event("soon", "Design review", now + 180, now + 1980,
+                   "DESCRIPTION:Join https://example.zoom.us/j/123456789\r\n"))
+parts.append(event("block", "Focus time", now - 60, now + 7200))
+for i in range(4998):
+    start = now + rng.randrange(-90 * 86400, 90 * 86400) // 900 * 900
+    rule = "RRULE:FREQ=WEEKLY\r\n" if i % 10 == 0 else ""
+    parts.append(event(f"e{i}", f"Meeting {i}", start, start + 1800, rule))
+parts.append("END:VCALENDAR\r\n")
+open(sys.argv[1], "w").write("".join(parts))
+PY
+  start_in_group "$work/feeds.log" python3 -c '
+import functools, http.server, sys
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+open(sys.argv[2], "w").write(str(server.server_address[1]))
+server.serve_forever()' "$work/feeds" "$work/feeds.port"
+  wait_for "[[ -s '$work/feeds.port' ]]"
+  write_settings calendar.links="[\"http://127.0.0.1:$(cat "$work/feeds.port")/team.ics\"]" \
+    features.meetings=true focus.from_calendar=true
+}
+after_meetings_on() {
+  local cards="PIVRA_DATA_DIR='$data' '$BUILD/app/bin/pivra' ls"
+  wait_for "$cards | grep -q 'Design review'"
+  wait_for "[[ -s '$data/usage/focus-session.json' ]]"
+  settle_cards
+}
 for theme in midnight graphite frost aurora glass crystal neon tinted; do
   eval "before_theme_$theme() { write_settings theme='\"$theme\"' appearance.grain='\"fine\"' appearance.glow=50; }"
   eval "after_theme_$theme() { :; }"

@@ -1,6 +1,6 @@
 #pragma once
 // The providers' native commands that read shared records:
-// get_system_status and get_bluetooth.
+// get_system_status, get_bluetooth, calendar_status and calendar_refresh.
 
 #include "app/shell/command_table.h"
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/providers/bluetooth/bluetooth_devices.h"
+#include "app/providers/meetings/calendar_state.h"
 #include "app/providers/system_status.h"
 #include "app/settings/settings_store.h"
 #include "app/shell/app.h"
@@ -23,6 +24,8 @@ struct ProviderContext {
   std::shared_ptr<SharedSystemStatus> system_status;
   // Written by the Bluetooth provider, read by get_bluetooth.
   std::shared_ptr<SharedBluetoothDevices> bluetooth = std::make_shared<SharedBluetoothDevices>();
+  // Written by the meetings provider, read by calendar_status.
+  std::shared_ptr<CalendarState> calendar = std::make_shared<CalendarState>();
 };
 
 } // namespace pivra

@@ -7,7 +7,8 @@
 namespace pivra {
 
 ProviderContext provider_context(const AppHandle& app, const SetupRecord& records) {
-  return ProviderContext{app, records.settings, records.activities, records.system_status, records.bluetooth};
+  return ProviderContext{app, records.settings, records.activities, records.system_status, records.bluetooth,
+                         records.calendar};
 }
 
 Status start_provider_threads(const AppHandle& app, const SetupRecord& records) {

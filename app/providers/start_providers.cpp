@@ -5,6 +5,7 @@
 #include "app/providers/camera/camera_provider.h"
 #include "app/providers/downloads/downloads_provider.h"
 #include "app/providers/keyboard/keyboard_provider.h"
+#include "app/providers/meetings/meetings_provider.h"
 #include "app/providers/media/media_provider.h"
 #include "app/providers/microphone/microphone_provider.h"
 #include "app/providers/volume/volume_provider.h"
@@ -22,6 +23,7 @@ std::span<const ProviderRow> provider_rows() {
       {"pivra-volume", "failed to start volume provider", run_volume_provider},
       {"pivra-battery", "failed to start battery provider", run_battery_provider},
       {"pivra-microphone", "failed to start microphone provider", run_microphone_provider},
+      {"pivra-meetings", "failed to start meetings provider", run_meetings_provider},
       {"pivra-camera", "failed to start camera provider", run_camera_provider},
       {"pivra-keyboard", "failed to start keyboard provider", run_keyboard_provider},
       {"pivra-weather", "failed to start weather provider", run_weather_provider},

@@ -3,6 +3,7 @@
 #include "app/focus/focus_startup.h"
 #include "app/http/http_agent.h"
 #include "app/phone/focus_hold.h"
+#include "app/providers/meetings/calendar_focus.h"
 #include "app/settings/load_settings.h"
 
 namespace pivra {
@@ -41,10 +42,12 @@ StartupRecords load_startup_records(const std::filesystem::path& data_dir) {
   state->settings_writer = std::make_shared<SettingsWriter>(settings);
   state->shelf = load_shelf(data_dir);
   state->focus = focus;
+  state->calendar->set_focus_hook([focus](const Occurrence& block) { start_focus_from_calendar(*focus, block); });
   SetupRecord setup{std::move(settings), data_dir, std::move(activities), std::move(phone),
                     std::move(updates), std::move(installer_app), island, api};
   setup.system_status = state->system_status;
   setup.bluetooth = state->bluetooth;
+  setup.calendar = state->calendar;
   setup.focus = std::move(focus);
   return StartupRecords{std::move(state), std::move(setup)};
 }

@@ -16,6 +16,7 @@
 #include "app/focus/focus_coach.h"
 #include "app/phone/phone_hub.h"
 #include "app/providers/bluetooth/bluetooth_devices.h"
+#include "app/providers/meetings/calendar_state.h"
 #include "app/providers/start_providers.h"
 #include "app/providers/system_status.h"
 #include "app/settings/settings_store.h"
@@ -58,6 +59,9 @@ struct AppState {
   std::shared_ptr<SharedSystemStatus> system_status = std::make_shared<SharedSystemStatus>();
   // Kept by the Bluetooth provider, read by get_bluetooth.
   std::shared_ptr<SharedBluetoothDevices> bluetooth = std::make_shared<SharedBluetoothDevices>();
+  // Kept by the meetings provider, read by calendar_status; its focus hook
+  // is bound to the focus coach before any provider starts.
+  std::shared_ptr<CalendarState> calendar = std::make_shared<CalendarState>();
   // The shelf, loaded at start-up, and its own drag of files out of the
   // island (the island watcher reads whether one runs).
   std::shared_ptr<ShelfStore> shelf = std::make_shared<ShelfStore>();
@@ -79,6 +83,7 @@ struct SetupRecord {
   ApiStartOptions api_options = {};  // tests start the API on a port the system picks
   std::shared_ptr<SharedSystemStatus> system_status = std::make_shared<SharedSystemStatus>();
   std::shared_ptr<SharedBluetoothDevices> bluetooth = std::make_shared<SharedBluetoothDevices>();
+  std::shared_ptr<CalendarState> calendar = std::make_shared<CalendarState>();
   std::span<const ProviderRow> providers = {};  // the provider threads to start: the program's table
   // The island watcher's desktop queries, made on its own thread by the
   // platform layer. Without them the watcher is not started.

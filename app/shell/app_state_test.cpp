@@ -61,6 +61,25 @@ TEST(StartupRecords, PhoneCardsAreHeldOnlyDuringAFocusSession) {
   EXPECT_EQ(records.state->focus->take_phone_tally().per_app, (std::map<std::string, std::uint32_t>{{"Chat", 1}}));
 }
 
+TEST(StartupRecords, TheCalendarFocusHookStartsSessionsOnTheCoach) {
+  TempFolder folder;
+  StartupRecords records = load_startup_records(folder.path());
+  EXPECT_EQ(records.state->calendar, records.setup.calendar);
+  const CalendarFocusHook* hook = records.state->calendar->focus_hook();
+  ASSERT_TRUE(hook);
+  const auto now = static_cast<std::int64_t>(records.state->focus->now());
+  Occurrence block;
+  block.key = "block#1";
+  block.title = "Focus time";
+  block.start = now - 10'000;
+  block.end = now + 30 * 60'000;
+  (*hook)(block);
+  std::optional<FocusSession> session = records.state->focus->current_focus_session();
+  ASSERT_TRUE(session);
+  EXPECT_EQ(session->label, "Focus time");
+  EXPECT_EQ(session->ends_at - session->started_at, 30 * 60'000u);
+}
+
 TEST(OpenOrRevealPath, RevealNeedsAnExistingPathAndGivesItAbsolute) {
   TempFolder folder;
   write_test_file(folder / "photo.jpg", "x");

@@ -5,9 +5,14 @@
 // loaded with another layout gives its language; with BlueZ's stand-in on a
 // bus that stands for the system bus, a paired headset with a battery that
 // connects gets its card after the grace period, get_bluetooth lists it,
-// and disconnecting gives "Disconnected".
+// and disconnecting gives "Disconnected". Calendar feeds over plain http on
+// the loopback: a meeting four minutes ahead gets its reminder with "Join
+// Zoom" and is the next meeting of calendar_status, a missing feed shows its
+// sentence there, and a "Focus time" block that began a minute ago starts a
+// focus session instead of a meeting card.
 
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -15,6 +20,7 @@
 
 #include "app/main/e2e/app_process.h"
 #include "core/testing/desktop_services.h"
+#include "core/testing/https_test_server.h"
 
 namespace pivra {
 namespace {
@@ -36,6 +42,21 @@ void write_battery(const std::filesystem::path& sys, int percent, bool plugged_i
   write_test_file(supplies / "AC" / "online", plugged_in ? "1\n" : "0\n");
 }
 
+std::string ical_stamp(std::uint64_t ms) {
+  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+  return text;
+}
+
+std::string calendar_event(const std::string& uid, const std::string& title, std::uint64_t start, std::uint64_t end,
+                           const std::string& extra) {
+  return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:" + title + "\r\nDTSTART:" + ical_stamp(start) +
+         "\r\nDTEND:" + ical_stamp(end) + "\r\n" + extra + "END:VEVENT\r\n";
+}
+
 TEST(PivraAppProviders, BatteryKeyboardAndBluetoothFromTheirSources) {
   test::XServer& display = test::shared_x_server();
   ASSERT_EQ(test::run_tool({"setxkbmap", "-layout", "us"}, display.env()).exit_code, 0);
@@ -54,8 +75,22 @@ TEST(PivraAppProviders, BatteryKeyboardAndBluetoothFromTheirSources) {
   call("/org/bluez", "org.bluez.Mock.PairDevice", {"'hci0'", "'11:22:33:44:55:66'", "2360324"});
   call(kHeadset, "org.freedesktop.DBus.Mock.AddProperties", {"'org.bluez.Battery1'", "{'Percentage': <byte 42>}"});
 
+  // The calendar feeds, placed around the real clock.
+  test::TestHttpsServer feeds(test::TestServerOptions{.tls = false});
+  ASSERT_TRUE(feeds.running()) << feeds.error();
+  const auto now = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+  const std::uint64_t meeting = (now / 1000 + 240) * 1000;
+  feeds.route("/team.ics", {200, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" +
+                                     calendar_event("review", "Design review", meeting, meeting + 1800000,
+                                                    "DESCRIPTION:Join at https://example.zoom.us/j/987654321\r\n") +
+                                     calendar_event("block", "Focus time", now - 60000, now + 3540000, "") +
+                                     "END:VCALENDAR\r\n"});
+
   TempDir data;
   TempDir runtime;
+  write_test_file(data.path() / "settings.json", R"({"calendar":{"links":[")" + feeds.url("/team.ics") + R"(",")" +
+                                                     feeds.url("/gone.ics") + R"("]}})");
   std::map<std::string, std::string> env = e2e::app_env(data, runtime);
   env["PIVRA_TEST_SYS_ROOT"] = sys.path().string();
   env["DBUS_SYSTEM_BUS_ADDRESS"] = bus.address();
@@ -73,6 +108,32 @@ TEST(PivraAppProviders, BatteryKeyboardAndBluetoothFromTheirSources) {
                 "JSON.stringify(l))).then(() => window.__PIVRA__.invoke('get_system_status')).then((s) => "
                 "report('status ' + JSON.stringify(s))).then(() => report('listening'))");
   ASSERT_TRUE(app.wait_for_output("command e2e listening from island", 30s)) << app.output();
+
+  // Calendar: the meeting's reminder, the feeds' status, the focus block.
+  e2e::run_in_page(app, "island",
+                "const seen = new Set(); const show = (list) => list.filter((a) => a.id.startsWith('pivra.meeting.'))"
+                ".forEach((a) => { const t = 'meeting ' + a.title + ' | ' + a.actions.map((b) => b.label).join(','); "
+                "if (!seen.has(t)) { seen.add(t); report(t); } }); window.__PIVRA__.listen('activities', show)"
+                ".then(() => window.__PIVRA__.invoke('list_activities')).then(show)");
+  EXPECT_TRUE(app.wait_for_output("command e2e meeting Design review | Join Zoom from island", 30s)) << app.output();
+  e2e::run_in_page(app, "island",
+                "window.__PIVRA__.invoke('calendar_status').then((s) => report('calendar ' + JSON.stringify(s)))");
+  ASSERT_TRUE(app.wait_for_output("command e2e calendar ", 30s)) << app.output();
+  EXPECT_TRUE(app.wait_for_output(R"({"link":")" + feeds.url("/team.ics") + R"(","ok":true,"events":2,"error":null,)",
+                                  5s))
+      << app.output();
+  EXPECT_TRUE(app.wait_for_output(R"({"link":")" + feeds.url("/gone.ics") +
+                                      R"(","ok":false,"events":0,"error":"The calendar wasn't found. Copy the secret )"
+                                      R"(address again.","updated_at":null}],"next":{"title":"Design review","start_ms":)" +
+                                      std::to_string(meeting) + R"(,"join":"Zoom"}})",
+                                  5s))
+      << app.output();
+  const std::filesystem::path session_file = data.path() / "usage" / "focus-session.json";
+  EXPECT_TRUE(test::wait_until(
+      [&] { return read_test_file(session_file).find(R"("kind":"focus","label":"Focus time")") != std::string::npos; },
+      30s))
+      << read_test_file(session_file);
+
   EXPECT_TRUE(app.wait_for_output(R"(command e2e status {"battery":{"percent":21,"charging":false},"weather":null})",
                                   30s))
       << app.output();
@@ -110,6 +171,7 @@ TEST(PivraAppProviders, BatteryKeyboardAndBluetoothFromTheirSources) {
   EXPECT_TRUE(app.wait_for_output("command e2e bluetooth [] from island", 30s)) << app.output();
   EXPECT_TRUE(app.running());
   EXPECT_EQ(app.output().find("bluetooth watcher unavailable"), std::string::npos);
+  EXPECT_EQ(app.output().find("meeting Focus time"), std::string::npos);
 }
 
 } // namespace
