@@ -149,7 +149,9 @@ TEST(ColourPicker, TheLiveCardChangesOnlyWithTheColour) {
   std::atomic<bool> blue{false};
   run.desktop.pixels = [&](ScreenPoint) { return blue ? Rgb{0, 0, 255} : Rgb{255, 0, 0}; };
   run.desktop.script.push_back(PickerStep{std::nullopt, 0ms, [&] { blue = true; }, 5});
-  run.desktop.script.push_back(PickerStep{std::nullopt, 0ms, {}, 10});
+  // A read under way may still see red; the ones after it see blue, and the
+  // card for it is up before the read after that.
+  run.desktop.script.push_back(PickerStep{std::nullopt, 0ms, {}, 4});
   run.desktop.script.push_back(event_step(Kind::left_down));
   run.desktop.script.push_back(event_step(Kind::left_up));
   run.run();

@@ -18,7 +18,7 @@ struct PickerStep {
   std::optional<PickerEvent> event;
   std::chrono::milliseconds advance{0};   // the clock moves this far first
   std::function<void()> action;            // run in place of an event
-  std::uint64_t after_reads = 0;           // waits until the card thread read this many pixels
+  std::uint64_t after_reads = 0;           // waits until the card thread read this many more pixels
 };
 
 class FakePickerDesktop : public PickerDesktop {
@@ -56,7 +56,8 @@ class FakePickerDesktop : public PickerDesktop {
       script.pop_front();
       if (step.after_reads > 0) {
         std::unique_lock lock(mutex_);
-        read_.wait(lock, [&] { return reads_ >= step.after_reads; });
+        const std::uint64_t until = reads_ + step.after_reads;
+        read_.wait(lock, [&] { return reads_ >= until; });
       }
       clock = clock.load() + step.advance;
       if (step.action) step.action();
