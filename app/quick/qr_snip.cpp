@@ -10,18 +10,8 @@
 namespace pivra {
 namespace {
 
-ActivityInput qr_card(std::string title, std::optional<std::string> subtitle, ActivityState state, double ttl) {
-  ActivityInput card;
-  card.id = std::string(kQrCardId);
-  card.source = std::string(kQrCardId);
-  card.title = std::move(title);
-  card.subtitle = std::move(subtitle);
-  card.icon = "builtin:qr";
-  card.template_ = ActivityTemplate::status;
-  card.state = state;
-  card.priority = ActivityPriority::high;
-  card.ttl = ttl;
-  return card;
+ActivityInput qr_card(std::string title, std::string subtitle, ActivityState state, double ttl) {
+  return reader_card(kQrCardId, "builtin:qr", std::move(title), std::move(subtitle), state, ttl);
 }
 
 std::string words_subtitle(std::string_view text) {

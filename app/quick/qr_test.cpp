@@ -74,16 +74,7 @@ PixelBuffer converted(const std::vector<PixelBuffer>& inputs, const std::vector<
 
 ActivityInput qr_card_of(std::string title, std::string subtitle, ActivityState state, double ttl,
                          std::optional<std::string> open_url = std::nullopt) {
-  ActivityInput card;
-  card.id = "pivra.qr";
-  card.source = "pivra.qr";
-  card.title = std::move(title);
-  card.subtitle = std::move(subtitle);
-  card.icon = "builtin:qr";
-  card.template_ = ActivityTemplate::status;
-  card.state = state;
-  card.priority = ActivityPriority::high;
-  card.ttl = ttl;
+  ActivityInput card = reader_card("pivra.qr", "builtin:qr", std::move(title), std::move(subtitle), state, ttl);
   if (open_url) {
     Action open = make_action("open", "Open", true);
     open.url = open_url;

@@ -73,6 +73,7 @@ TEST(SnipReaders, ARequestSwitchesAWaitingScreenshotsFlagOff) {
   EXPECT_EQ(rig.snips.requests->announced(), (std::vector<bool>{true, false}));
   start_snip_reader(rig.quick, false);  // already off: not announced again
   EXPECT_EQ(rig.snips.requests->announced(), (std::vector<bool>{true, false}));
+  ASSERT_TRUE(rig.snips.opened(2));
   rig.snips.selector->cancel();
   ASSERT_TRUE(cleared(rig, 1));
 }
