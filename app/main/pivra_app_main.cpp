@@ -16,8 +16,12 @@
 #include "app/clipboard/clipboard_commands.h"
 #include "app/clipboard/clipboard_text.h"
 #include "app/clipboard/system_clipboard.h"
+#include "app/ocr/one_openmp_thread.h"
 #include "app/phone/phone_commands.h"
 #include "app/notes/notes_commands.h"
+#include "app/quick/quick_commands.h"
+#include "app/quick/snip_tools_setup.h"
+#include "app/screenshots/screenshot_commands.h"
 #include "app/shelf/shelf_commands.h"
 #include "app/tools/tools_commands.h"
 #include "app/http/http_agent.h"
@@ -77,6 +81,7 @@ std::vector<SetupStep> program_setup_steps() {
   insert_setup_steps(steps, kHotkeySetupStep, {{kLyricsSetupStep, load_lyrics_cache_step}});
   insert_setup_steps(steps, kLyricsSetupStep, {{kNotesSetupStep, start_notes}});
   insert_setup_steps(steps, kProvidersSetupStep, {{kToolsSetupStep, start_tools}});
+  insert_setup_steps(steps, kToolsSetupStep, {{kSnipToolsSetupStep, start_snip_tools}});
   insert_setup_steps(steps, "phone hooks", {{kShelfSetupStep, start_shelf}});
   insert_setup_steps(steps, "phone tasks", {{kFocusSetupStep, start_focus_tracker}});
   insert_setup_steps(steps, kFocusSetupStep, {{"clipboard history", start_clipboard_history}});
@@ -105,6 +110,8 @@ CommandTable command_table() {
   register_shelf_commands(table);
   register_notes_commands(table);
   register_tools_commands(table);
+  register_quick_commands(table);
+  register_screenshot_commands(table);
   return table;
 }
 
@@ -166,6 +173,7 @@ int app_main(const std::vector<std::string>& args) {
 } // namespace pivra
 
 int main(int argc, char** argv) {
+  pivra::ensure_one_openmp_thread();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   return pivra::app_main(args);
 }

@@ -16,6 +16,10 @@ inline constexpr std::size_t kPhoneFileLimit = 1024 * 1024;
 // The coding agents' settings files, which hold their users' own settings too.
 inline constexpr std::size_t kAgentSettingsFileLimit = 16 * 1024 * 1024;
 
+// A screenshot: the PNG a snip left on the clipboard, whose blocks are read
+// up to 200 MiB.
+inline constexpr std::size_t kScreenshotFileLimit = 209'715'200;
+
 // focus-session.json: one running session, about 120 bytes.
 inline constexpr std::size_t kFocusSessionFileLimit = 64 * 1024;
 // A day file of the usage history: a few kilobytes (tens of programs, a

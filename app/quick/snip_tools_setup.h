@@ -1,0 +1,16 @@
+#pragma once
+// The set-up step of the snip tools: one selector and one request counter
+// shared by the screenshot and both screen readers.
+
+#include <string_view>
+
+#include "app/shell/app_state.h"
+#include "core/base/result.h"
+
+namespace pivra {
+
+inline constexpr std::string_view kSnipToolsSetupStep = "snip tools";
+
+Status start_snip_tools(const AppHandle& app, const SetupRecord& records);
+
+} // namespace pivra
