@@ -363,6 +363,24 @@ TEST(MeetingsProvider, FocusBlocksAreNotMeetingsWhileCalendarFocusIsOn) {
   EXPECT_FALSE(off.focus.coach->current_focus_session());
 }
 
+TEST(MeetingsProvider, EveryPassListsThirtySixHoursAhead) {
+  const std::uint64_t t0 = kMonday10am;
+  constexpr std::uint64_t kHour = 60 * kMinute;
+  MeetingsWorld world(calendar(event("near", "Near", t0 + 36 * kHour + 30 * kMinute, t0 + 37 * kHour) +
+                               event("far", "Far", t0 + 37 * kHour + 30 * kMinute, t0 + 38 * kHour)));
+  world.pass_at(t0);
+  EXPECT_EQ(world.calendar.copy().next, std::nullopt);
+  world.pass_at(t0 + kHour);
+  ASSERT_TRUE(world.calendar.copy().next);
+  EXPECT_EQ(world.calendar.copy().next->title, "Near");
+  world.pass_at(t0 + 36 * kHour + 31 * kMinute);
+  ASSERT_TRUE(world.calendar.copy().next);
+  EXPECT_EQ(world.calendar.copy().next->title, "Far");
+  // A clock set back lists its own window again.
+  world.pass_at(t0);
+  EXPECT_EQ(world.calendar.copy().next, std::nullopt);
+}
+
 TEST(MeetingsProvider, HugeAndHostileFeedsCostNoCrash) {
   const std::uint64_t ten = kMonday10am;
   std::string events;
