@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::int64_t kListedBeforeNowMs = 600000;
 constexpr std::int64_t kShownMemoryMs = 4200000;
+constexpr std::uint64_t kListingReuseMs = 3600000;
 
 } // namespace
 
@@ -29,6 +30,7 @@ void MeetingsProvider::forget_cards() {
 void MeetingsProvider::download(const std::vector<std::string>& links, std::uint64_t now, SteadyTime steady) {
   last_links_ = links;
   feeds_.clear();
+  listing_.reset();
   std::vector<FeedStatus> statuses;
   bool failed = false;
   for (const std::string& link : links) {
@@ -51,9 +53,18 @@ void MeetingsProvider::download(const std::vector<std::string>& links, std::uint
   calendar_.replace_feeds(std::move(statuses));
 }
 
-std::vector<Occurrence> MeetingsProvider::meetings_near(std::uint64_t now) const {
+std::vector<Occurrence> MeetingsProvider::meetings_near(std::uint64_t now) {
   const std::uint64_t window_start = now < kListedBeforeNowMs ? 0 : now - kListedBeforeNowMs;
-  std::vector<Occurrence> meetings = calendar_occurrences(feeds_, window_start, now, *zone_);
+  if (!listing_ || now < listing_->listed_at || now - listing_->listed_at > kListingReuseMs) {
+    // An occurrence is the same whatever window it is listed in, so a wider
+    // listing filtered to this pass's window is exactly this pass's listing.
+    listing_ = Listing{now, calendar_occurrences(feeds_, window_start, now + kListingReuseMs, *zone_)};
+  }
+  const ListingWindow window = listing_window(window_start, now);
+  std::vector<Occurrence> meetings;
+  for (const Occurrence& occurrence : listing_->occurrences) {
+    if (occurrence.start >= window.start && occurrence.start < window.end) meetings.push_back(occurrence);
+  }
   std::stable_sort(meetings.begin(), meetings.end(),
                    [](const Occurrence& a, const Occurrence& b) { return a.start < b.start; });
   // The same event in two feeds: neighbours with one key are one meeting.
@@ -97,6 +108,7 @@ void MeetingsProvider::pass(const Settings& settings, std::uint64_t now, SteadyT
   if ((!meetings_on && !focus_on) || links.empty()) {
     forget_cards();
     feeds_.clear();
+    listing_.reset();
     last_links_.clear();
     calendar_.clear();
     return;

@@ -46,10 +46,17 @@ class MeetingsProvider {
     bool started = false;
     std::int64_t start = 0;
   };
+  // The feeds' occurrences over a window an hour longer than one pass needs,
+  // listed at `listed_at`: the passes of that hour take their own windows
+  // out of it instead of expanding every feed again.
+  struct Listing {
+    std::uint64_t listed_at = 0;
+    std::vector<Occurrence> occurrences;
+  };
 
   void forget_cards();
   void download(const std::vector<std::string>& links, std::uint64_t now, SteadyTime steady);
-  std::vector<Occurrence> meetings_near(std::uint64_t now) const;
+  std::vector<Occurrence> meetings_near(std::uint64_t now);
   void show_cards(const std::vector<Occurrence>& meetings, const Settings& settings, std::uint64_t now);
 
   ActivityStore& store_;
@@ -60,6 +67,7 @@ class MeetingsProvider {
   std::vector<std::string> last_links_;
   SteadyTime next_download_{};
   std::vector<CalendarFeed> feeds_;
+  std::optional<Listing> listing_;  // dropped whenever feeds_ changes
   std::map<std::string, Shown, std::less<>> shown_;
 };
 

@@ -363,6 +363,24 @@ TEST(MeetingsProvider, FocusBlocksAreNotMeetingsWhileCalendarFocusIsOn) {
   EXPECT_FALSE(off.focus.coach->current_focus_session());
 }
 
+TEST(MeetingsProvider, EveryPassListsThirtySixHoursAhead) {
+  const std::uint64_t t0 = kMonday10am;
+  constexpr std::uint64_t kHour = 60 * kMinute;
+  MeetingsWorld world(calendar(event("near", "Near", t0 + 36 * kHour + 30 * kMinute, t0 + 37 * kHour) +
+                               event("far", "Far", t0 + 37 * kHour + 30 * kMinute, t0 + 38 * kHour)));
+  world.pass_at(t0);
+  EXPECT_EQ(world.calendar.copy().next, std::nullopt);
+  world.pass_at(t0 + kHour);
+  ASSERT_TRUE(world.calendar.copy().next);
+  EXPECT_EQ(world.calendar.copy().next->title, "Near");
+  world.pass_at(t0 + 36 * kHour + 31 * kMinute);
+  ASSERT_TRUE(world.calendar.copy().next);
+  EXPECT_EQ(world.calendar.copy().next->title, "Far");
+  // A clock set back lists its own window again.
+  world.pass_at(t0);
+  EXPECT_EQ(world.calendar.copy().next, std::nullopt);
+}
+
 TEST(MeetingsProvider, HugeAndHostileFeedsCostNoCrash) {
   const std::uint64_t ten = kMonday10am;
   std::string events;
@@ -432,6 +450,21 @@ TEST(MeetingsProvider, TheStatusAnswersWhileADownloadHangs) {
   const CalendarStatus after = state.copy();
   ASSERT_EQ(after.feeds.size(), 10u);
   for (const FeedStatus& feed : after.feeds) EXPECT_EQ(feed.error, std::string(kFeedUnreachableError));
+}
+
+TEST(CalendarState, ARefreshIsKeptUntilTakenAndWakesTheProvider) {
+  CalendarState state;
+  state.request_refresh();  // before the provider runs: only remembered
+  auto wake = std::make_shared<ProviderWake>();
+  state.set_waker(wake);
+  EXPECT_EQ(wake->take(), 0u);
+  state.request_refresh();
+  EXPECT_EQ(wake->take(), static_cast<unsigned>(kWokenBySource));
+  EXPECT_TRUE(state.take_refresh());
+  EXPECT_FALSE(state.take_refresh());
+  wake.reset();
+  state.request_refresh();  // the provider's wake-up is gone
+  EXPECT_TRUE(state.take_refresh());
 }
 
 TEST(CalendarStatusJson, KeysInOrderWithNulls) {
