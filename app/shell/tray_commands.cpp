@@ -1,5 +1,6 @@
 #include "app/shell/tray_commands.h"
 
+#include "app/focus/usage_report.h"
 #include "app/shell/app_state.h"
 #include "app/shell/demo_activities.h"
 #include "app/shell/emit.h"
@@ -10,8 +11,8 @@
 namespace pivra {
 namespace {
 
-// Actions of features that are not part of the application yet ("summary",
-// the phone actions) and unknown ones ("close", sent when the panel is
+// Actions of features that are not part of the application yet (the phone
+// actions) and unknown ones ("close", sent when the panel is
 // dismissed) only hide the panel. A refused focus start is shown nowhere.
 CommandResult tray_menu_action(CommandCall& call) {
   auto state = call.state<AppState>();
@@ -31,6 +32,8 @@ CommandResult tray_menu_action(CommandCall& call) {
     (void)state->focus->start_focus_session({});
   } else if (action == "focus_stop" && state->focus) {
     state->focus->stop_focus_session();
+  } else if (action == "summary" && state->focus) {
+    build_usage_summary(*state->focus);
   }
   return reply_null();
 }
