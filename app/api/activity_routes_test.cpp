@@ -323,20 +323,5 @@ TEST(ActivityRoutes, PathSegmentDecoding) {
   EXPECT_EQ(patch->body.rfind("Invalid URL: ", 0), 0u);
 }
 
-TEST(FocusRoutes, AnswerUnavailableWithoutTheCoach) {
-  RunningApi api;
-  const std::string kUnavailable = R"({"error":"the focus coach is not available"})";
-  for (const auto& text :
-       {api.request("GET", "/v1/focus"), api.request("DELETE", "/v1/focus"),
-        api.request("GET", "/v1/usage?days=3"), api.json_request("POST", "/v1/focus", "{}")}) {
-    auto answer = api.send(text);
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->status, 503) << text;
-    EXPECT_EQ(answer->body, kUnavailable);
-  }
-  auto wrong_type = api.send(api.request("POST", "/v1/focus", "Content-Type: text/plain\r\n", "{}"));
-  EXPECT_EQ(wrong_type->status, 415);
-}
-
 }  // namespace
 }  // namespace pivra

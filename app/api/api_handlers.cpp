@@ -3,6 +3,9 @@
 #include "app/api/activity_routes.h"
 #include "app/api/api_info.h"
 #include "app/api/json_body.h"
+#include "app/api/usage_query.h"
+#include "core/focus/focus_control.h"
+#include "core/focus/focus_json.h"
 
 namespace pivra {
 namespace {
@@ -14,12 +17,25 @@ ApiResponse handle_health() {
 
 ApiResponse focus_unavailable() { return api_error(503, "the focus coach is not available"); }
 
-// Until the focus coach is part of the state, a start request is still read
-// as JSON first, so that a broken body is reported as such.
-ApiResponse handle_start_focus(std::string_view body) {
-  auto document = parse_json(body);
-  if (!document) return json_rejection_response(json_body_rejection(document.error()));
-  return focus_unavailable();
+ApiResponse focus_status_response(const FocusStatus& status) { return json_response(200, focus_status_to_json(status)); }
+
+// The body is read before the coach is looked at, so a broken body is
+// reported as such even without one.
+ApiResponse handle_start_focus(ApiState& state, std::string_view body) {
+  auto request = read_json_body(body, read_focus_start_request);
+  if (!request) return json_rejection_response(request.error());
+  if (!state.focus) return focus_unavailable();
+  Result<FocusStatus> started = state.focus->start_focus_session(*request);
+  if (!started) return api_field_error(started.error().message, "minutes");
+  return focus_status_response(*started);
+}
+
+// The query is read before the coach is looked at.
+ApiResponse handle_usage(ApiState& state, std::string_view query) {
+  Result<UsageQuery> read = read_usage_query(query);
+  if (!read) return invalid_query_response(read.error().message);
+  if (!state.focus) return focus_unavailable();
+  return json_response(200, day_usage_list_to_json(state.focus->list_usage_days(read->days.value_or(7))));
 }
 
 // The {id} segment decoded, or the plain-text refusal.
@@ -55,11 +71,13 @@ ApiResponse handle_api_route(ApiState& state, const RouteMatch& match, std::stri
       return with_decoded_id(match,
                              [&](const std::string& id) { return handle_delete_activity(state, id, query); });
     case ApiRoute::StartFocus:
-      return handle_start_focus(body);
+      return handle_start_focus(state, body);
     case ApiRoute::GetFocus:
+      return state.focus ? focus_status_response(state.focus->read_focus_status()) : focus_unavailable();
     case ApiRoute::StopFocus:
+      return state.focus ? focus_status_response(state.focus->stop_focus_session()) : focus_unavailable();
     case ApiRoute::Usage:
-      return focus_unavailable();
+      return handle_usage(state, query);
     case ApiRoute::Events:
       break;  // served by the connection itself
   }

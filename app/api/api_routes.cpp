@@ -104,21 +104,26 @@ ApiResponse invalid_query_response(std::string_view reason) {
   return plain_text_response(400, "Failed to deserialize query string: " + std::string(reason));
 }
 
-std::optional<std::string> decode_path_segment(std::string_view segment) {
+std::string percent_decode(std::string_view text) {
   std::string decoded;
-  decoded.reserve(segment.size());
-  for (std::size_t i = 0; i < segment.size(); ++i) {
-    if (segment[i] == '%' && i + 2 < segment.size()) {
-      const int high = hex_value(segment[i + 1]);
-      const int low = hex_value(segment[i + 2]);
+  decoded.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int high = hex_value(text[i + 1]);
+      const int low = hex_value(text[i + 2]);
       if (high >= 0 && low >= 0) {
         decoded.push_back(static_cast<char>(high * 16 + low));
         i += 2;
         continue;
       }
     }
-    decoded.push_back(segment[i]);
+    decoded.push_back(text[i]);
   }
+  return decoded;
+}
+
+std::optional<std::string> decode_path_segment(std::string_view segment) {
+  std::string decoded = percent_decode(segment);
   if (!is_valid_utf8(decoded)) return std::nullopt;
   return decoded;
 }

@@ -48,6 +48,10 @@ std::optional<std::string_view> query_parameter(std::string_view query, std::str
 // query string: {reason}".
 ApiResponse invalid_query_response(std::string_view reason);
 
+// "%XX" as the byte XX; an escape that is not two hexadecimal digits stays
+// as it is. The result may be any bytes.
+std::string percent_decode(std::string_view text);
+
 // Percent-decodes one path segment; invalid escapes stay as they are.
 // Nothing when the result is not valid UTF-8.
 std::optional<std::string> decode_path_segment(std::string_view segment);

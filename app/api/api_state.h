@@ -9,11 +9,11 @@
 namespace pivra {
 
 class ActivityStore;
-class FocusCoach;
+class FocusControl;
 
 struct ApiState {
   std::shared_ptr<ActivityStore> store;
-  std::shared_ptr<FocusCoach> focus;  // the focus routes answer 503 while it is absent
+  std::shared_ptr<FocusControl> focus;  // the focus routes answer 503 while it is absent
   std::uint16_t port = 0;             // the bound port, fixed for the life of the server
 
   // Only through current_api_token / replace_api_token.

@@ -42,9 +42,11 @@ inline std::string read_file(const std::filesystem::path& path) {
 }
 
 struct RunningApi {
-  explicit RunningApi(ApiStartOptions options = {}) {
+  explicit RunningApi(ApiStartOptions options = {}, std::shared_ptr<FocusControl> focus = nullptr,
+                      std::shared_ptr<ActivityStore> shared_store = nullptr) {
     if (options.port == kDefaultApiPort) options.port = 0;
-    auto result = start_api(store, nullptr, dir.path() / "api.json", options);
+    if (shared_store) store = std::move(shared_store);
+    auto result = start_api(store, std::move(focus), dir.path() / "api.json", options);
     if (!result) {
       // The tests then fail on their first request.
       std::fprintf(stderr, "start_api failed: %s\n", result.error().message.c_str());

@@ -29,7 +29,7 @@ std::optional<std::string> choose_api_token(const std::filesystem::path& info_pa
 }
 
 Result<StartedApi> start_api(std::shared_ptr<ActivityStore> store,
-                             std::shared_ptr<FocusCoach> focus,
+                             std::shared_ptr<FocusControl> focus,
                              const std::filesystem::path& info_path,
                              const ApiStartOptions& options) {
   auto bound = ApiServer::bind(options.port);

@@ -44,7 +44,7 @@ struct StartedApi {
 // serving on threads of its own and returns. Nothing is served (and the
 // listener is closed) when the file cannot be written.
 Result<StartedApi> start_api(std::shared_ptr<ActivityStore> store,
-                             std::shared_ptr<FocusCoach> focus,
+                             std::shared_ptr<FocusControl> focus,
                              const std::filesystem::path& info_path,
                              const ApiStartOptions& options = {});
 

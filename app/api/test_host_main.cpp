@@ -12,6 +12,10 @@
 //                       port N (0: a free port); paired phones are kept in
 //                       phone.json of the data folder
 //
+// The focus coach runs on the data folder as the application runs it (its
+// settings.json, the usage folder and focus-session.json), without the
+// tracker: sessions end only by the focus routes.
+//
 // The data folder is PIVRA_DATA_DIR when it is set, else a new temporary
 // folder (PIVRA_DATA_DIR is then set to it for this process). api.json is
 // written there exactly as the application writes it, so a client that is
@@ -66,9 +70,11 @@
 
 #include "app/api/activity_routes.h"
 #include "app/api/start_api.h"
+#include "app/focus/focus_startup.h"
 #include "app/phone/phone_bridge.h"
 #include "app/phone/phone_hub.h"
 #include "app/phone/phone_pairing.h"
+#include "app/settings/load_settings.h"
 #include "app/shell/async_runtime.h"
 #include "app/store/activity_store.h"
 #include "core/json/json_writer.h"
@@ -251,7 +257,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto store = std::make_shared<ActivityStore>();
-  auto started = start_api(store, nullptr, data_dir / "api.json", options);
+  const std::filesystem::path settings_path = data_dir / "settings.json";
+  SettingsStore settings(settings_path, load_settings(settings_path));
+  auto started = start_api(store, load_focus_coach(data_dir, settings, store), data_dir / "api.json", options);
   if (!started) {
     reply("error " + started.error().message);
     return 1;

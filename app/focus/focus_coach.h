@@ -33,6 +33,7 @@
 #include "app/settings/settings_store.h"
 #include "app/store/activity_store.h"
 #include "core/base/result.h"
+#include "core/focus/focus_control.h"
 #include "core/focus/focus_records.h"
 
 namespace pivra {
@@ -66,7 +67,7 @@ class LockedFocusSession {
   std::unique_lock<std::mutex> lock_;
 };
 
-class FocusCoach {
+class FocusCoach : public FocusControl {
  public:
   // `usage_dir` holds focus-session.json and focus-report.json beside the day
   // files; `now` gives milliseconds since the Unix epoch.
@@ -88,11 +89,12 @@ class FocusCoach {
   // Starts a focus session or break, ending (and recording) one that runs.
   // Fails with kMinutesRangeError outside 1 to 240 minutes; a refused focus
   // start still replaces the last label.
-  Result<FocusStatus> start_focus_session(const FocusStartRequest& request);
+  Result<FocusStatus> start_focus_session(const FocusStartRequest& request) override;
   // Ends what runs (a focus session of a minute or more is recorded), deletes
   // the session file and removes the running and nudge cards.
-  FocusStatus stop_focus_session();
-  FocusStatus read_focus_status();
+  FocusStatus stop_focus_session() override;
+  FocusStatus read_focus_status() override;
+  std::vector<DayUsage> list_usage_days(std::uint32_t days) override { return history_->list_usage_days(days); }
 
   // Writes focus-session.json for a change (deletes it for none).
   void save_focus_session(const SessionChange& change);

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/focus/focus_tracker.h"
+#include "app/focus/weekly_report.h"
 #include "app/focus/x11_focus_sampler.h"
 #include "app/shell/emit.h"
 #include "app/shell/show_settings_window.h"
@@ -34,6 +35,9 @@ Status start_focus_tracker(const AppHandle& app, const SetupRecord& records) {
         emit_navigate(*shown, page);
       }
     });
+  };
+  hooks.every_minute = [coach = records.focus](const std::optional<ForegroundApp>& front, std::uint64_t idle_ms) {
+    check_weekly_report(*coach, front, idle_ms);
   };
   auto tracker = std::make_shared<FocusTracker>(records.focus, records.activities, records.settings,
                                                 std::make_shared<X11FocusSampler>(), std::move(hooks), steady_ms);

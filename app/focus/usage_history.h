@@ -51,6 +51,8 @@ class UsageHistory {
   UsageHistory& operator=(const UsageHistory&) = delete;
 
   const std::filesystem::path& dir() const { return dir_; }
+  // Today's day key by the history's clock.
+  std::string today() const { return today_key_(); }
 
   // Appends a finished session to today and writes today's file at once.
   void record_focus_session(const FocusRecord& record);

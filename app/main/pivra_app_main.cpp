@@ -9,6 +9,7 @@
 #include "app/agents/agent_commands.h"
 #include "app/cli_tool/cli_on_path.h"
 #include "app/cli_tool/cli_tool_commands.h"
+#include "app/focus/focus_commands.h"
 #include "app/focus/focus_setup.h"
 #include "app/hotkey/hotkey_commands.h"
 #include "app/hotkey/hotkey_setup.h"
@@ -103,6 +104,7 @@ CommandTable command_table() {
   register_provider_commands(table);
   register_sysmon_commands(table);
   register_weather_commands(table);
+  register_focus_commands(table);
   register_cli_tool_commands(table, cli_exe_path);
   register_agent_commands(table, cli_exe_path);
   register_lyrics_commands(table);

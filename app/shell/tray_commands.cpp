@@ -2,6 +2,7 @@
 
 #include "app/phone/clipboard_to_phone.h"
 #include "app/phone/phone_ring.h"
+#include "app/focus/usage_report.h"
 #include "app/shell/app_state.h"
 #include "app/shell/demo_activities.h"
 #include "app/shell/emit.h"
@@ -12,8 +13,7 @@
 namespace pivra {
 namespace {
 
-// Actions of features that are not part of the application yet ("summary")
-// and unknown ones ("close", sent when the panel is dismissed) only hide the
+// Unknown actions ("close", sent when the panel is dismissed) only hide the
 // panel. A refused focus start is shown nowhere; the phone's failures show
 // as note cards. The phone actions read the clipboard and the phone's
 // state off the windowing thread.
@@ -40,6 +40,8 @@ CommandResult tray_menu_action(CommandCall& call) {
   } else if (action == "phone_send_clipboard" && state->phone) {
     app.runtime().spawn_blocking(
         [hub = state->phone, clipboard = state->clipboard] { (void)send_clipboard_to_phone(hub, clipboard.get()); });
+  } else if (action == "summary" && state->focus) {
+    build_usage_summary(*state->focus);
   }
   return reply_null();
 }

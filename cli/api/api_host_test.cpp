@@ -71,10 +71,10 @@ TEST(ApiHost, RefusalsCarryStatusAndField) {
   EXPECT_EQ(api_create_activity(wrong, card("y")).error(),
             RequestError::rejected(401, "missing or invalid token (see %APPDATA%\\Pivra\\api.json)"));
 
-  // The test host has no focus coach.
-  EXPECT_EQ(api_get_focus(client).error(), RequestError::rejected(503, "the focus coach is not available"));
-  EXPECT_EQ(api_start_focus(client, {}).error(), RequestError::rejected(503, "the focus coach is not available"));
-  EXPECT_EQ(api_stop_focus(client).error(), RequestError::rejected(503, "the focus coach is not available"));
+  FocusStartRequest too_long;
+  too_long.minutes = 241;
+  EXPECT_EQ(api_start_focus(client, too_long).error(),
+            RequestError::rejected(422, "minutes: minutes must be between 1 and 240"));
 }
 
 TEST(ApiHost, UnreachableAndUnsupportedAreNotRunning) {

@@ -12,8 +12,4 @@ bool CliError::is_not_running() const {
   return api != nullptr && api->kind == RequestError::Kind::NotRunning;
 }
 
-CliError not_available_yet(std::string_view command) {
-  return CliError::message(std::string(command) + " is not available yet");
-}
-
 } // namespace pivra::cli

@@ -31,7 +31,4 @@ struct CliError {
 // A handler's exit code (0 to 255) or its failure.
 using HandlerResult = Result<std::uint32_t, CliError>;
 
-// "push is not available yet": the answer of a subcommand whose work has not landed.
-CliError not_available_yet(std::string_view command);
-
 } // namespace pivra::cli

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "cli/api/test_process.h"
 #include "core/testing/temp_folder.h"
 
 extern char** environ;
@@ -32,18 +33,34 @@ Outcome run_in_process(std::string_view program, const std::vector<std::string>&
   return run;
 }
 
+// One reply for every request: each command reads it in its own way.
 TEST(Entry, EveryCommandReachesItsOwnHandler) {
-  const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"focus", "stop"}, "focus"},
-      {{"usage", "--days", "7"}, "usage"},
-      {{"status"}, "status"},
+  const std::string body = R"({"session":null,"focused_today_ms":0,"sessions_today":0})";
+  test::ScriptedServer server("HTTP/1.1 200 OK\r\ncontent-type: application/json\r\ncontent-length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body);
+  setenv("PIVRA_URL", server.url().c_str(), 1);
+  setenv("PIVRA_TOKEN", "t", 1);
+  const struct {
+    std::vector<std::string> words;
+    int code;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"focus", "stop"}, 0, "No focus session running. Today: <1m focused in 0 sessions.\n", ""},
+      {{"usage", "--days", "7"}, 1, "", "pivra: Failed to read JSON: "},
+      {{"status"}, 0, "Pivra is running (version ?).\n", ""},
   };
-  for (const auto& [words, name] : cases) {
-    const Outcome run = run_in_process("pivra", words);
-    EXPECT_EQ(run.code, 1) << name;
-    EXPECT_EQ(run.out, "") << name;
-    EXPECT_EQ(run.err, "pivra: " + name + " is not available yet\n");
+  for (const auto& c : cases) {
+    // Results go to standard output itself, flushed line by line.
+    testing::internal::CaptureStdout();
+    const Outcome run = run_in_process("pivra", c.words);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(run.code, c.code) << c.words[0];
+    EXPECT_EQ(printed, c.out) << c.words[0];
+    EXPECT_EQ(run.err.substr(0, c.err.size()), c.err) << c.words[0];
   }
+  unsetenv("PIVRA_URL");
+  unsetenv("PIVRA_TOKEN");
 }
 
 TEST(Entry, FailuresPrintOneLineAndPickTheExitCode) {

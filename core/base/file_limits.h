@@ -22,6 +22,8 @@ inline constexpr std::size_t kScreenshotFileLimit = 209'715'200;
 
 // focus-session.json: one running session, about 120 bytes.
 inline constexpr std::size_t kFocusSessionFileLimit = 64 * 1024;
+// focus-report.json: the ISO week last reported, about 20 bytes.
+inline constexpr std::size_t kFocusReportFileLimit = 64 * 1024;
 // A day file of the usage history: a few kilobytes (tens of programs, a
 // handful of focus sessions).
 inline constexpr std::size_t kDayUsageFileLimit = 4 * 1024 * 1024;

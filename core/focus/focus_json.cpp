@@ -11,6 +11,7 @@ constexpr std::array<std::string_view, 3> kStatusKeys{"session", "focused_today_
 constexpr std::array<std::string_view, 6> kRecordKeys{"label",      "started_at", "ended_at",
                                                       "planned_ms", "completed",  "distractions"};
 constexpr std::array<std::string_view, 3> kDayKeys{"date", "apps", "sessions"};
+constexpr std::array<std::string_view, 3> kStartKeys{"minutes", "label", "kind"};
 
 JsonResult<std::map<std::string, std::uint64_t>> read_app_times(const JsonValue& value) {
   if (value.kind != JsonKind::object) return invalid_type_error(value, "a map");
@@ -65,6 +66,15 @@ JsonResult<FocusStatus> read_focus_status(const JsonValue& value) {
   status.focused_today_ms = r.get("focused_today_ms", Need::required, read_u64).value_or(0);
   status.sessions_today = r.get("sessions_today", Need::required, read_u32).value_or(0);
   return r.finish(std::move(status));
+}
+
+JsonResult<FocusStartRequest> read_focus_start_request(const JsonValue& value) {
+  JsonObjectReader r(value, "struct FocusStartRequest", kStartKeys, UnknownKeys::refuse);
+  FocusStartRequest request;
+  request.minutes = r.get("minutes", Need::optional, read_u32);
+  request.label = r.get("label", Need::optional, read_string);
+  request.kind = r.get("kind", Need::optional, read_session_kind);
+  return r.finish(std::move(request));
 }
 
 JsonResult<DayUsage> read_day_usage(const JsonValue& value) {

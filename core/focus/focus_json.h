@@ -9,6 +9,8 @@
 //   FocusStatus   "session" absent or null: none
 //   DayUsage      every key may be absent (empty); an application named
 //                 twice inside "apps" keeps its later time
+//   FocusStartRequest  "minutes", "label", "kind", each absent or null for
+//                 none; any other key is refused
 
 #include <span>
 #include <string>
@@ -25,6 +27,7 @@ JsonResult<FocusSession> read_focus_session(const JsonValue& value);
 JsonResult<FocusRecord> read_focus_record(const JsonValue& value);
 JsonResult<FocusStatus> read_focus_status(const JsonValue& value);
 JsonResult<DayUsage> read_day_usage(const JsonValue& value);
+JsonResult<FocusStartRequest> read_focus_start_request(const JsonValue& value);
 JsonResult<std::vector<DayUsage>> read_day_usage_list(const JsonValue& value);
 
 void write_focus_session(JsonWriter& out, const FocusSession& session);

@@ -6,12 +6,16 @@
 // without pruning or restoring anything; quitting from the tray saves today's
 // usage with the program's name.
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +82,36 @@ TEST(PivraApp, FocusSessionMinimisesADistractionAndQuitSavesTheDay) {
   EXPECT_EQ(*handed_over, 0) << second.output();
   EXPECT_TRUE(std::filesystem::exists(usage / "2000-01-01.json"));
   EXPECT_EQ(read_test_file(session_file), session_before);
+
+  // The command-line tool drives the same coach through the local API; the
+  // resumed session, ended by the new start, is today's one record.
+  AppProcess start(env, {PIVRA_CLI_EXE, "focus", "25m", "Deep", "work"});
+  ASSERT_EQ(start.wait_for_exit(20s), 0) << start.output();
+  EXPECT_TRUE(std::regex_match(start.output(), std::regex(R"(Focusing on Deep work )" "\xC2\xB7" R"( 2[45]m \d+s left )"
+                                                          "\xC2\xB7" R"( 0 distractions\nToday: \d+m focused in 1 session\.\n)")))
+      << start.output();
+  AppProcess shown(env, {PIVRA_CLI_EXE, "ls", "--json"});
+  ASSERT_EQ(shown.wait_for_exit(20s), 0) << shown.output();
+  EXPECT_NE(shown.output().find(R"("title": "Deep work")"), std::string::npos) << shown.output();
+  AppProcess stop(env, {PIVRA_CLI_EXE, "focus", "stop"});
+  ASSERT_EQ(stop.wait_for_exit(20s), 0) << stop.output();
+  EXPECT_TRUE(std::regex_match(stop.output(), std::regex(R"(No focus session running\. Today: \d+m focused in 1 session\.\n)")))
+      << stop.output();
+  AppProcess week(env, {PIVRA_CLI_EXE, "usage", "--days", "7", "--json"});
+  ASSERT_EQ(week.wait_for_exit(20s), 0) << week.output();
+  std::vector<std::string> dates;
+  const std::regex date_key(R"x("date": "(\d{4}-\d\d-\d\d)")x");
+  for (auto it = std::sregex_iterator(week.output().begin(), week.output().end(), date_key); it != std::sregex_iterator(); ++it) {
+    dates.push_back((*it)[1]);
+  }
+  ASSERT_EQ(dates.size(), 7u) << week.output();
+  EXPECT_TRUE(std::is_sorted(dates.begin(), dates.end()));
+  const std::time_t now_seconds = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now_seconds, &local);
+  char today[11];
+  std::strftime(today, sizeof today, "%Y-%m-%d", &local);
+  EXPECT_EQ(dates.back(), today);
 
   app.send_line("tray-menu window.__PIVRA__.invoke('tray_menu_action', {action: 'quit'})");
   std::optional<int> code = app.wait_for_exit(30s);
