@@ -20,6 +20,7 @@ start_session_bus
 export HOME="$work/home" NO_AT_BRIDGE=1
 make_downloads_folder "$HOME/Downloads" 20000
 mkdir -p "$work/data"
+echo '{"tour_done": true}' >"$work/data/settings.json"  # a later run: no tour on the island
 start_app "$BUILD" "$work/data"
 sleep 5  # start-up settles
 
@@ -32,6 +33,13 @@ ticks_of() {  # CPU ticks of the threads named $1, or of all of pivra_app
   done
   echo "$sum"
 }
+# tid, name, CPU ticks of each thread of pivra_app
+thread_ticks() {
+  for task in /proc/"$app"/task/*; do
+    printf '%s\t%s\t%s\n' "${task##*/}" "$(cat "$task/comm" 2>/dev/null)" \
+      "$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "$task/stat" 2>/dev/null || echo 0)"
+  done
+}
 hz=$(getconf CLK_TCK)
 percent() { awk -v t="$1" -v hz="$hz" 'BEGIN { printf "%.3f", 100 * t / hz / 20 }'; }
 
@@ -39,6 +47,7 @@ echo "pivra_app ($(nproc) CPUs, load $(cut -d' ' -f1 /proc/loadavg)); Downloads 
 a0=$(ticks_of); d0=$(ticks_of pivra-downloads)
 sleep 20
 a1=$(ticks_of); d1=$(ticks_of pivra-downloads)
+thread_ticks >"$work/threads-before"
 python3 - "$HOME/Downloads/big.iso.crdownload" <<'PY'
 import sys, time
 chunk = b"x" * 65536
@@ -54,6 +63,12 @@ with open(sys.argv[1], "wb", buffering=0) as f:
             time.sleep(ahead)
 PY
 a2=$(ticks_of); d2=$(ticks_of pivra-downloads)
+thread_ticks >"$work/threads-after"
 echo "20 s at rest:            pivra_app $(percent $((a1 - a0))) %, pivra-downloads $(percent $((d1 - d0))) % of one core"
 echo "20 s, growing download:  pivra_app $(percent $((a2 - a1))) %, pivra-downloads $(percent $((d2 - d1))) % of one core"
 echo "added by the download:   $(percent $((a2 - a1 - (a1 - a0)))) % of one core (aim: under 1 %)"
+echo "busiest threads while the download grows:"
+awk -F'\t' -v hz="$hz" '
+  NR == FNR { before[$1] = $3; next }
+  { used = $3 - before[$1]; if (used > 0) printf "  %7.3f %%  %s\n", 100 * used / hz / 20, $2 }
+' "$work/threads-before" "$work/threads-after" | sort -nr | head -6
