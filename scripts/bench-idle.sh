@@ -31,7 +31,8 @@
 #   providers-off    the same services, every provider off
 #   downloads-weather  a Downloads folder of 20,000 files and the weather on,
 #                    fetched from a loopback forecast service (aim: the
-#                    threads pivra-downloads and pivra-weather under 0.02%)
+#                    threads pivra-downloads and pivra-weather under 0.02%;
+#                    bench-download-growth.sh measures them to the ns)
 # A feature adds its state as functions before_<name> and after_<name> (the
 # state's name with '-' as '_'): the first prepares $data before the start,
 # the second acts after it.
