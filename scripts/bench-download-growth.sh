@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# What a download in progress costs pivra_app: a .crdownload in the Downloads
-# folder (beside 20,000 other files) growing at 10 MB/s for 20 s in 64 KiB
-# writes. CPU % of one core of the whole of pivra_app and of the thread
-# "pivra-downloads", beside the same 20 s at rest just before. Aim: the
-# download adds under 1 % of one core. (The providers at rest: bench-idle.sh
-# downloads-weather.)
+# The downloads and weather providers at rest and under a download: a
+# Downloads folder of 20,000 files, the weather on (a loopback forecast
+# service), 60 s at rest, then a .crdownload growing at 10 MB/s for 20 s in
+# 64 KiB writes. CPU % of one core of the whole of pivra_app and of the
+# threads "pivra-downloads" and "pivra-weather", from the run time the
+# scheduler counts (exact to the nanosecond, where clock ticks would round
+# a short pass up to 10 ms). Aims: the two threads at rest under 0.02 %
+# together; the download adds under 1 % to pivra_app.
 #   scripts/bench-download-growth.sh     (BUILD=build-bench; NO_BUILD=1 uses BUILD as it is)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,26 +21,36 @@ start_desktop
 start_session_bus
 export HOME="$work/home" NO_AT_BRIDGE=1
 make_downloads_folder "$HOME/Downloads" 20000
+start_forecast_service
 mkdir -p "$work/data"
+# A later run (no tour on the island) with the weather of one place.
+echo '{"tour_done": true, "weather": {"enabled": true, "place": "Berlin", "latitude": 52.52, "longitude": 13.405}}' \
+  >"$work/data/settings.json"
 start_app "$BUILD" "$work/data"
+wait_for "grep -q 'GET /v1/forecast' '$work/forecast.log'"
 sleep 5  # start-up settles
 
-ticks_of() {  # CPU ticks of the threads named $1, or of all of pivra_app
-  local sum=0
+# tid, name, run time in ns of each thread of pivra_app
+thread_times() {
   for task in /proc/"$app"/task/*; do
-    if [[ -z "${1:-}" || "$(cat "$task/comm" 2>/dev/null)" == "$1" ]]; then
-      sum=$((sum + $(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "$task/stat" 2>/dev/null || echo 0)))
-    fi
+    printf '%s\t%s\t%s\n' "${task##*/}" "$(cat "$task/comm" 2>/dev/null)" \
+      "$(cut -d' ' -f1 "$task/schedstat" 2>/dev/null || echo 0)"
   done
-  echo "$sum"
 }
-hz=$(getconf CLK_TCK)
-percent() { awk -v t="$1" -v hz="$hz" 'BEGIN { printf "%.3f", 100 * t / hz / 20 }'; }
+# The % of one core used over $3 seconds between two thread_times files, by
+# the threads named $4 (all threads without it).
+percent() {
+  awk -F'\t' -v seconds="$3" -v name="${4:-}" '
+    NR == FNR { before[$1] = $3; next }
+    name == "" || $2 == name { used += $3 - before[$1] }
+    END { printf "%.4f", 100 * used / 1e9 / seconds }
+  ' "$1" "$2"
+}
 
-echo "pivra_app ($(nproc) CPUs, load $(cut -d' ' -f1 /proc/loadavg)); Downloads holds 20,000 files"
-a0=$(ticks_of); d0=$(ticks_of pivra-downloads)
-sleep 20
-a1=$(ticks_of); d1=$(ticks_of pivra-downloads)
+echo "pivra_app ($(nproc) CPUs, load $(cut -d' ' -f1 /proc/loadavg)); Downloads holds 20,000 files; weather on"
+thread_times >"$work/t0"
+sleep 60
+thread_times >"$work/t1"
 python3 - "$HOME/Downloads/big.iso.crdownload" <<'PY'
 import sys, time
 chunk = b"x" * 65536
@@ -53,7 +65,16 @@ with open(sys.argv[1], "wb", buffering=0) as f:
         if ahead > 0:
             time.sleep(ahead)
 PY
-a2=$(ticks_of); d2=$(ticks_of pivra-downloads)
-echo "20 s at rest:            pivra_app $(percent $((a1 - a0))) %, pivra-downloads $(percent $((d1 - d0))) % of one core"
-echo "20 s, growing download:  pivra_app $(percent $((a2 - a1))) %, pivra-downloads $(percent $((d2 - d1))) % of one core"
-echo "added by the download:   $(percent $((a2 - a1 - (a1 - a0)))) % of one core (aim: under 1 %)"
+thread_times >"$work/t2"
+
+rest() { percent "$work/t0" "$work/t1" 60 "$@"; }
+growth() { percent "$work/t1" "$work/t2" 20 "$@"; }
+echo "60 s at rest:            pivra_app $(rest) %, pivra-downloads $(rest pivra-downloads) %, pivra-weather $(rest pivra-weather) % of one core"
+echo "                         the two providers: $(awk -v a="$(rest pivra-downloads)" -v b="$(rest pivra-weather)" 'BEGIN { printf "%.4f", a + b }') % (aim: under 0.02 %)"
+echo "20 s, growing download:  pivra_app $(growth) %, pivra-downloads $(growth pivra-downloads) % of one core"
+echo "added by the download:   $(awk -v a="$(growth)" -v b="$(rest)" 'BEGIN { printf "%.3f", a - b }') % of one core (aim: under 1 %)"
+echo "busiest threads while the download grows:"
+awk -F'\t' '
+  NR == FNR { before[$1] = $3; next }
+  { used = $3 - before[$1]; if (used > 0) printf "  %7.3f %%  %s\n", 100 * used / 1e9 / 20, $2 }
+' "$work/t1" "$work/t2" | sort -nr | head -6

@@ -31,7 +31,8 @@
 #   providers-off    the same services, every provider off
 #   downloads-weather  a Downloads folder of 20,000 files and the weather on,
 #                    fetched from a loopback forecast service (aim: the
-#                    threads pivra-downloads and pivra-weather under 0.02%)
+#                    threads pivra-downloads and pivra-weather under 0.02%;
+#                    bench-download-growth.sh measures them to the ns)
 #   meetings-on      meetings and calendar focus on, one calendar link to a
 #                    loopback http server: 5,000 events over three months
 #                    either side, a meeting a few minutes ahead (its reminder

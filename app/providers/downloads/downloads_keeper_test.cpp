@@ -79,6 +79,38 @@ TEST(DownloadsKeeper, FollowsADownloadFromItsFirstBytesToOpen) {
   EXPECT_TRUE(k.fake.opener->revealed.empty());
 }
 
+// Growth changes nothing in the folder: between its changes the pending
+// files are looked at one by one and the folder is never listed.
+TEST(DownloadsKeeper, BetweenChangesOnlyThePendingFilesAreLookedAt) {
+  KeeperFixture k;
+  for (int i = 0; i < 3; ++i) k.folder.file("photo-" + std::to_string(i) + ".jpg", 1);
+  k.folder.file("a.iso.part", 1);
+  k.folder.file("b.zip.part", 2);
+  k.keeper.scan();
+  ASSERT_EQ(k.folder.listings, 1);
+
+  k.folder.file("a.iso.part", 2048);
+  const int before = k.publications;
+  EXPECT_TRUE(k.keeper.refresh_pending());
+  EXPECT_EQ(k.subtitle("pivra.download-1"), "Downloading · 2.0 KB");
+  EXPECT_EQ(k.subtitle("pivra.download-2"), "Downloading · 2 B");
+  EXPECT_EQ(k.publications, before + 1);  // the unchanged one is not written again
+
+  // A pending file that is gone (or no longer a regular file) asks for a
+  // listing, which finishes it.
+  k.folder.put("b.zip.part", {EntryType::directory, 4096, 0});
+  EXPECT_FALSE(k.keeper.refresh_pending());
+  k.folder.remove("b.zip.part");
+  EXPECT_FALSE(k.keeper.refresh_pending());
+  EXPECT_EQ(k.folder.listings, 1);
+  k.folder.file("b.zip", 3);
+  k.keeper.scan();
+  EXPECT_EQ(k.subtitle("pivra.download-2"), "Downloaded · 3 B");
+  EXPECT_EQ(k.subtitle("pivra.download-1"), "Downloading · 2.0 KB");
+  EXPECT_TRUE(k.keeper.refresh_pending());
+  EXPECT_EQ(k.folder.listings, 2);
+}
+
 TEST(DownloadsKeeper, AnyOtherButtonRevealsAndFailuresAreLogged) {
   KeeperFixture k;
   for (const char* name : {"a.zip.part", "b.zip.part"}) k.folder.file(name, 1);

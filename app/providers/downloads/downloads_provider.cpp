@@ -1,5 +1,7 @@
 #include "app/providers/downloads/downloads_provider.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -49,28 +51,29 @@ void DownloadsKeeper::switch_off() {
 }
 
 void DownloadsKeeper::scan() {
-  std::map<std::string, std::uint64_t> partial;  // name -> size
-  std::map<std::string, std::optional<std::string>> final_names;
+  struct Partial {
+    std::uint64_t size = 0;
+    std::optional<std::string> final_name;
+  };
+  std::map<std::string, Partial> partial;
   for (const std::string& name : folder_.names().value_or(std::vector<std::string>{})) {
     std::optional<PartialDownload> kind = download_entry_kind(name);
     if (!kind) continue;
     std::optional<EntryFacts> facts = folder_.facts(name);
     // A folder, a link or a pipe with a partial name is no download being written.
     if (!facts || facts->type != EntryType::regular) continue;
-    partial.emplace(name, facts->size);
-    final_names.emplace(name, kind->final_name);
+    partial.emplace(name, Partial{facts->size, kind->final_name});
   }
 
-  for (const auto& [name, size] : partial) {
+  for (const auto& [name, found] : partial) {
     auto [entry, added] = pending_.try_emplace(name);
     PendingDownload& download = entry->second;
     if (added) {
       download.id = fmt::format("pivra.download-{}", ++count_);
+      download.final_name = found.final_name;
       download.started_at = now_ms();
     }
-    if (size == download.last_size) continue;
-    download.last_size = size;
-    upsert_provider_activity(store_, in_progress_card(download.id, final_names[name], size, download.started_at));
+    show_size(download, found.size);
   }
 
   for (auto entry = pending_.begin(); entry != pending_.end();) {
@@ -87,6 +90,21 @@ void DownloadsKeeper::scan() {
   for (auto entry = card_paths_.begin(); entry != card_paths_.end();) {
     entry = store_.get(entry->first) ? std::next(entry) : card_paths_.erase(entry);
   }
+}
+
+bool DownloadsKeeper::refresh_pending() {
+  for (auto& [name, download] : pending_) {
+    std::optional<EntryFacts> facts = folder_.facts(name);
+    if (!facts || facts->type != EntryType::regular) return false;
+    show_size(download, facts->size);
+  }
+  return true;
+}
+
+void DownloadsKeeper::show_size(PendingDownload& download, std::uint64_t size) {
+  if (size == download.last_size) return;
+  download.last_size = size;
+  upsert_provider_activity(store_, in_progress_card(download.id, download.final_name, size, download.started_at));
 }
 
 void DownloadsKeeper::finish(const std::string& partial_name, const PendingDownload& download) {
@@ -152,12 +170,13 @@ void run_downloads_loop(const ProviderContext& context, LocalDownloadsFolder& fo
     } else if (changed || keeper.pending()) {
       const SteadyTime now = steady_clock::now();
       if (now >= next_listing) {
-        keeper.scan();
+        // Growth of a partial file changes nothing in the folder (its writes
+        // are not watched): without a change only the pending files are
+        // looked at, which costs the same in a folder of any size.
+        if (changed || !keeper.refresh_pending()) keeper.scan();
         next_listing = now + kDownloadsListingGap;
         changed = false;
       }
-      // Growth of a partial file changes nothing in the folder: while one is
-      // written, the folder is listed every second.
       if (changed || keeper.pending()) deadline = next_listing;
     }
     waits.wait(&presses, deadline);
@@ -181,6 +200,10 @@ void run_downloads_provider(ProviderContext context) {
     folder = LocalDownloadsFolder::unwatched(*path);
   }
   run_downloads_loop(context, *folder);
+  // Parked rather than ended: Show in folder used GLib on this thread, and a
+  // thread that used GLib and ends while others run can leave GLib's slice
+  // allocator corrupt.
+  for (;;) ::pause();
 }
 
 } // namespace pivra

@@ -3,10 +3,11 @@
 // Downloads folder ("Downloading · 1.2 MB", its size refreshed as it
 // grows), replaced by a 12 s card with Open and Show in folder once the
 // finished file is found, or removed when none is (a cancelled download).
-// The folder is listed when it changes, at most once a second, and once a
-// second while downloads are in progress (their growth raises no change of
-// the folder); otherwise every 30 s at most, as a safety net. Turning the
-// feature off removes every download card in one batch and forgets them.
+// The folder is listed when it changes, at most once a second. Growth raises
+// no change of the folder: while downloads are in progress their own files
+// are looked at once a second, without listing the folder. With nothing in
+// progress and no change, nothing is read. Turning the feature off removes
+// every download card in one batch and forgets them.
 
 #include <chrono>
 #include <cstdint>
@@ -26,7 +27,6 @@ namespace pivra {
 inline constexpr std::string_view kDownloadsSource = "pivra.downloads";
 inline constexpr std::uint64_t kFinishedMaxAgeMs = 5000;
 inline constexpr std::chrono::seconds kDownloadsListingGap{1};
-inline constexpr std::chrono::seconds kDownloadsSafetyListing{30};
 inline constexpr std::string_view kDownloadOpenFailed = "[pivra] could not open download: {}";
 
 // The provider's state and rules, apart from its thread and its waits.
@@ -41,16 +41,22 @@ class DownloadsKeeper {
   void switch_off();
   // One listing: new and grown downloads, finished and cancelled ones.
   void scan();
+  // Between changes of the folder: the sizes of the downloads in progress,
+  // from their own files. False when one of them is no longer a regular
+  // file there, so the folder must be listed.
+  bool refresh_pending();
 
   bool pending() const { return !pending_.empty(); }
 
  private:
   struct PendingDownload {
     std::string id;
+    std::optional<std::string> final_name;
     std::uint64_t started_at = 0;
     std::uint64_t last_size = UINT64_MAX;
   };
 
+  void show_size(PendingDownload& download, std::uint64_t size);
   void finish(const std::string& name, const PendingDownload& download);
   std::optional<std::string> finished_file(const std::string& partial_name);
 
@@ -66,7 +72,8 @@ class DownloadsKeeper {
 // broadcast closes.
 void run_downloads_loop(const ProviderContext& context, LocalDownloadsFolder& folder);
 
-// The thread body: stops at once without a Downloads folder or a watch on it.
+// The thread body: stops at once without a Downloads folder or a watch on
+// it; once its loop has run, it is parked instead of ending.
 void run_downloads_provider(ProviderContext context);
 
 } // namespace pivra
