@@ -45,6 +45,7 @@
 #include "app/shell/show_settings_window.h"
 #include "app/shell/tray_commands.h"
 #include "app/shell/window_events.h"
+#include "app/tools/currency_commands.h"
 #include "app/updates/update_commands.h"
 
 namespace pivra {
@@ -96,6 +97,7 @@ CommandTable command_table() {
   register_mixer_commands(table);
   register_shelf_commands(table);
   register_notes_commands(table);
+  register_currency_commands(table);
   return table;
 }
 
