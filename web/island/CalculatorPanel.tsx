@@ -1,9 +1,10 @@
 // The calculator panel of the Tools tab: one field evaluated on every keystroke, the answer below
 // it, copied on Enter or a click.
-import { ArrowLeft, Check, Copy } from "lucide-react";
+import { Check, Copy } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { invoke } from "../shared/bridge";
 import { page_cell } from "./page_cell";
+import { PanelHeader } from "./PanelHeader";
 import type { Rates } from "./calc_units";
 import { evaluate_calc, type CalcResult } from "./evaluate_calc";
 import { begin_calc_typing, end_calc_typing, is_calc_typing } from "./typing_holds";
@@ -90,13 +91,9 @@ export function CalculatorPanel({ onClose }: { onClose: () => void }) {
 
   return (
     <div className="calc-panel">
-      <div className="timer-head">
-        <button type="button" className="icon-btn small" title="Back" onClick={onClose}>
-          <ArrowLeft size={14} />
-        </button>
-        <span className="calc-title">Calculator</span>
+      <PanelHeader title="Calculator" onClose={onClose}>
         <span className="calc-hint">Enter copies · Esc closes</span>
-      </div>
+      </PanelHeader>
       <input
         ref={field}
         className="calc-input mono"
