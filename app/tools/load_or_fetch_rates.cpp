@@ -1,5 +1,6 @@
 #include "app/tools/load_or_fetch_rates.h"
 
+#include <mutex>
 #include <optional>
 
 #include "app/http/http_agent.h"
@@ -16,6 +17,10 @@ namespace pivra {
 namespace {
 
 constexpr std::size_t kDateCharacters = 10;
+
+// Two calls may fetch at once; their writes share the temporary sibling, so
+// they take turns (the last one wins).
+std::mutex rates_file_lock;
 
 std::optional<Rates> read_cache(const std::filesystem::path& path) {
   Result<std::string, FileReadError> text = read_whole_file(path, kRatesFileLimit);
@@ -73,6 +78,7 @@ Result<Rates> load_or_fetch_rates(const std::filesystem::path& data_dir, const R
     return fetched.take_error();
   }
   // A cache that cannot be written only means the next call fetches again.
+  std::lock_guard lock(rates_file_lock);
   (void)write_file_atomic(path, rates_to_json(*fetched), false);
   return fetched;
 }

@@ -3,6 +3,10 @@
 
 #include "app/tools/load_or_fetch_rates.h"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "app/http/fake_http.h"
@@ -167,6 +171,45 @@ TEST_F(RatesFixture, AnUnreadableCacheIsNoCacheAndAFailedWriteIsIgnored) {
   rates = load();
   ASSERT_FALSE(rates);
   EXPECT_EQ(rates.error().message, kRatesUnreachable);
+}
+
+TEST_F(RatesFixture, CallsAtTheSameTimeLeaveAWholeFile) {
+  // A long map, so that writes take long enough to meet.
+  std::string map;
+  for (char a = 'A'; a <= 'Z'; ++a) {
+    for (char b = 'A'; b <= 'Z'; ++b) map += std::string(map.empty() ? "" : ",") + "\"" + a + b + "X\":1.5";
+  }
+  http.answer(kLatest, {200, R"({"base":"EUR","date":"2025-03-07","rates":{)" + map + "}}"});
+  // Every call finds the file stale and fetches.
+  write_cache(cached_at(kNow - 2 * kRatesFreshMs));
+  std::atomic<std::uint64_t> clock{kNow};
+  RatesSource ticking = source();
+  ticking.now = [&] { return clock += kRatesFreshMs; };
+  std::vector<std::thread> callers;
+  for (int i = 0; i < 8; ++i) {
+    callers.emplace_back([&] {
+      for (int round = 0; round < 20; ++round) EXPECT_TRUE(load_or_fetch_rates(folder.path(), ticking));
+    });
+  }
+  // Readers meanwhile always find the file whole.
+  std::atomic<int> torn{0};
+  std::atomic<bool> done{false};
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 2; ++i) {
+    readers.emplace_back([&] {
+      while (!done) {
+        std::string text = read_test_file(file());
+        if (!read_rates_json(text)) ++torn;
+      }
+    });
+  }
+  for (std::thread& caller : callers) caller.join();
+  done = true;
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(torn, 0);
+  std::optional<Rates> stored = read_rates_json(read_test_file(file()));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->rates.size(), 26u * 26u + 1u);
 }
 
 TEST(RatesServiceUrl, TheEnvironmentReplacesTheBuiltInAddress) {
