@@ -53,6 +53,7 @@
 #include "app/shell/show_settings_window.h"
 #include "app/shell/tray_commands.h"
 #include "app/shell/window_events.h"
+#include "app/tools/currency_commands.h"
 #include "app/updates/update_commands.h"
 
 namespace pivra {
@@ -114,6 +115,7 @@ CommandTable command_table() {
   register_tools_commands(table);
   register_quick_commands(table);
   register_screenshot_commands(table);
+  register_currency_commands(table);
   return table;
 }
 

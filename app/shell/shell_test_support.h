@@ -280,4 +280,18 @@ inline CommandResult call_sync(const AppHandle& app, const CommandTable& table, 
   return std::move(*reply);
 }
 
+// Runs an asynchronous command as a page of `window` would and waits for its
+// reply, running what the command posts to the windowing thread meanwhile.
+inline CommandResult call_async(FakeApp& fake, const CommandTable& table, const std::string& name,
+                                nlohmann::ordered_json args = nlohmann::ordered_json::object(),
+                                const std::string& window = "island") {
+  std::optional<CommandResult> reply;
+  if (!invoke_handler(fake.app, table, name, std::move(args), window, [&](CommandResult r) { reply = std::move(r); })) {
+    return command_failed("test: no command " + name);
+  }
+  fake.shell->run_until([&] { return reply.has_value(); }, std::chrono::seconds(60));
+  if (!reply) return command_failed("test: no reply from " + name);
+  return std::move(*reply);
+}
+
 } // namespace pivra::test

@@ -14,19 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs an asynchronous command as a page would and waits for its reply.
-std::optional<CommandResult> call_async(test::FakeApp& fake, const CommandTable& table, const std::string& name) {
-  std::optional<CommandResult> reply;
-  if (!invoke_handler(fake.app, table, name, nlohmann::ordered_json::object(), "settings",
-                      [&](CommandResult r) { reply = std::move(r); })) {
-    return std::nullopt;
-  }
-  for (auto deadline = std::chrono::steady_clock::now() + 60s; !reply && std::chrono::steady_clock::now() < deadline;) {
-    fake.shell->run_until([&] { return reply.has_value(); });
-  }
-  return reply;
-}
-
 TEST(UpdateCommands, CheckRepliesTheOutcomeAndStartUpdateRepliesNull) {
   test::TestHttpsServer server;
   ASSERT_TRUE(server.running()) << server.error();
@@ -46,9 +33,9 @@ TEST(UpdateCommands, CheckRepliesTheOutcomeAndStartUpdateRepliesNull) {
   EXPECT_EQ(test::call_sync(fake.app, table, "start_update").value().json, "null");
   EXPECT_FALSE(fixture.state->downloading);
 
-  std::optional<CommandResult> checked = call_async(fake, table, "check_for_updates");
-  ASSERT_TRUE(checked && *checked);
-  EXPECT_EQ((*checked)->json,
+  CommandResult checked = test::call_async(fake, table, "check_for_updates", nlohmann::ordered_json::object(), "settings");
+  ASSERT_TRUE(checked) << checked.error().sentence;
+  EXPECT_EQ(checked->json,
             R"({"current":"0.5.2","latest":"0.6.0","available":true,"can_install":true,"message":"Pivra 0.6.0 is available."})");
 
   EXPECT_EQ(test::call_sync(fake.app, table, "start_update").value().json, "null");

@@ -10,15 +10,6 @@
 namespace pivra {
 namespace {
 
-// Runs an asynchronous command and waits for its one reply.
-CommandResult call_async(test::FakeApp& fake, const CommandTable& table, nlohmann::ordered_json args) {
-  std::optional<CommandResult> reply;
-  invoke_handler(fake.app, table, "get_lyrics", std::move(args), "island",
-                 [&](CommandResult r) { reply = std::move(r); });
-  EXPECT_TRUE(fake.shell->run_until([&] { return reply.has_value(); }));
-  return reply ? std::move(*reply) : command_failed("no reply");
-}
-
 TEST(GetLyrics, NotFoundAtOnceWhileLyricsAreOffElseTheLookup) {
   TempFolder folder;
   test::FakeApp fake;
@@ -34,22 +25,22 @@ TEST(GetLyrics, NotFoundAtOnceWhileLyricsAreOffElseTheLookup) {
 
   const nlohmann::ordered_json cached = {{"artist", "Someone"}, {"title", "Song"}, {"album", nullptr},
                                          {"durationMs", nullptr}};
-  CommandResult reply = call_async(fake, table, cached);
+  CommandResult reply = test::call_async(fake, table, "get_lyrics", cached);
   ASSERT_TRUE(reply.ok()) << reply.error().sentence;
   EXPECT_EQ(reply->json, R"("NotFound")");  // lyrics are off by default
 
   Settings on = snapshot_settings(records.state->settings);
   on.features.lyrics = true;
   ASSERT_TRUE(write_settings(records.state->settings, on).ok());
-  reply = call_async(fake, table, cached);
+  reply = test::call_async(fake, table, "get_lyrics", cached);
   ASSERT_TRUE(reply.ok()) << reply.error().sentence;
   EXPECT_EQ(reply->json, R"({"Plain":"cached"})");
-  reply = call_async(fake, table, {{"artist", "Someone"}, {"title", "New"}});
+  reply = test::call_async(fake, table, "get_lyrics", {{"artist", "Someone"}, {"title", "New"}});
   ASSERT_TRUE(reply.ok()) << reply.error().sentence;
   EXPECT_EQ(reply->json, R"({"Plain":"new"})");
   EXPECT_EQ(http.requests().size(), 1u);
 
-  reply = call_async(fake, table, {{"artist", "Someone"}, {"title", "New"}, {"durationMs", -1}});
+  reply = test::call_async(fake, table, "get_lyrics", {{"artist", "Someone"}, {"title", "New"}, {"durationMs", -1}});
   ASSERT_FALSE(reply.ok());
   EXPECT_EQ(reply.error().sentence.rfind("invalid argument \"durationMs\" for command \"get_lyrics\"", 0), 0u)
       << reply.error().sentence;
