@@ -17,6 +17,7 @@
 #include "app/clipboard/clipboard_text.h"
 #include "app/clipboard/system_clipboard.h"
 #include "app/phone/phone_commands.h"
+#include "app/memos/memo_commands.h"
 #include "app/notes/notes_commands.h"
 #include "app/shelf/shelf_commands.h"
 #include "app/http/http_agent.h"
@@ -70,7 +71,7 @@ std::vector<SetupStep> program_setup_steps() {
                                              return setup_global_shortcut(app, records);
                                            }}});
   insert_setup_steps(steps, kHotkeySetupStep, {{kLyricsSetupStep, load_lyrics_cache_step}});
-  insert_setup_steps(steps, kLyricsSetupStep, {{kNotesSetupStep, start_notes}});
+  insert_setup_steps(steps, kLyricsSetupStep, {{kNotesSetupStep, start_notes}, {kMemoSetupStep, start_memos}});
   insert_setup_steps(steps, "phone hooks", {{kShelfSetupStep, start_shelf}});
   insert_setup_steps(steps, "phone tasks", {{kFocusSetupStep, start_focus_tracker}});
   insert_setup_steps(steps, kFocusSetupStep, {{"clipboard history", start_clipboard_history}});
@@ -96,7 +97,14 @@ CommandTable command_table() {
   register_mixer_commands(table);
   register_shelf_commands(table);
   register_notes_commands(table);
+  register_memo_commands(table);
   return table;
+}
+
+// The shell's exit handling, then a memo in progress is completed.
+void on_program_run_event(App& app, const RunEvent& event) {
+  on_run_event(app, event);
+  if (event.kind == RunEvent::Kind::exit) stop_memo_recorder(app);
 }
 
 // The session starts this very program file.
@@ -150,7 +158,7 @@ int app_main(const std::vector<std::string>& args) {
       .invoke_handler(command_table())
       .setup([setup = records.setup](const AppHandle& app) { return setup_app(app, setup, program_setup_steps()); })
       .on_window_event(on_window_event);
-  return run_gtk_shell(std::move(builder).build(), context, on_run_event, std::move(claim.instance));
+  return run_gtk_shell(std::move(builder).build(), context, on_program_run_event, std::move(claim.instance));
 }
 
 } // namespace
