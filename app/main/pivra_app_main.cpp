@@ -19,6 +19,7 @@
 #include "app/clipboard/system_clipboard.h"
 #include "app/ocr/one_openmp_thread.h"
 #include "app/phone/phone_commands.h"
+#include "app/memos/memo_commands.h"
 #include "app/notes/notes_commands.h"
 #include "app/quick/quick_commands.h"
 #include "app/quick/snip_tools_setup.h"
@@ -81,7 +82,7 @@ std::vector<SetupStep> program_setup_steps() {
                                              return setup_global_shortcut(app, records);
                                            }}});
   insert_setup_steps(steps, kHotkeySetupStep, {{kLyricsSetupStep, load_lyrics_cache_step}});
-  insert_setup_steps(steps, kLyricsSetupStep, {{kNotesSetupStep, start_notes}});
+  insert_setup_steps(steps, kLyricsSetupStep, {{kNotesSetupStep, start_notes}, {kMemoSetupStep, start_memos}});
   insert_setup_steps(steps, kProvidersSetupStep, {{kToolsSetupStep, start_tools}});
   insert_setup_steps(steps, kToolsSetupStep, {{kSnipToolsSetupStep, start_snip_tools}});
   insert_setup_steps(steps, "phone hooks", {{kShelfSetupStep, start_shelf}});
@@ -116,7 +117,14 @@ CommandTable command_table() {
   register_quick_commands(table);
   register_screenshot_commands(table);
   register_currency_commands(table);
+  register_memo_commands(table);
   return table;
+}
+
+// The shell's exit handling, then a memo in progress is completed.
+void on_program_run_event(App& app, const RunEvent& event) {
+  on_run_event(app, event);
+  if (event.kind == RunEvent::Kind::exit) stop_memo_recorder(app);
 }
 
 // The session starts this very program file.
@@ -170,7 +178,7 @@ int app_main(const std::vector<std::string>& args) {
       .invoke_handler(command_table())
       .setup([setup = records.setup](const AppHandle& app) { return setup_app(app, setup, program_setup_steps()); })
       .on_window_event(on_window_event);
-  return run_gtk_shell(std::move(builder).build(), context, on_run_event, std::move(claim.instance));
+  return run_gtk_shell(std::move(builder).build(), context, on_program_run_event, std::move(claim.instance));
 }
 
 } // namespace

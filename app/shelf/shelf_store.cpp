@@ -84,8 +84,10 @@ std::shared_ptr<ShelfStore> load_shelf(const std::filesystem::path& data_dir) {
 
 void add_to_shelf(ShelfStore& shelf, const std::vector<std::filesystem::path>& paths) { shelf.add(paths, now_ms()); }
 
-void add_to_shelf_if_enabled(const SettingsStore& settings, ShelfStore& shelf, const std::filesystem::path& path) {
-  if (snapshot_settings(settings).features.shelf) add_to_shelf(shelf, {path});
+bool add_to_shelf_if_enabled(const SettingsStore& settings, ShelfStore& shelf, const std::filesystem::path& path) {
+  if (!snapshot_settings(settings).features.shelf) return false;
+  add_to_shelf(shelf, {path});
+  return true;
 }
 
 std::optional<std::filesystem::path> shelf_path(const ShelfStore& shelf, std::string_view id) {

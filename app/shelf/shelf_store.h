@@ -82,8 +82,8 @@ std::shared_ptr<ShelfStore> load_shelf(const std::filesystem::path& data_dir);
 // The one way files get onto the shelf, timed now.
 void add_to_shelf(ShelfStore& shelf, const std::vector<std::filesystem::path>& paths);
 // Adds the one path only while the shelf feature is on (files received from
-// the phone; the phone hub's file_saved_hook).
-void add_to_shelf_if_enabled(const SettingsStore& settings, ShelfStore& shelf, const std::filesystem::path& path);
+// the phone, finished memos); whether it did.
+bool add_to_shelf_if_enabled(const SettingsStore& settings, ShelfStore& shelf, const std::filesystem::path& path);
 
 // The entry's path, or nothing when no entry has this id.
 std::optional<std::filesystem::path> shelf_path(const ShelfStore& shelf, std::string_view id);

@@ -26,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -395,6 +396,16 @@ class SoundServer {
     std::vector<std::string> argv{"pactl", "--server=" + server()};
     argv.insert(argv.end(), args.begin(), args.end());
     return run_tool(argv, {{"HOME", (folder_ / "home").string()}});
+  }
+
+  // Loads a module ("module-null-source", "source_name=mic", ...) and gives
+  // its index for unload-module; empty when it did not load.
+  std::string load_module(std::vector<std::string> args) const {
+    args.insert(args.begin(), "load-module");
+    ChildProcess::Finished loaded = pactl(std::move(args));
+    if (loaded.exit_code != 0) return "";
+    while (!loaded.out.empty() && std::isspace(static_cast<unsigned char>(loaded.out.back()))) loaded.out.pop_back();
+    return loaded.out;
   }
 
   // paplay of silence on `device` (the default sink when empty): a playback

@@ -1,0 +1,84 @@
+#include "app/memos/memo_commands.h"
+
+#include <variant>
+
+#include "app/memos/memo_cards.h"
+#include "app/memos/pulse_memo_capture.h"
+#include "app/shell/emit.h"
+#include "core/base/named_thread.h"
+
+namespace pivra {
+namespace {
+
+CommandResult memo_state(CommandCall& call) {
+  auto memos = call.state<MemoState>();
+  if (call.failed()) return call.refusal();
+  return reply_json_text(memo_status_to_json(memos->status()));
+}
+
+CommandResult memo_toggle(CommandCall& call) {
+  auto memos = call.state<MemoState>();
+  if (call.failed()) return call.refusal();
+  return reply_json_text(memo_status_to_json(memos->toggle()));
+}
+
+CommandResult memo_stop(CommandCall& call) {
+  auto memos = call.state<MemoState>();
+  if (call.failed()) return call.refusal();
+  memos->stop();
+  return reply_null();
+}
+
+// Presses on the memo card, for the life of the process.
+void run_memo_actions(MemoState& memos, BroadcastReceiver<ServerEvent>& events) {
+  for (;;) {
+    Received<ServerEvent> received = events.recv();
+    if (std::holds_alternative<Closed>(received)) return;
+    const auto* event = std::get_if<ServerEvent>(&received);
+    const auto* press = event ? std::get_if<ActionInvoked>(event) : nullptr;
+    if (press && press->activity_id == kMemoCardId) memos.on_action(press->action_id);
+  }
+}
+
+} // namespace
+
+void register_memo_commands(CommandTable& table) {
+  table.add("memo_state", CommandKind::sync, memo_state);
+  // Starting waits for the previous recorder's thread and writes the card.
+  table.add("memo_toggle", CommandKind::async, memo_toggle);
+  table.add("memo_stop", CommandKind::sync, memo_stop);
+}
+
+Status start_memos(const AppHandle& app, const SetupRecord& records) {
+  auto state = app->states().get<AppState>();
+  std::weak_ptr<App> weak = app;
+  MemoHooks hooks;
+  hooks.emit = [weak](const MemoStatus& status) {
+    if (AppHandle held = weak.lock()) emit_all(*held, kMemoEvent, memo_status_to_json(status));
+  };
+  hooks.open_capture = make_pulse_memo_capture;
+  hooks.reveal_file = [weak](const std::filesystem::path& path) -> Status {
+    AppHandle held = weak.lock();
+    return held ? held->opener().reveal(path) : Status{};
+  };
+  hooks.open_folder = [weak](const std::filesystem::path& folder) -> Status {
+    AppHandle held = weak.lock();
+    return held ? held->opener().open(folder.string()) : Status{};
+  };
+  auto memos = std::make_shared<MemoState>(records.settings, records.activities, state ? state->shelf : nullptr,
+                                           records.data_dir / "memos", std::move(hooks));
+  app->states().manage(memos);
+  if (!start_memo_actions(memos, *records.activities)) return Error{std::string(kMemoActionsFailed)};
+  return {};
+}
+
+Status start_memo_actions(std::shared_ptr<MemoState> memos, ActivityStore& activities) {
+  auto events = std::make_shared<BroadcastReceiver<ServerEvent>>(activities.subscribe());
+  return start_detached_thread("pivra-memo-actions", [memos, events] { run_memo_actions(*memos, *events); });
+}
+
+void stop_memo_recorder(App& app) {
+  if (auto memos = app.states().get<MemoState>()) memos->stop_recorder();
+}
+
+} // namespace pivra
