@@ -31,7 +31,10 @@ PIVRA_BENCH_TEXT="$work/text.png" PIVRA_BENCH_QR="$work/qr.png" PIVRA_BENCH_BLAN
 
 echo "== tesseract pic stdout"
 hyperfine --warmup 1 --runs 5 --style basic \
-  -n "one thread" "OMP_THREAD_LIMIT=1 tesseract $work/text.png stdout > /dev/null 2>&1" \
+  -n "one thread" "OMP_THREAD_LIMIT=1 tesseract $work/text.png stdout > /dev/null 2>&1" 2>/dev/null |
+  grep -E "^Benchmark|Time|Range"
+# On a busy machine OpenMP's waiting threads can stretch one run to minutes: two runs only.
+hyperfine --runs 2 --style basic \
   -n "OpenMP defaults" "env -u OMP_THREAD_LIMIT tesseract $work/text.png stdout > /dev/null 2>&1" 2>/dev/null |
   grep -E "^Benchmark|Time|Range"
 
