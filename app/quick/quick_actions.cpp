@@ -32,7 +32,7 @@ ActivityInput read_screenshot_text(QuickState& quick) {
   if (!path) return text_error_card(kScreenshotGone);
   auto bytes = read_whole_file(*path, kScreenshotFileLimit);
   if (!bytes) return text_error_card(kScreenshotGone);
-  const std::optional<PixelBuffer> picture = decode_png_rgba(*bytes);
+  const std::optional<PixelBuffer> picture = decode_png_rgba(*bytes, kSnipDecodeLimit);
   if (!picture) return text_error_card(kScreenshotGone);
   return recognize_snip_text(quick.engines(), *quick.snips().clipboard, *picture);
 }

@@ -19,6 +19,9 @@
 namespace pivra {
 
 inline constexpr std::string_view kQuickToolsEvent = "quick-tools";
+// Snips and screenshots are whole screens: an 8K one (132 MB decoded) is
+// read and then shrunk for the text engine. Two 8K screens side by side fit.
+inline constexpr std::size_t kSnipDecodeLimit = std::size_t{16384} * 8192 * 4;
 inline constexpr std::string_view kQuickCardRejected = "[pivra] quick tool card rejected: {}\n";
 
 struct QuickStatus {

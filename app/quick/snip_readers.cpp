@@ -29,7 +29,7 @@ void run_snip_reader(QuickState& quick, std::uint64_t request, bool scan) {
   const SnipService& snips = quick.snips();
   std::optional<std::string> png = snips.capture(request);
   if (png && snips.requests->is_current(request)) {
-    if (std::optional<PixelBuffer> picture = decode_png_rgba(*png)) {
+    if (std::optional<PixelBuffer> picture = decode_png_rgba(*png, kSnipDecodeLimit)) {
       upsert_quick_card(quick.store(), scan ? scan_qr_snip(*snips.clipboard, *picture)
                                             : recognize_snip_text(quick.engines(), *snips.clipboard, *picture));
     } else {

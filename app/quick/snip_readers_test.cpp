@@ -40,6 +40,16 @@ TEST(SnipReaders, ATextRequestCopiesTheSnipsText) {
   EXPECT_EQ(rig.quick->status(), QuickStatus{});
 }
 
+TEST(SnipReaders, An8KSnipIsShrunkForTheEngine) {
+  test::QuickRig rig;
+  start_snip_reader(rig.quick, false);
+  ASSERT_TRUE(rig.snips.opened(1));
+  rig.snips.drag(png_of(white_picture(7680, 4320)));
+  ASSERT_TRUE(cleared(rig, 1));
+  EXPECT_EQ(rig.card_title("pivra.ocr"), "1 line copied");
+  EXPECT_EQ(rig.engines->widths, std::vector<std::uint32_t>{4096});
+}
+
 TEST(SnipReaders, ANewerReaderReplacesAWaitingOne) {
   test::QuickRig rig;
   start_snip_reader(rig.quick, true);
