@@ -16,6 +16,7 @@
 #include "app/clipboard/clipboard_commands.h"
 #include "app/clipboard/clipboard_text.h"
 #include "app/clipboard/system_clipboard.h"
+#include "app/drawing/drawing_commands.h"
 #include "app/phone/phone_commands.h"
 #include "app/shelf/shelf_commands.h"
 #include "app/http/http_agent.h"
@@ -93,6 +94,7 @@ CommandTable command_table() {
   register_lyrics_commands(table);
   register_mixer_commands(table);
   register_shelf_commands(table);
+  register_drawing_commands(table);
   return table;
 }
 
