@@ -18,6 +18,7 @@
 #include "app/clipboard/clipboard_text.h"
 #include "app/clipboard/system_clipboard.h"
 #include "app/ocr/one_openmp_thread.h"
+#include "app/drawing/drawing_commands.h"
 #include "app/phone/phone_commands.h"
 #include "app/memos/memo_commands.h"
 #include "app/notes/notes_commands.h"
@@ -118,6 +119,7 @@ CommandTable command_table() {
   register_screenshot_commands(table);
   register_currency_commands(table);
   register_memo_commands(table);
+  register_drawing_commands(table);
   return table;
 }
 

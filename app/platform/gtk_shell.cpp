@@ -200,6 +200,30 @@ class GtkShell : public WindowShell {
                       static_cast<std::uint32_t>(std::max(0, height * scale))};
   }
 
+  std::optional<ScreenPoint> window_outer_position(std::string_view label) const override {
+    const WebWindow* w = find(label);
+    if (!w) return std::nullopt;
+    int scale = gdk_scale();
+    GdkWindow* gdk = gtk_widget_get_window(w->window);
+    if (gdk && gtk_widget_get_visible(w->window)) {
+      GdkRectangle frame;
+      gdk_window_get_frame_extents(gdk, &frame);
+      return ScreenPoint{frame.x * scale, frame.y * scale};
+    }
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(GTK_WINDOW(w->window), &x, &y);
+    return ScreenPoint{x * scale, y * scale};
+  }
+
+  std::optional<Monitor> current_monitor(std::string_view label) const override {
+    std::optional<ScreenPoint> at = window_outer_position(label);
+    std::optional<ScreenSize> size = window_outer_size(label);
+    if (!at || !size) return std::nullopt;
+    return monitor_at(static_cast<std::int32_t>(at->x + size->width / 2),
+                      static_cast<std::int32_t>(at->y + size->height / 2));
+  }
+
   bool set_window_focusable(std::string_view label, bool focusable) override {
     WebWindow* w = find(label);
     if (!w) return false;
@@ -328,6 +352,12 @@ bool GtkShell::window_op(std::string_view label, WindowOp op) {
     case WindowOp::show: gtk_widget_show(w->window); break;
     case WindowOp::hide: gtk_widget_hide(w->window); break;
     case WindowOp::focus: gtk_window_present(window); break;
+    case WindowOp::raise: {
+      GdkWindow* gdk = gtk_widget_get_window(w->window);
+      if (!gdk) return false;
+      gdk_window_raise(gdk);
+      break;
+    }
     case WindowOp::unminimize: gtk_window_deiconify(window); break;
     case WindowOp::unmaximize: gtk_window_unmaximize(window); break;
     case WindowOp::close: gtk_window_close(window); break;

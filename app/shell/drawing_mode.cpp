@@ -2,9 +2,9 @@
 
 namespace pivra {
 
-std::atomic<bool>& drawing_mode() {
-  static std::atomic<bool> on{false};
-  return on;
+DrawingFlags& drawing_flags() {
+  static DrawingFlags flags;
+  return flags;
 }
 
 } // namespace pivra

@@ -98,7 +98,7 @@ Status start_island_watcher(const AppHandle& app, const SetupRecord& records) {
   Status started = start_detached_thread("pivra-island-watch", [app, records] {
     std::unique_ptr<DesktopProbe> desktop = records.desktop_probe();
     AppIslandWindow island(app, records.island);
-    IslandWatcher watcher(island, *desktop, records.settings, *records.island, drawing_mode(), steady_ms);
+    IslandWatcher watcher(island, *desktop, records.settings, *records.island, drawing_flags().drawing, steady_ms);
     run_island_watcher(watcher);
   });
   if (!started) fatal_error(fmt::format("{}: {}", kIslandWatcherFailed, started.error().message));

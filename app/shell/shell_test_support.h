@@ -93,7 +93,8 @@ class FakeShell : public WindowShell {
       case WindowOp::unmaximize: window.status.maximized = false; break;
       case WindowOp::close: windows.erase(found); break;
       case WindowOp::focus:
-      case WindowOp::center: break;
+      case WindowOp::center:
+      case WindowOp::raise: break;
     }
     return true;
   }
@@ -132,6 +133,16 @@ class FakeShell : public WindowShell {
   std::optional<ScreenSize> window_outer_size(std::string_view label) const override {
     if (!windows.count(std::string(label))) return std::nullopt;
     return outer_size;
+  }
+  std::optional<ScreenPoint> window_outer_position(std::string_view label) const override {
+    if (!windows.count(std::string(label))) return std::nullopt;
+    return outer_position;
+  }
+  std::optional<Monitor> current_monitor(std::string_view label) const override {
+    if (!windows.count(std::string(label))) return std::nullopt;
+    auto found = window_monitors.find(std::string(label));
+    if (found == window_monitors.end()) return std::nullopt;
+    return found->second;
   }
   bool set_window_focusable(std::string_view label, bool focusable) override {
     focusable_changes.push_back({std::string(label), focusable});
@@ -221,6 +232,8 @@ class FakeShell : public WindowShell {
   std::vector<Position> positions;
   std::vector<PhysicalSize> physical_sizes;
   ScreenSize outer_size{268, 300};
+  ScreenPoint outer_position{0, 0};
+  std::map<std::string, Monitor> window_monitors;  // what current_monitor gives per window
   std::vector<Focusable> focusable_changes;
   std::vector<ClickThrough> click_through_changes;
   std::map<std::string, NativeWindowId> native_ids{{"island", 7}};

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "app/clipboard/clipboard_commands.h"
+#include "app/drawing/drawing_overlay.h"
 #include "app/shell/app_state.h"
 #include "app/shell/appbar.h"
 #include "app/shell/tray_panel.h"
@@ -15,8 +16,12 @@ namespace {
 std::atomic<bool> quitting{false};
 
 void on_close_requested(App& app, WindowEvent& event) {
-  if (event.label == SETTINGS_WINDOW || event.label == DRAW_WINDOW) {
+  if (event.label == SETTINGS_WINDOW) {
     event.prevent_close = true;
+    app.shell().window_op(event.label, WindowOp::hide);
+  } else if (event.label == DRAW_WINDOW) {
+    event.prevent_close = true;
+    close_drawing(app, true);
     app.shell().window_op(event.label, WindowOp::hide);
   } else if (event.label == TRAY_MENU_WINDOW) {
     event.prevent_close = true;
@@ -31,6 +36,7 @@ void on_window_event(App& app, WindowEvent& event) {
     case WindowEvent::Kind::close_requested: on_close_requested(app, event); break;
     case WindowEvent::Kind::focus_changed:
       if (!event.focused && event.label == TRAY_MENU_WINDOW) hide_tray_menu(app, now_ms());
+      if (!event.focused && event.label == DRAW_WINDOW) on_overlay_focus_lost(app, now_ms());
       break;
   }
 }
@@ -40,6 +46,7 @@ void on_window_event(App& app, WindowEvent& event) {
 void on_run_event(App& app, const RunEvent& event) {
   if (event.kind != RunEvent::Kind::exit) return;
   quitting.store(true);
+  close_drawing(app, false);
   if (auto appbar = app.states().get<Appbar>()) appbar->quit();
   if (auto state = app.states().get<AppState>()) {
     std::optional<ApiHandle> api;

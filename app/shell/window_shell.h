@@ -27,7 +27,8 @@ struct WindowStatus {
 };
 
 // Best-effort operations on one window; a failure counts as a negative answer.
-enum class WindowOp { show, hide, focus, unminimize, unmaximize, center, close };
+// `raise` puts the window above the others without activating it.
+enum class WindowOp { show, hide, focus, unminimize, unmaximize, center, close, raise };
 
 // A top-level window of the desktop, ours or another program's; 0 is none.
 using NativeWindowId = std::uint64_t;
@@ -69,6 +70,10 @@ class WindowShell {
   virtual bool set_window_position(std::string_view label, std::int32_t x, std::int32_t y) = 0;
   virtual bool set_window_physical_size(std::string_view label, std::uint32_t width, std::uint32_t height) = 0;
   virtual std::optional<ScreenSize> window_outer_size(std::string_view label) const = 0;
+  virtual std::optional<ScreenPoint> window_outer_position(std::string_view label) const = 0;
+  // The monitor that holds the window's centre; nothing without the window
+  // or when no monitor holds it.
+  virtual std::optional<Monitor> current_monitor(std::string_view label) const = 0;
 
   // Focus. A window that is not focusable is shown and clicked without ever
   // becoming the active window.

@@ -175,10 +175,10 @@ describe("pages under their real policy", () => {
   });
 
   it("the drawing overlay mounts without the runtime", async () => {
-    const loaded = await open_page(browser, server.origin + "/draw.html", replies());
+    const loaded = await open_page(browser, server.origin + "/draw.html", replies({ draw_ready: { ok: null } }));
     await expect.poll(() => loaded.page.locator(".draw-sheet").count()).toBe(1);
     expect(await loaded.page.title()).toBe("Pivra Draw");
-    expect(await loaded.calls()).toEqual([]);
+    await expect.poll(async () => (await loaded.calls()).map((c) => c.command).sort()).toEqual(["draw_ready", "event:listen"]);
     expect(await loaded.page.evaluate(() => document.documentElement.hasAttribute("data-theme"))).toBe(false);
     await expect_clean(loaded);
     await loaded.close();
