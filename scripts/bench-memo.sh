@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What recording a voice memo costs: a real pivra_app on a virtual display with a private sound
 # server whose default source is a test tone. Over the same interval pivra_app records a memo
-# and parecord records the same source into a WAV file; the recorder thread ("pivra-memo"), the
-# whole application beside its own idle figure, and parecord are measured from /proc. Before
+# and parecord records the same source into a WAV file twice: with its own default buffering and
+# with the 20 ms fragments the recorder asks for. The recorder thread ("pivra-memo"), the whole
+# application beside its own idle figure, and both parecords are measured from /proc. Before
 # that, the idle application: the memo actions thread must not run at all.
 # Aims: the recorder within 2x parecord; no CPU time on the memo threads while idle.
 #
@@ -54,20 +55,27 @@ for _ in $(seq 1 100); do [[ "$(thread_ticks "$app_group" pivra-memo)" != 0 ]] &
 parecord -d tone --file-format=wav "$work/parecord.wav" &
 parecord_pid=$!
 helper_pids+=("$parecord_pid")
+parecord -d tone --latency-msec=20 --file-format=wav "$work/parecord-20ms.wav" &
+parecord_20ms_pid=$!
+helper_pids+=("$parecord_20ms_pid")
 sleep 1
 app_before=$(app_ticks "$app_group")
 recorder_before=$(thread_ticks "$app_group" pivra-memo)
 parecord_before=$(app_ticks "$parecord_pid")
+parecord_20ms_before=$(app_ticks "$parecord_20ms_pid")
 sleep "$SECONDS_RECORDING"
 app_ticks_recording=$(( $(app_ticks "$app_group") - app_before ))
 recorder_ticks=$(( $(thread_ticks "$app_group" pivra-memo) - recorder_before ))
 parecord_ticks=$(( $(app_ticks "$parecord_pid") - parecord_before ))
+parecord_20ms_ticks=$(( $(app_ticks "$parecord_20ms_pid") - parecord_20ms_before ))
 echo "island window.__PIVRA__.invoke('memo_toggle')" >&3
-kill -INT "$parecord_pid"
+kill -INT "$parecord_pid" "$parecord_20ms_pid"
 
 printf '%-34s %s\n' "recorder thread pivra-memo:" "$(cpu_share "$recorder_ticks" "$SECONDS_RECORDING")"
 printf '%-34s %s\n' "parecord:" "$(cpu_share "$parecord_ticks" "$SECONDS_RECORDING")"
+printf '%-34s %s\n' "parecord, 20 ms fragments:" "$(cpu_share "$parecord_20ms_ticks" "$SECONDS_RECORDING")"
 printf '%-34s %s\n' "whole application, recording:" "$(cpu_share "$app_ticks_recording" "$SECONDS_RECORDING")"
-awk -v r="$recorder_ticks" -v p="$parecord_ticks" \
-  'BEGIN { if (p > 0) printf "recorder / parecord: %.2f (aim: at most 2)\n", r / p; else print "parecord took no measurable time" }'
+awk -v r="$recorder_ticks" -v p="$parecord_ticks" -v q="$parecord_20ms_ticks" 'BEGIN {
+  if (p > 0) printf "recorder / parecord: %.2f (aim: at most 2)\n", r / p; else print "parecord took no measurable time"
+  if (q > 0) printf "recorder / parecord with 20 ms fragments: %.2f\n", r / q }'
 echo "load at the end $(cut -d' ' -f1 /proc/loadavg)"
