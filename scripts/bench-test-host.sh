@@ -1,12 +1,14 @@
 # Sourced by the benchmark scripts: runs the API test host from a build
 # folder for the rest of the script, on a fresh data folder.
-#   start_test_host "$BUILD"
+#   start_test_host "$BUILD" [PREPARE]
 # sets data_dir, url and token; the host is stopped and the folder removed
-# when the script exits.
+# when the script exits. PREPARE, a command, is run with the data folder
+# before the host starts (for files the host reads at start-up).
 
 start_test_host() {
-  local build="$1"
+  local build="$1" prepare="${2:-}"
   data_dir=$(mktemp -d)
+  if [[ -n "$prepare" ]]; then "$prepare" "$data_dir"; fi
   local fifo="$data_dir/host-input"
   mkfifo "$fifo"
   PIVRA_DATA_DIR="$data_dir" "$build/app/api/pivra_test_host" <"$fifo" >"$data_dir/host-output" &

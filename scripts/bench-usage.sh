@@ -16,10 +16,11 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD" --target pivra pivra_test_host >/dev/null
 
 source scripts/bench-test-host.sh
-start_test_host "$BUILD"
 
-# Today and the 89 days before it, in local dates as the application names them.
-python3 - "$data_dir/usage" <<'PY'
+# Today and the 89 days before it, in local dates as the application names
+# them, written before the host starts so that today's file is its day in memory.
+write_day_files() {
+  python3 - "$1/usage" <<'PY'
 import datetime, json, os, random, sys
 folder = sys.argv[1]
 os.makedirs(folder, exist_ok=True)
@@ -36,6 +37,8 @@ for back in range(90):
         json.dump({"date": day.isoformat(), "apps": dict(sorted(apps.items())), "sessions": sessions}, out,
                   separators=(",", ":"))
 PY
+}
+start_test_host "$BUILD" write_day_files
 files=$(ls "$data_dir"/usage/*.json | tr '\n' ' ')
 bytes=$(cat $files | wc -c)
 

@@ -83,6 +83,16 @@ TEST(TrayMenuAction, ThePhoneActionsShowTheirFailuresAsNotes) {
   EXPECT_EQ(note()->subtitle, "The clipboard has no text to send.");
 }
 
+TEST(TrayMenuAction, SummaryShowsTodaysScreenTime) {
+  TrayCommands t;
+  t.act("summary");
+  const std::vector<Activity> cards = t.records.state->activities->list();
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_EQ(cards[0].id, "pivra.usage-summary");
+  EXPECT_EQ(cards[0].title, "Today: <1m on screen");
+  EXPECT_EQ(cards[0].subtitle, "Nothing recorded yet today");
+}
+
 TEST(TrayMenuAction, AMissingActionIsRefused) {
   TrayCommands t;
   CommandResult reply = test::call_sync(t.fake.app, t.table, "tray_menu_action", Json::object(), "tray-menu");
