@@ -327,6 +327,7 @@ class GtkShell : public WindowShell {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer data);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data);
+  static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data);
   static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data);
   static void on_destroy(GtkWidget*, gpointer data);
@@ -493,6 +494,11 @@ void GtkShell::build_window(const WindowDef& def) {
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), w);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), w);
+  // The island's camera mirror is the one page that may use a camera.
+  if (w->label == ISLAND_WINDOW) {
+    webkit_settings_set_enable_media_stream(settings, TRUE);
+    g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), w);
+  }
   if (tracing()) g_signal_connect(view, "script-dialog", G_CALLBACK(trace_script_dialog), w);
   g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete), w);
   g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus), w);
@@ -503,6 +509,21 @@ void GtkShell::build_window(const WindowDef& def) {
   gtk_widget_show(GTK_WIDGET(view));
   webkit_web_view_load_uri(view, app_page_url(def.page).c_str());
   if (flags.visible_at_start) gtk_widget_show(widget);
+}
+
+// Grants the camera (never the microphone or the screen) to the island's own page only.
+gboolean GtkShell::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+  const char* uri = webkit_web_view_get_uri(view);
+  const bool camera_only = WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) &&
+                           webkit_user_media_permission_is_for_video_device(WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request)) &&
+                           !webkit_user_media_permission_is_for_audio_device(WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request)) &&
+                           !webkit_user_media_permission_is_for_display_device(WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request));
+  if (camera_only && uri && is_app_url(uri)) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
 }
 
 void GtkShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {

@@ -51,6 +51,8 @@ interface Options {
   clock_browser?: Browser;
   // Records which views each React commit rendered (commits()).
   record_commits?: boolean;
+  // Runs in the page before its own scripts.
+  init_script?: string;
 }
 
 // The island window is 760 x 340 logical pixels.
@@ -69,6 +71,7 @@ async function open_island(options: Options = {}): Promise<LoadedPage> {
   const loaded = await open_page(options.clock_browser ?? browser, server.origin + "/", config, async (page: Page) => {
     await page.setViewportSize({ width: 760, height: 340 });
     if (options.record_commits) await page.addInitScript({ content: RECORD_COMMITS });
+    if (options.init_script) await page.addInitScript({ content: options.init_script });
     if (options.clock_browser) await page.clock.install({ time: T0 });
   });
   await expect.poll(() => loaded.page.locator(".island").count()).toBe(1);
@@ -730,6 +733,7 @@ describe("island notes", () => {
   async function open_notes(loaded: LoadedPage) {
     await expand(loaded);
     await loaded.page.getByRole("tab", { name: "Tools" }).click();
+    await loaded.page.getByRole("tab", { name: "Tools page 2" }).click();
     await loaded.page.locator(".tool", { hasText: "Notes" }).click();
     await expect.poll(() => loaded.page.locator(".quick-title").textContent()).toBe("Notes");
   }
@@ -798,6 +802,297 @@ describe("island notes", () => {
     await expect.poll(() => loaded.page.locator(".reply-hint.error").textContent()).toBe("You have 50 notes. Delete one first.");
     expect(await loaded.page.locator(".quick-title").textContent()).toBe("New note");
     expect(await field(loaded).inputValue()).toBe("one too many");
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+});
+
+describe("island tools", () => {
+  const PHONE = {
+    connected: true,
+    name: "Pixel",
+    battery: null,
+    ringing: false,
+    can_ring: true,
+    can_share: true,
+    can_files: false,
+  };
+  const GIB = 1024 ** 3;
+
+  async function open_tools(loaded: LoadedPage) {
+    await expand(loaded);
+    await loaded.page.getByRole("tab", { name: "Tools" }).click();
+    await expect.poll(() => loaded.page.locator(".tool").count()).toBeGreaterThan(0);
+  }
+  const tile = (loaded: LoadedPage, label: string) => loaded.page.locator(".tool", { hasText: label });
+  // Turns to the page of tiles that holds the label.
+  async function press(loaded: LoadedPage, label: string) {
+    if ((await tile(loaded, label).count()) === 0) {
+      const current = await loaded.page.locator(".pager-dot.current").getAttribute("aria-label");
+      await loaded.page.getByRole("tab", { name: current === "Tools page 1" ? "Tools page 2" : "Tools page 1" }).click();
+    }
+    await tile(loaded, label).click();
+  }
+  const page_of_tiles = async (loaded: LoadedPage, page: number) => {
+    await loaded.page.getByRole("tab", { name: `Tools page ${page}` }).click();
+    await expect.poll(() => loaded.page.getByRole("tab", { name: `Tools page ${page}` }).getAttribute("aria-selected")).toBe("true");
+    return {
+      tiles: await loaded.page.locator(".tool-grid .tool .tool-label").allTextContents(),
+      spacers: await loaded.page.locator(".tool-grid .tool-spacer").count(),
+    };
+  };
+
+  it("13 tiles page as 10 and 3 with 7 spacers, 16 as 10 and 6, with the devices below", async () => {
+    const loaded = await open_island({
+      settings: { features: { ...DEFAULT_SETTINGS.features, shelf: false } },
+      replies: {
+        get_bluetooth: {
+          ok: [
+            { id: "d1", name: "Buds", kind: "headphones", battery: 15 },
+            { id: "d2", name: "Pad", kind: "toaster", battery: null },
+          ],
+        },
+      },
+    });
+    await open_tools(loaded);
+    expect(await page_of_tiles(loaded, 1)).toEqual({
+      tiles: ["Awake", "Quiet", "Mirror", "Timer", "Sound", "Colour", "Memo", "Calc", "Draw", "Text"],
+      spacers: 0,
+    });
+    expect(await page_of_tiles(loaded, 2)).toEqual({ tiles: ["QR", "Notes", "System"], spacers: 7 });
+    expect(await loaded.page.locator(".device").allTextContents()).toEqual(["Buds15%", "Pad"]);
+    expect(await loaded.page.locator(".device .gauge.low").count()).toBe(1);
+
+    await loaded.emit("phone-live", PHONE);
+    await loaded.emit("settings-changed", { ...DEFAULT_SETTINGS, features: { ...DEFAULT_SETTINGS.features, shelf: true } });
+    await expect.poll(() => loaded.page.locator(".tool-grid .tool").count()).toBe(6);
+    expect((await page_of_tiles(loaded, 1)).tiles.slice(8)).toEqual(["Draw", "Snip"]);
+    expect(await page_of_tiles(loaded, 2)).toEqual({ tiles: ["Text", "Ring", "To phone", "QR", "Notes", "System"], spacers: 4 });
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
+  it("a memo that started 75 s ago shows 1:15 on its tile, refreshed as it runs", async () => {
+    const clock_browser = await launch_chromium();
+    const loaded = await open_island({
+      clock_browser,
+      replies: { memo_state: { ok: { recording: true, started_at: T0 - 15_000, level: 0, max_ms: 600_000 } } },
+    });
+    await loaded.page.clock.setFixedTime(T0 + 60_000);
+    await open_tools(loaded);
+    await expect.poll(() => loaded.page.locator(".tool.on .tool-label").allTextContents()).toEqual(["1:15"]);
+    await loaded.page.clock.setFixedTime(T0 + 61_000);
+    await expect.poll(() => loaded.page.locator(".tool.on .tool-label").allTextContents()).toEqual(["1:16"]);
+    await loaded.close();
+    await clock_browser.close();
+  });
+
+  it("tiles send their commands and show the state the events give", async () => {
+    const loaded = await open_island({
+      replies: {
+        get_phone_live: { ok: PHONE },
+        set_keep_awake: { ok: null },
+        pick_colour: { ok: null },
+        start_timer: { ok: null },
+        start_stopwatch: { ok: null },
+        phone_send_clipboard: { ok: null },
+      },
+    });
+    await open_tools(loaded);
+    const awake = tile(loaded, "Awake");
+    await awake.click();
+    await expect.poll(() => commands(loaded, "set_keep_awake")).toEqual([{ enabled: true }]);
+    expect(await awake.getAttribute("aria-pressed")).toBe("false");
+    await loaded.emit("tools", { keep_awake: true, dnd: false, picking: true, snipping: false });
+    await expect.poll(() => awake.getAttribute("aria-pressed")).toBe("true");
+    await awake.click();
+    await expect.poll(() => commands(loaded, "set_keep_awake")).toEqual([{ enabled: true }, { enabled: false }]);
+
+    const colour = tile(loaded, "Click…");
+    expect(await colour.getAttribute("title")).toBe(
+      "Click anywhere on screen to copy that colour. Click here, right-click or press Esc to cancel.",
+    );
+    await colour.click();
+    await expect.poll(() => commands(loaded, "pick_colour")).toEqual([{}]);
+
+    await press(loaded, "To phone");
+    await expect.poll(() => tile(loaded, "Sent").count()).toBe(1);
+    await loaded.set_reply("phone_send_clipboard", { error: "Nothing to send" });
+    await press(loaded, "Sent");
+    await expect.poll(() => tile(loaded, "Nothing").count()).toBe(1);
+    await expect.poll(() => tile(loaded, "To phone").count(), { timeout: 5_000 }).toBe(1);
+
+    await press(loaded, "Timer");
+    await loaded.page.getByRole("button", { name: "1 h" }).click();
+    await expect.poll(() => commands(loaded, "start_timer")).toEqual([{ minutes: 60 }]);
+    await expect.poll(() => loaded.page.locator(".tool").count()).toBeGreaterThan(0);
+    await press(loaded, "Timer");
+    await loaded.page.getByRole("button", { name: "Stopwatch" }).click();
+    await expect.poll(() => commands(loaded, "start_stopwatch")).toEqual([{}]);
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
+  it("the sound panel keeps the dragged slider through a poll and shows the native value after", async () => {
+    const app = (volume: number) => ({ id: "a", name: "Player", volume, muted: false, active: true });
+    const loaded = await open_island({
+      replies: { mixer_list: { ok: { apps: [app(0.5)], brightness: null } }, mixer_set_volume: { ok: null } },
+    });
+    await open_tools(loaded);
+    await press(loaded, "Sound");
+    const slider = loaded.page.getByRole("slider", { name: "Player" });
+    await expect.poll(() => slider.inputValue()).toBe("0.5");
+    expect(await loaded.page.locator(".mixer-row.brightness").count()).toBe(0);
+
+    await loaded.set_reply("mixer_list", { hold: true });
+    const box = (await slider.boundingBox())!;
+    await loaded.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await loaded.page.mouse.down();
+    await loaded.page.mouse.move(box.x + box.width * 0.9, box.y + box.height / 2, { steps: 4 });
+    await expect.poll(() => loaded.held_count("mixer_list"), { timeout: 5_000 }).toBeGreaterThan(0);
+    const dragged = await slider.inputValue();
+    expect(Number(dragged)).toBeGreaterThan(0.7);
+    await loaded.release("mixer_list", { ok: { apps: [app(0.1)], brightness: null } });
+    await loaded.page.waitForTimeout(100);
+    expect(await slider.inputValue()).toBe(dragged);
+    const sent = await commands(loaded, "mixer_set_volume");
+    expect(sent.at(-1)).toEqual({ id: "a", volume: Number(dragged) });
+
+    await loaded.page.mouse.up();
+    await expect.poll(() => loaded.held_count("mixer_list"), { timeout: 5_000 }).toBeGreaterThan(0);
+    await loaded.release("mixer_list", { ok: { apps: [app(0.1)], brightness: null } });
+    await expect.poll(() => slider.inputValue()).toBe("0.1");
+    await loaded.close();
+  });
+
+  it("a sound poll refused shows its text above the rows until the panel closes", async () => {
+    const loaded = await open_island({ replies: { mixer_list: { error: "No playback device" } } });
+    await open_tools(loaded);
+    await press(loaded, "Sound");
+    await expect.poll(() => loaded.page.locator(".sound-panel .empty-sub").textContent()).toBe("No playback device");
+    await loaded.set_reply("mixer_list", { ok: { apps: [], brightness: 30 } });
+    await expect.poll(() => loaded.page.locator(".sound-panel .empty-sub").allTextContents(), { timeout: 5_000 }).toEqual([
+      "No playback device",
+      "No apps are playing sound.",
+    ]);
+    expect(await loaded.page.getByRole("slider", { name: "Brightness" }).inputValue()).toBe("30");
+    await loaded.close();
+  });
+
+  it("system rows leave out what the sample does not have", async () => {
+    const loaded = await open_island({
+      replies: {
+        sysmon_sample: {
+          ok: { cpu: null, gpu: null, mem_used: 15 * GIB, mem_total: 16 * GIB, net_down: null, net_up: 2048, disk: null },
+        },
+      },
+    });
+    await open_tools(loaded);
+    await press(loaded, "System");
+    await expect.poll(() => loaded.page.locator(".sys-name").allTextContents()).toEqual(["CPU", "Memory", "Network"]);
+    expect(await loaded.page.locator(".sys-value:not(.sys-net)").allTextContents()).toEqual(["–", "15 / 16 GB"]);
+    expect(await loaded.page.locator(".net-down").textContent()).toBe("–");
+    expect(await loaded.page.locator(".net-up").textContent()).toBe("2.0 KB/s");
+    expect(await loaded.page.locator(".sys-fill.high").count()).toBe(1);
+    expect(await commands(loaded, "sysmon_sample")).toContainEqual({ gpu: true });
+
+    await loaded.set_reply("sysmon_sample", {
+      ok: {
+        cpu: 12.4,
+        gpu: 71,
+        mem_used: 8 * GIB,
+        mem_total: 16 * GIB,
+        net_down: 1,
+        net_up: 1,
+        disk: { name: "/home", used: 1, total: 4 },
+      },
+    });
+    await expect.poll(() => loaded.page.locator(".sys-name").allTextContents(), { timeout: 5_000 }).toEqual([
+      "CPU",
+      "Memory",
+      "GPU",
+      "Network",
+      "Disk /home",
+    ]);
+    expect(await loaded.page.locator(".sys-fill.mid").count()).toBe(1);
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
+  it("the QR panel shows the reply, the refusal text in its place, and scans on request", async () => {
+    const svg = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 4 4"><path d="M0 0h1v1H0z"/></svg>';
+    const loaded = await open_island({
+      replies: {
+        qr_from_clipboard: { ok: { text: "https://example.org/a", svg, link: true } },
+        qr_scan_screen: { ok: null },
+      },
+    });
+    await open_tools(loaded);
+    await press(loaded, "QR");
+    await expect.poll(() => loaded.page.locator(".qr-code svg").count()).toBe(1);
+    expect(await loaded.page.locator(".qr-code").getAttribute("title")).toBe("https://example.org/a");
+    expect(await loaded.page.locator(".qr-hint").textContent()).toBe("Point your phone's camera at it to open the link");
+
+    await loaded.set_reply("qr_from_clipboard", { error: "Copy some text or a link first, then open this again" });
+    await loaded.page.getByRole("button", { name: "Show the clipboard again" }).click();
+    await expect.poll(() => loaded.page.locator(".qr-none").textContent()).toBe(
+      "Copy some text or a link first, then open this again",
+    );
+    expect(await loaded.page.locator(".qr-text").count()).toBe(0);
+    await loaded.page.getByRole("button", { name: "Scan from screen" }).click();
+    await expect.poll(() => commands(loaded, "qr_scan_screen")).toEqual([{}]);
+    await loaded.emit("quick-tools", { reading: false, scanning: true });
+    await expect.poll(() => loaded.page.locator(".qr-scan.on").textContent()).toContain("Snip it…");
+    await loaded.close();
+  });
+
+  it("the mirror shows the camera, and each failure its own text", async () => {
+    const loaded = await open_island({
+      init_script: `
+        const real = navigator.mediaDevices.getUserMedia.bind(navigator.mediaDevices);
+        navigator.mediaDevices.getUserMedia = (constraints) => {
+          window.__asked__ = constraints;
+          const name = window.__camera_error__;
+          if (!name) return real(constraints);
+          return Promise.reject(new DOMException("refused", name));
+        };`,
+    });
+    await open_tools(loaded);
+    await press(loaded, "Mirror");
+    await expect
+      .poll(() => loaded.page.evaluate(() => (document.querySelector(".mirror-video") as HTMLVideoElement | null)?.srcObject !== null), {
+        timeout: 10_000,
+      })
+      .toBe(true);
+    expect(await loaded.page.evaluate(() => (window as unknown as { __asked__: unknown }).__asked__)).toEqual({
+      video: { width: { ideal: 640 }, height: { ideal: 360 } },
+      audio: false,
+    });
+    const tracks_live = () =>
+      loaded.page.evaluate(() => {
+        const video = document.querySelector(".mirror-video") as HTMLVideoElement;
+        const stream = video.srcObject as MediaStream;
+        (window as unknown as { __stream__: MediaStream }).__stream__ = stream;
+        return stream.getTracks().map((t) => t.readyState);
+      });
+    expect(await tracks_live()).toEqual(["live"]);
+    await loaded.page.getByRole("button", { name: "Close" }).click();
+    expect(
+      await loaded.page.evaluate(() =>
+        (window as unknown as { __stream__: MediaStream }).__stream__.getTracks().map((t) => t.readyState),
+      ),
+    ).toEqual(["ended"]);
+
+    for (const [name, text] of [
+      ["NotFoundError", "No camera found."],
+      ["NotAllowedError", "Camera access is off. Allow desktop apps in Windows Settings → Privacy → Camera."],
+      ["NotReadableError", "The camera is busy or couldn't start."],
+    ]) {
+      await loaded.page.evaluate((n) => ((window as unknown as { __camera_error__: string }).__camera_error__ = n), name);
+      await press(loaded, "Mirror");
+      await expect.poll(() => loaded.page.locator(".mirror-failure").textContent()).toBe(`No picture${text}`);
+      await loaded.page.getByRole("button", { name: "Close" }).click();
+    }
     await expect_clean(loaded);
     await loaded.close();
   });

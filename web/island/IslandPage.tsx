@@ -225,7 +225,9 @@ export function IslandPage() {
         <TabBar tab={tab} setTab={set_tab} tabs={tabs} live={feeds.activities.length} />
         {tab === "clipboard" && <ClipboardTab items={feeds.clipboard} />}
         {tab === "shelf" && <ShelfTab items={feeds.shelf} dragging={feeds.files_over} phone={feeds.phone} />}
-        {tab === "tools" && <ToolsTab />}
+        {tab === "tools" && (
+          <ToolsTab tools={feeds.tools} devices={feeds.devices} shelfOn={settings.features.shelf} phone={feeds.phone} />
+        )}
         {tab === "live" &&
           (choice.list.length === 0 ? (
             <EmptyLive />

@@ -103,6 +103,25 @@ export interface NotesData {
   pinned: string | null;
 }
 
+export interface MixerApp {
+  id: string;
+  name: string;
+  volume: number;
+  muted: boolean;
+  active: boolean;
+}
+
+export interface MixerSnapshot {
+  apps: MixerApp[];
+  brightness: number | null;
+}
+
+export interface QrReply {
+  text: string;
+  svg: string;
+  link: boolean;
+}
+
 export interface SysmonDisk {
   name: string;
   used: number;

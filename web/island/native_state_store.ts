@@ -3,7 +3,7 @@
 // replace a newer event value until the next event.
 import { useSyncExternalStore } from "react";
 import { invoke, listen } from "../shared/bridge";
-import type { MemoStatus } from "./island_types";
+import type { MemoStatus, QuickStatus } from "./island_types";
 
 export interface NativeStateStore<T> {
   get(): T;
@@ -39,6 +39,10 @@ export const DEFAULT_MEMO_STATUS: MemoStatus = { recording: false, started_at: n
 
 export const memo_state_store = native_state_store<MemoStatus>("memo", "memo_state", DEFAULT_MEMO_STATUS);
 export const drawing_state_store = native_state_store<boolean>("draw-state", "draw_state", false);
+export const quick_tools_state = native_state_store<QuickStatus>("quick-tools", "get_quick_tools", {
+  reading: false,
+  scanning: false,
+});
 
 export function use_native_state<T>(store: NativeStateStore<T>): T {
   return useSyncExternalStore(store.subscribe, store.get);
