@@ -13,15 +13,6 @@
 namespace pivra {
 namespace {
 
-// Keycodes that give `keysym`; empty when the keyboard has none.
-std::vector<xcb_keycode_t> keycodes_of(xcb_key_symbols_t* symbols, std::uint32_t keysym) {
-  std::vector<xcb_keycode_t> codes;
-  XcbReply<xcb_keycode_t> found(xcb_key_symbols_get_keycode(symbols, keysym));
-  if (!found) return codes;
-  for (const xcb_keycode_t* code = found.get(); *code != XCB_NO_SYMBOL; ++code) codes.push_back(*code);
-  return codes;
-}
-
 // Without it, a held key sends release and press pairs, each looking like a
 // new press.
 void ask_for_detectable_auto_repeat(xcb_connection_t* c) {
@@ -52,50 +43,13 @@ XcbKeyGrabber::~XcbKeyGrabber() {
 
 int XcbKeyGrabber::event_descriptor() const { return x_->broken() ? -1 : x_->file_descriptor(); }
 
-std::uint16_t XcbKeyGrabber::num_lock_mask() {
-  const std::vector<xcb_keycode_t> num_lock = keycodes_of(symbols_, XK_Num_Lock);
-  if (num_lock.empty()) return 0;
-  XcbReply<xcb_get_modifier_mapping_reply_t> map(
-      xcb_get_modifier_mapping_reply(x_->get(), xcb_get_modifier_mapping(x_->get()), nullptr));
-  if (!map) return 0;
-  const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(map.get());
-  const int per_modifier = map->keycodes_per_modifier;
-  for (int modifier = 0; modifier < 8; ++modifier) {
-    for (int k = 0; k < per_modifier; ++k) {
-      const xcb_keycode_t code = codes[modifier * per_modifier + k];
-      if (code != 0 && std::count(num_lock.begin(), num_lock.end(), code) > 0) {
-        return static_cast<std::uint16_t>(1u << modifier);
-      }
-    }
-  }
-  return 0;
-}
-
 bool XcbKeyGrabber::grab(const Hotkey& hotkey) {
   release();
   const std::optional<std::uint32_t> keysym = keysym_for_key(hotkey.key);
   if (!keysym) return false;
   const std::vector<xcb_keycode_t> keycodes = keycodes_of(symbols_, *keysym);
   if (keycodes.empty()) return false;
-  const std::uint16_t modifiers = modifier_mask(hotkey);
-  const std::uint16_t num_lock = num_lock_mask();
-  std::vector<std::uint16_t> variants{0, XCB_MOD_MASK_LOCK};
-  if (num_lock != 0 && (modifiers & num_lock) == 0) {
-    variants.push_back(num_lock);
-    variants.push_back(static_cast<std::uint16_t>(num_lock | XCB_MOD_MASK_LOCK));
-  }
-  std::vector<xcb_void_cookie_t> cookies;
-  for (xcb_keycode_t keycode : keycodes) {
-    for (std::uint16_t variant : variants) {
-      const auto mask = static_cast<std::uint16_t>(modifiers | variant);
-      grabs_.push_back({keycode, mask});
-      cookies.push_back(xcb_grab_key_checked(x_->get(), 0, x_->root(), mask, keycode, XCB_GRAB_MODE_ASYNC,
-                                             XCB_GRAB_MODE_ASYNC));
-    }
-  }
-  bool refused = false;
-  for (xcb_void_cookie_t cookie : cookies) refused = request_error(*x_, cookie).has_value() || refused;
-  if (refused || x_->broken()) {
+  if (!grab_keys_with_locks(*x_, symbols_, keycodes, modifier_mask(hotkey), grabs_)) {
     release();  // ours only: another client's grab stays
     return false;
   }
@@ -103,9 +57,7 @@ bool XcbKeyGrabber::grab(const Hotkey& hotkey) {
 }
 
 void XcbKeyGrabber::release() {
-  for (const Grab& grab : grabs_) xcb_ungrab_key(x_->get(), grab.keycode, x_->root(), grab.modifiers);
-  if (!grabs_.empty()) xcb_flush(x_->get());
-  grabs_.clear();
+  ungrab_keys(*x_, grabs_);
   holding_ = false;
 }
 
@@ -119,7 +71,7 @@ int XcbKeyGrabber::take_presses() {
     }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) continue;
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event.get());
-    const bool ours = std::any_of(grabs_.begin(), grabs_.end(), [&](const Grab& g) { return g.keycode == key->detail; });
+    const bool ours = std::any_of(grabs_.begin(), grabs_.end(), [&](const KeyGrab& g) { return g.keycode == key->detail; });
     if (!ours) continue;
     if (type == XCB_KEY_RELEASE) {
       holding_ = false;

@@ -13,6 +13,7 @@
 #include <xcb/xcb_keysyms.h>
 
 #include "app/hotkey/key_grabber.h"
+#include "app/platform/xcb_key_grabs.h"
 #include "app/platform/xcb_connection.h"
 #include "core/base/result.h"
 
@@ -34,17 +35,10 @@ class XcbKeyGrabber final : public KeyGrabber {
 
  private:
   explicit XcbKeyGrabber(std::unique_ptr<XcbConnection> x);
-  // The modifier bit that Num Lock sets in this keyboard's map; 0 for none.
-  std::uint16_t num_lock_mask();
-
-  struct Grab {
-    xcb_keycode_t keycode;
-    std::uint16_t modifiers;
-  };
 
   std::unique_ptr<XcbConnection> x_;
   xcb_key_symbols_t* symbols_;
-  std::vector<Grab> grabs_;
+  std::vector<KeyGrab> grabs_;
   bool holding_ = false;
 };
 

@@ -23,6 +23,7 @@
 #include "app/quick/snip_tools_setup.h"
 #include "app/screenshots/screenshot_commands.h"
 #include "app/shelf/shelf_commands.h"
+#include "app/tools/tools_commands.h"
 #include "app/http/http_agent.h"
 #include "app/platform/appbar_guard_process.h"
 #include "app/platform/gtk_shell.h"
@@ -75,7 +76,8 @@ std::vector<SetupStep> program_setup_steps() {
                                            }}});
   insert_setup_steps(steps, kHotkeySetupStep, {{kLyricsSetupStep, load_lyrics_cache_step}});
   insert_setup_steps(steps, kLyricsSetupStep, {{kNotesSetupStep, start_notes}});
-  insert_setup_steps(steps, kProvidersSetupStep, {{kSnipToolsSetupStep, start_snip_tools}});
+  insert_setup_steps(steps, kProvidersSetupStep, {{kToolsSetupStep, start_tools}});
+  insert_setup_steps(steps, kToolsSetupStep, {{kSnipToolsSetupStep, start_snip_tools}});
   insert_setup_steps(steps, "phone hooks", {{kShelfSetupStep, start_shelf}});
   insert_setup_steps(steps, "phone tasks", {{kFocusSetupStep, start_focus_tracker}});
   insert_setup_steps(steps, kFocusSetupStep, {{"clipboard history", start_clipboard_history}});
@@ -103,6 +105,7 @@ CommandTable command_table() {
   register_notes_commands(table);
   register_quick_commands(table);
   register_screenshot_commands(table);
+  register_tools_commands(table);
   return table;
 }
 

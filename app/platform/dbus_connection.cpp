@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <gio/gunixfdlist.h>
+
 namespace pivra {
 namespace {
 
@@ -200,6 +202,26 @@ Result<DbusValue> DbusConnection::call(const std::string& destination, const std
                                                 static_cast<gint>(limit.count()), nullptr, &error);
   if (!reply) return Error{error_text(error, "the call failed")};
   return DbusValue(reply);
+}
+
+Result<DbusConnection::ReplyWithDescriptors> DbusConnection::call_taking_descriptors(
+    const std::string& destination, const std::string& path, const std::string& interface, const std::string& method,
+    GVariant* parameters, std::chrono::milliseconds limit) {
+  GError* error = nullptr;
+  GUnixFDList* received = nullptr;
+  GVariant* reply = g_dbus_connection_call_with_unix_fd_list_sync(
+      connection_, destination.c_str(), path.c_str(), interface.c_str(), method.c_str(), parameters, nullptr,
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<gint>(limit.count()), nullptr, &received, nullptr, &error);
+  if (!reply) return Error{error_text(error, "the call failed")};
+  ReplyWithDescriptors result{DbusValue(reply), {}};
+  if (received) {
+    gint count = 0;
+    gint* fds = g_unix_fd_list_steal_fds(received, &count);
+    for (gint i = 0; i < count; ++i) result.descriptors.push_back(fds[i]);
+    g_free(fds);
+    g_object_unref(received);
+  }
+  return result;
 }
 
 void DbusConnection::subscribe(const DbusMatch& match, SignalHandler handler) {

@@ -108,6 +108,17 @@ class DbusConnection {
                          const std::string& method, GVariant* parameters = nullptr,
                          std::chrono::milliseconds limit = kDbusCallLimit);
 
+  // The same for a reply that carries file descriptors (a logind
+  // inhibitor): the body and the descriptors, which the caller then owns.
+  struct ReplyWithDescriptors {
+    DbusValue body;
+    std::vector<int> descriptors;
+  };
+  Result<ReplyWithDescriptors> call_taking_descriptors(const std::string& destination, const std::string& path,
+                                                       const std::string& interface, const std::string& method,
+                                                       GVariant* parameters,
+                                                       std::chrono::milliseconds limit = kDbusCallLimit);
+
   // The handler runs on the context's thread while it waits; until the
   // connection goes.
   void subscribe(const DbusMatch& match, SignalHandler handler);

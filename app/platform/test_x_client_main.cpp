@@ -7,6 +7,11 @@
 //   --latin1-title   sets only WM_NAME, as a STRING in Latin-1
 //   --grab KEYSYM MODS  grabs the key (keysym number, modifier mask) on the
 //                    root window with and without Lock and Mod2
+//   --background PIXEL  the window's background pixel (0xff0000 is red on a
+//                    24-bit display); white without it
+//   --report-buttons prints "press N" and "release N" for the pointer
+//                    buttons pressed and released in the window
+//   --grab-pointer   holds an active grab of the pointer on the root window
 //
 // It prints one line when ready: "window <id>", "grabbed" or "grab failed <code>".
 
@@ -32,11 +37,19 @@ xcb_atom_t intern(xcb_connection_t* c, const char* name) {
   return atom;
 }
 
-int open_window(xcb_connection_t* c, xcb_screen_t* screen, const std::string& title, bool with_pid, bool latin1) {
+struct WindowLook {
+  uint32_t background;
+  bool report_buttons;
+};
+
+int open_window(xcb_connection_t* c, xcb_screen_t* screen, const std::string& title, bool with_pid, bool latin1,
+                WindowLook look) {
   const xcb_window_t window = xcb_generate_id(c);
-  const uint32_t values[] = {screen->white_pixel};
+  const uint32_t values[] = {look.background,
+                             look.report_buttons ? uint32_t{XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE}
+                                                 : uint32_t{0}};
   xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 100, 100, 320, 200, 0,
-                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
   const auto length = static_cast<uint32_t>(title.size());
   if (latin1) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, length, title.data());
@@ -77,6 +90,30 @@ int grab(xcb_connection_t* c, xcb_screen_t* screen, xcb_keysym_t keysym, uint16_
   return 0;
 }
 
+int grab_pointer(xcb_connection_t* c, xcb_screen_t* screen) {
+  xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(
+      c, xcb_grab_pointer(c, 0, screen->root, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                          XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+      nullptr);
+  const int status = reply ? reply->status : -1;
+  std::free(reply);
+  if (status != XCB_GRAB_STATUS_SUCCESS) {
+    std::printf("grab failed %d\n", status);
+    return 1;
+  }
+  std::printf("grabbed\n");
+  return 0;
+}
+
+// Reports button events of its window; everything else is dropped.
+void report(const xcb_generic_event_t* event) {
+  const uint8_t type = event->response_type & 0x7f;
+  if (type != XCB_BUTTON_PRESS && type != XCB_BUTTON_RELEASE) return;
+  const auto* button = reinterpret_cast<const xcb_button_press_event_t*>(event);
+  std::printf("%s %u\n", type == XCB_BUTTON_PRESS ? "press" : "release", button->detail);
+  std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -89,26 +126,35 @@ int main(int argc, char** argv) {
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   bool with_pid = true;
   bool latin1 = false;
-  for (const std::string& arg : args) {
-    if (arg == "--no-pid") with_pid = false;
-    if (arg == "--latin1-title") latin1 = true;
+  WindowLook look{screen->white_pixel, false};
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--no-pid") with_pid = false;
+    if (args[i] == "--latin1-title") latin1 = true;
+    if (args[i] == "--report-buttons") look.report_buttons = true;
+    if (args[i] == "--background" && i + 1 < args.size()) {
+      look.background = static_cast<uint32_t>(std::strtoul(args[i + 1].c_str(), nullptr, 0));
+    }
   }
   int status = 2;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--window" && i + 1 < args.size()) status = open_window(c, screen, args[i + 1], with_pid, latin1);
+    if (args[i] == "--window" && i + 1 < args.size()) status = open_window(c, screen, args[i + 1], with_pid, latin1, look);
+    if (args[i] == "--grab-pointer") status = grab_pointer(c, screen);
     if (args[i] == "--grab" && i + 2 < args.size()) {
       status = grab(c, screen, static_cast<xcb_keysym_t>(std::strtoul(args[i + 1].c_str(), nullptr, 0)),
                     static_cast<uint16_t>(std::strtoul(args[i + 2].c_str(), nullptr, 0)));
     }
   }
   std::fflush(stdout);
-  // Serve the connection (events are dropped) until standard input ends.
+  // Serve the connection until standard input ends.
   char line[64];
   for (;;) {
     pollfd fds[2] = {{0, POLLIN, 0}, {xcb_get_file_descriptor(c), POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) continue;
     if (fds[1].revents) {
-      while (xcb_generic_event_t* event = xcb_poll_for_event(c)) std::free(event);
+      while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        report(event);
+        std::free(event);
+      }
       if (xcb_connection_has_error(c)) break;
     }
     if (fds[0].revents) {
