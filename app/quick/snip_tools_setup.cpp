@@ -5,25 +5,18 @@
 #include "app/screenshots/screenshots.h"
 #include "app/snip/counted_snip_requests.h"
 #include "app/snip/x11_snip_selector.h"
+#include "app/tools/tools_state.h"
 #include "core/base/clock.h"
 
 namespace pivra {
-namespace {
-
-// Until the small tools' record keeps them: the counter and a flag nobody shows.
-struct StandInTools {
-  std::atomic<std::uint64_t> counter{0};
-  std::atomic<bool> snipping{false};
-};
-
-} // namespace
 
 Status start_snip_tools(const AppHandle& app, const SetupRecord&) {
   auto state = app->states().get<AppState>();
-  if (!state || !state->clipboard) return {};
-  auto tools = std::make_shared<StandInTools>();
+  std::shared_ptr<ToolsState> tools = app->states().get<ToolsState>();
+  if (!state || !state->clipboard || !tools) return {};
   auto requests = std::make_shared<CountedSnipRequests>(
-      tools->counter, [tools](bool on) { tools->snipping = on; }, [tools] { return tools->snipping.load(); });
+      tools->snip_counter(), [tools](bool on) { tools->set_snipping(on); },
+      [tools] { return tools->status().snipping; });
   auto snips = std::make_shared<SnipService>(SnipService{
       state->clipboard, std::make_shared<X11SnipSelector>(state->clipboard), requests, steady_snip_clock()});
   app->states().manage(std::make_shared<Screenshots>(

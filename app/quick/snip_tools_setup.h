@@ -1,6 +1,7 @@
 #pragma once
-// The set-up step of the snip tools: one selector and one request counter
-// shared by the screenshot and both screen readers.
+// The set-up step of the snip tools: one selector, and the small tools'
+// request counter and `snipping` flag, shared by the screenshot and both
+// screen readers. It runs after the small tools' step.
 
 #include <string_view>
 

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
 
 #include <fmt/format.h>
 
@@ -11,6 +10,7 @@
 #include "app/folder_helpers/prune_folder.h"
 #include "app/folder_helpers/unique_path.h"
 #include "app/shell/fatal_error.h"
+#include "app/tools/tool_cards.h"
 #include "core/base/named_thread.h"
 
 namespace pivra {
@@ -104,8 +104,7 @@ void run_screenshot(const Screenshots& screenshots, std::uint64_t request) {
   if (saved) {
     prune_screenshots(folder);
     add_to_shelf(*screenshots.shelf, {*saved});
-    auto stored = screenshots.store->upsert(screenshot_card(), false);
-    if (!stored) fmt::print(stderr, fmt::runtime(kToolCardRejected), stored.error().text());
+    upsert_tool_card(*screenshots.store, screenshot_card());
   }
   requests.set_snipping(false);
 }

@@ -21,7 +21,6 @@ namespace pivra {
 
 inline constexpr std::string_view kScreenshotCardId = "pivra.screenshot";
 inline constexpr std::string_view kScreenshotThreadFailed = "failed to start screenshot";
-inline constexpr std::string_view kToolCardRejected = "[pivra] tool activity rejected: {}\n";
 inline constexpr std::uint32_t kScreenshotsKept = 30;
 
 struct Screenshots {

@@ -3,7 +3,7 @@
 // reader started from the island page, a rectangle dragged around each with
 // xdotool, the clipboard read with xclip and the cards listed with pivra; a
 // screenshot saved with the rectangle's own pixels, shelved and carded, its
-// "Copy text" read; and Esc, which leaves no card.
+// "Copy text" read; and Esc, which leaves no card and switches `snipping` off.
 
 #include <xcb/xcb.h>
 
@@ -184,6 +184,15 @@ TEST(PivraApp, SnipsReadQrCodesAndTextAndTakeScreenshots) {
   ASSERT_TRUE(desktop.selector_open()) << app.output();
   desktop.xdotool({"key", "Escape"});
   ASSERT_TRUE(desktop.selector_closed());
+  // The island's Snip button waits no longer: `snipping` goes off.
+  EXPECT_TRUE(test::wait_until(
+      [&] {
+        e2e::run_in_page(app, "island",
+                         "window.__PIVRA__.invoke('get_tools').then(s => report('tools snipping ' + s.snipping))");
+        return app.wait_for_output("command e2e tools snipping false from island", 2s);
+      },
+      30s))
+      << app.output();
   app.send_line("island window.__PIVRA__.invoke('text_from_screen')");
   ASSERT_TRUE(desktop.selector_open()) << app.output();
   desktop.xdotool({"key", "Escape"});
