@@ -424,6 +424,28 @@ TEST(PivraApp, PhoneLinkSwitchedOnPairedAndSwitchedOffThroughThePages) {
                 " look() }");
   ASSERT_TRUE(app.wait_for_output("command e2e markup 0 undefined from island", 30s)) << app.output();
 
+  // A replyable notification answered in the island's reply box: the phone
+  // gets the reply and the card goes.
+  EXPECT_EQ(ask(R"(send {"type":"notification","id":"r1","app":"Chat","title":"Ann","text":"lunch at one?",)"
+                R"("replyable":true})"),
+            "ok");
+  app.send_line("island { " + kReport +
+                "const press = () => { const b = [...document.querySelectorAll('.card-actions button')].find("
+                "(b) => b.textContent === 'Reply'); if (!b) return setTimeout(press, 100); b.click(); type(); };"
+                " const type = () => { const t = document.querySelector('textarea.reply-field');"
+                " if (!t) return setTimeout(type, 100);"
+                " Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(t, 'on my way');"
+                " t.dispatchEvent(new Event('input', {bubbles: true}));"
+                " setTimeout(() => { t.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true}));"
+                " report('reply typed'); }, 0); };"
+                " press() }");
+  ASSERT_TRUE(app.wait_for_output("command e2e reply typed from island", 30s)) << app.output();
+  EXPECT_EQ(ask("recv 20000"), R"(message {"type":"reply","target_id":"r1","text":"on my way"})");
+  app.send_line("island { " + kReport +
+                "const look = () => document.body.textContent.includes('lunch at one?') ? setTimeout(look, 100) :"
+                " report('reply card gone'); look() }");
+  ASSERT_TRUE(app.wait_for_output("command e2e reply card gone from island", 30s)) << app.output();
+
   // Switching off during a new offer: the connection ends orderly and the
   // status shows neither the bridge nor the offer.
   app.send_line("settings window.__PIVRA__.invoke('start_phone_pairing').then(() => window.__PIVRA__.invoke("
