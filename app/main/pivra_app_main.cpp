@@ -18,6 +18,7 @@
 #include "app/clipboard/clipboard_text.h"
 #include "app/clipboard/system_clipboard.h"
 #include "app/phone/phone_commands.h"
+#include "app/notes/notes_commands.h"
 #include "app/shelf/shelf_commands.h"
 #include "app/http/http_agent.h"
 #include "app/platform/appbar_guard_process.h"
@@ -70,6 +71,7 @@ std::vector<SetupStep> program_setup_steps() {
                                              return setup_global_shortcut(app, records);
                                            }}});
   insert_setup_steps(steps, kHotkeySetupStep, {{kLyricsSetupStep, load_lyrics_cache_step}});
+  insert_setup_steps(steps, kLyricsSetupStep, {{kNotesSetupStep, start_notes}});
   insert_setup_steps(steps, "phone hooks", {{kShelfSetupStep, start_shelf}});
   insert_setup_steps(steps, "phone tasks", {{kFocusSetupStep, start_focus_tracker}});
   insert_setup_steps(steps, kFocusSetupStep, {{"clipboard history", start_clipboard_history}});
@@ -94,6 +96,7 @@ CommandTable command_table() {
   register_lyrics_commands(table);
   register_mixer_commands(table);
   register_shelf_commands(table);
+  register_notes_commands(table);
   return table;
 }
 

@@ -720,6 +720,89 @@ describe("island clipboard tab", () => {
   });
 });
 
+describe("island notes", () => {
+  const T = Date.UTC(2025, 2, 14, 9, 0, 0);
+  const notes_of = (count: number) => ({
+    notes: Array.from({ length: count }, (_, i) => ({ id: `n${i}`, text: `note ${i}`, updated: T - i })),
+    pinned: null,
+  });
+
+  async function open_notes(loaded: LoadedPage) {
+    await expand(loaded);
+    await loaded.page.getByRole("tab", { name: "Tools" }).click();
+    await loaded.page.locator(".tool", { hasText: "Notes" }).click();
+    await expect.poll(() => loaded.page.locator(".quick-title").textContent()).toBe("Notes");
+  }
+
+  const field = (loaded: LoadedPage) => loaded.page.locator(".note-field");
+
+  it("a blank new note is never saved, and the editor takes and gives back the keyboard", async () => {
+    const loaded = await open_island({ replies: { notes_save: { ok: null } } });
+    await open_notes(loaded);
+    expect(await loaded.page.locator(".notes-panel .empty-title").textContent()).toBe("No notes yet");
+    await loaded.page.getByRole("button", { name: "New" }).click();
+    expect(await loaded.page.locator(".quick-title").textContent()).toBe("New note");
+    await expect.poll(() => loaded.page.evaluate(() => document.activeElement?.className)).toBe("note-field");
+    await field(loaded).pressSequentially("  \n  ");
+    await loaded.page.waitForTimeout(900);
+    await loaded.page.getByRole("button", { name: "Done" }).click();
+    await expect.poll(() => loaded.page.locator(".quick-title").textContent()).toBe("Notes");
+    expect(await commands(loaded, "notes_save")).toEqual([]);
+    expect(await commands(loaded, "island_typing")).toEqual([
+      { typing: true, restore: true },
+      { typing: false, restore: true },
+    ]);
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
+  it("saves 600 ms after typing, and Done before that saves once more", async () => {
+    const first = { id: "n0", text: "note 0", updated: T };
+    const loaded = await open_island({
+      replies: { notes_list: { ok: { notes: [first], pinned: null } }, notes_save: { ok: { ...first, text: "saved" } } },
+    });
+    await open_notes(loaded);
+    await loaded.page.locator(".row-main", { hasText: "note 0" }).click();
+    expect(await loaded.page.locator(".quick-title").textContent()).toBe("Note");
+    expect(await field(loaded).inputValue()).toBe("note 0");
+    await field(loaded).press("End");
+    await field(loaded).pressSequentially(" more");
+    await expect.poll(() => commands(loaded, "notes_save")).toEqual([{ id: "n0", text: "note 0 more" }]);
+    await field(loaded).pressSequentially("!");
+    await loaded.page.getByRole("button", { name: "Done" }).click();
+    await expect.poll(() => commands(loaded, "notes_save")).toEqual([
+      { id: "n0", text: "note 0 more" },
+      { id: "n0", text: "note 0 more!" },
+    ]);
+    await loaded.page.waitForTimeout(900);
+    expect((await commands(loaded, "notes_save")).length).toBe(2);
+    expect(await loaded.page.locator(".quick-title").textContent()).toBe("Notes");
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
+  it("at 50 notes New is disabled, and a save refused at the limit says so", async () => {
+    const loaded = await open_island({
+      replies: { notes_list: { ok: notes_of(50) }, notes_save: { error: "You have 50 notes. Delete one first." } },
+    });
+    await open_notes(loaded);
+    const make = loaded.page.getByRole("button", { name: "New" });
+    expect(await make.isDisabled()).toBe(true);
+    expect(await loaded.page.locator(".notes-panel .row-text").allTextContents()).toEqual(["note 0", "note 1", "note 2", "note 3"]);
+    expect(await loaded.page.locator(".notes-panel .rows-foot").textContent()).toBe("46 more");
+
+    await loaded.emit("notes", notes_of(49));
+    await expect.poll(() => make.isDisabled()).toBe(false);
+    await make.click();
+    await field(loaded).pressSequentially("one too many");
+    await expect.poll(() => loaded.page.locator(".reply-hint.error").textContent()).toBe("You have 50 notes. Delete one first.");
+    expect(await loaded.page.locator(".quick-title").textContent()).toBe("New note");
+    expect(await field(loaded).inputValue()).toBe("one too many");
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+});
+
 describe("island themes", () => {
   it("each theme sets its root attributes and restyles the frame", async () => {
     const loaded = await open_island();

@@ -12,5 +12,7 @@ export const ISLAND_REPLIES: StubConfig["replies"] = {
   },
   get_clipboard: { ok: { items: [] } },
   notes_list: { ok: { notes: [], pinned: null } },
+  memo_state: { ok: { recording: false, started_at: null, level: 0, max_ms: 0 } },
+  island_typing: { ok: null },
   set_island_rect: { ok: null },
 };
