@@ -29,6 +29,9 @@
 #                    BlueZ's stand-in with a paired, connected headset on a
 #                    bus standing for the system bus)
 #   providers-off    the same services, every provider off
+#   downloads-weather  a Downloads folder of 20,000 files and the weather on,
+#                    fetched from a loopback forecast service (aim: the
+#                    threads pivra-downloads and pivra-weather under 0.02%)
 # A feature adds its state as functions before_<name> and after_<name> (the
 # state's name with '-' as '_'): the first prepares $data before the start,
 # the second acts after it.
@@ -128,6 +131,17 @@ before_providers_off() {
     features.downloads=false weather.enabled=false focus.from_calendar=false
 }
 after_providers_off() { :; }
+
+# A home of its own with a full Downloads folder; the forecast from a local
+# service that answers every query with the same reply.
+before_downloads_weather() {
+  [[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]] || start_session_bus
+  export HOME="$work/home" NO_AT_BRIDGE=1
+  make_downloads_folder "$HOME/Downloads" 20000
+  start_forecast_service
+  write_settings weather.enabled=true 'weather.place="Berlin"' weather.latitude=52.52 weather.longitude=13.405
+}
+after_downloads_weather() { wait_for "grep -q 'GET /v1/forecast' '$work/forecast.log'"; }
 for theme in midnight graphite frost aurora glass crystal neon tinted; do
   eval "before_theme_$theme() { write_settings theme='\"$theme\"' appearance.grain='\"fine\"' appearance.glow=50; }"
   eval "after_theme_$theme() { :; }"

@@ -10,6 +10,9 @@
 #                                 the services the tests use, for pivra_app
 #                                 started afterwards
 #   thread_of PID NAME            the /proc task folder of a named thread
+#   start_forecast_service        a loopback forecast service; sets
+#                                 PIVRA_FORECAST_URL
+#   make_downloads_folder DIR N   a folder of N empty pictures
 
 work="$(mktemp -d)"
 mkdir -m 700 "$work/runtime"
@@ -134,6 +137,28 @@ start_bluez_with_headset() {
   $call --object-path /org/bluez/hci0/dev_11_22_33_44_55_66 --method org.freedesktop.DBus.Mock.AddProperties \
     org.bluez.Battery1 "{'Percentage': <byte 70>}" >/dev/null
   $call --object-path /org/bluez --method org.bluez.Mock.ConnectDevice hci0 11:22:33:44:55:66 >/dev/null
+}
+
+# Answers every forecast query with one reply (20.5 degrees, partly cloudy);
+# requests are logged to $work/forecast.log.
+start_forecast_service() {
+  mkdir -p "$work/forecast/v1"
+  printf '%s' '{"current":{"temperature_2m":20.5,"weather_code":2,"is_day":1},"daily":{"temperature_2m_max":[24],"temperature_2m_min":[11]}}' \
+    >"$work/forecast/v1/forecast"
+  local port
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  start_in_group "$work/forecast.log" python3 -m http.server --bind 127.0.0.1 --directory "$work/forecast" "$port"
+  export PIVRA_FORECAST_URL="http://127.0.0.1:$port"
+  wait_for "python3 -c 'import urllib.request; urllib.request.urlopen(\"$PIVRA_FORECAST_URL/v1/forecast\")'"
+}
+
+make_downloads_folder() {
+  mkdir -p "$1"
+  python3 - "$1" "$2" <<'PY'
+import os, sys
+for i in range(int(sys.argv[2])):
+    open(os.path.join(sys.argv[1], f"photo-{i:05d}.jpg"), "wb").close()
+PY
 }
 
 thread_of() {

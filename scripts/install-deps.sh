@@ -8,7 +8,7 @@ PACKAGES=(
   nlohmann-json3-dev libboost1.81-dev libfmt-dev libicu-dev libssl-dev openssl
   libcurl4-openssl-dev curl ca-certificates libhowardhinnant-date-dev tzdata
   libbrotli-dev libpng-dev libqrencode-dev libzxing-dev librsvg2-bin zxing-cpp-tools
-  python3-cryptography iproute2 util-linux
+  python3-cryptography iproute2 util-linux procps
   libtesseract-dev tesseract-ocr-eng
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libx11-dev libxrandr-dev libxext-dev libxss-dev libxfixes-dev libxkbfile-dev

@@ -31,6 +31,8 @@
 #include "app/providers/mixer/mixer_commands.h"
 #include "app/providers/provider_commands.h"
 #include "app/providers/provider_setup.h"
+#include "app/providers/sysmon/sysmon_commands.h"
+#include "app/providers/weather/weather_commands.h"
 #include "app/providers/start_providers.h"
 #include "app/shell/activity_commands.h"
 #include "app/shell/api_commands.h"
@@ -67,7 +69,9 @@ AppContext build_context() {
 std::vector<SetupStep> program_setup_steps() {
   std::vector<SetupStep> steps = setup_steps();
   insert_setup_steps(steps, "tray icon", {{kSoundSetupStep, start_sound_step}, {kProvidersSetupStep, start_provider_threads}});
-  insert_setup_steps(steps, kProvidersSetupStep, {{kHotkeySetupStep, [](const AppHandle& app, const SetupRecord& records) {
+  insert_setup_steps(steps, kProvidersSetupStep,
+                     {{kSysmonSetupStep, register_sys_monitor}, {kWeatherSetupStep, register_weather_service}});
+  insert_setup_steps(steps, kWeatherSetupStep, {{kHotkeySetupStep, [](const AppHandle& app, const SetupRecord& records) {
                                              return setup_global_shortcut(app, records);
                                            }}});
   insert_setup_steps(steps, kHotkeySetupStep, {{kLyricsSetupStep, load_lyrics_cache_step}});
@@ -91,6 +95,8 @@ CommandTable command_table() {
   register_phone_commands(table);
   register_clipboard_commands(table);
   register_provider_commands(table);
+  register_sysmon_commands(table);
+  register_weather_commands(table);
   register_cli_tool_commands(table, cli_exe_path);
   register_agent_commands(table, cli_exe_path);
   register_lyrics_commands(table);

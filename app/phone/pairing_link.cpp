@@ -37,25 +37,6 @@ std::string pc_name(const EnvLookup& env, const std::function<std::optional<std:
   return "Pivra PC";
 }
 
-std::string percent_encode_component(std::string_view text) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-                       byte == '-' || byte == '.' || byte == '_' || byte == '~';
-    if (plain) {
-      out += c;
-    } else {
-      out += '%';
-      out += kDigits[byte >> 4];
-      out += kDigits[byte & 15];
-    }
-  }
-  return out;
-}
-
 std::string pairing_link(std::string_view name, std::string_view host, std::uint16_t port, const SymmetricKey& secret) {
   return fmt::format("pivra://pair?v=1&name={}&hosts={}&port={}&secret={}", percent_encode_component(name),
                      percent_encode_component(host), port, encode_base64url(secret));

@@ -11,6 +11,7 @@
 
 #include "core/base/data_dir.h"
 #include "phone/crypto.h"
+#include "core/text/percent_encode.h"
 
 namespace pivra {
 
@@ -35,9 +36,6 @@ std::optional<std::string> system_host_name();
 // the host name, else "Pivra PC".
 std::string pc_name(const EnvLookup& env = process_env,
                     const std::function<std::optional<std::string>()>& host_name = system_host_name);
-
-// Every byte except ASCII letters, digits and - . _ ~ as %XX (upper case).
-std::string percent_encode_component(std::string_view text);
 
 std::string pairing_link(std::string_view name, std::string_view host, std::uint16_t port, const SymmetricKey& secret);
 

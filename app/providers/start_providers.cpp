@@ -3,10 +3,12 @@
 #include "app/providers/battery/battery_provider.h"
 #include "app/providers/bluetooth/bluetooth_provider.h"
 #include "app/providers/camera/camera_provider.h"
+#include "app/providers/downloads/downloads_provider.h"
 #include "app/providers/keyboard/keyboard_provider.h"
 #include "app/providers/media/media_provider.h"
 #include "app/providers/microphone/microphone_provider.h"
 #include "app/providers/volume/volume_provider.h"
+#include "app/providers/weather/weather_provider.h"
 
 #include <vector>
 
@@ -22,7 +24,9 @@ std::span<const ProviderRow> provider_rows() {
       {"pivra-microphone", "failed to start microphone provider", run_microphone_provider},
       {"pivra-camera", "failed to start camera provider", run_camera_provider},
       {"pivra-keyboard", "failed to start keyboard provider", run_keyboard_provider},
+      {"pivra-weather", "failed to start weather provider", run_weather_provider},
       {"pivra-bluetooth", "failed to start bluetooth provider", run_bluetooth_provider},
+      {"pivra-downloads", "failed to start downloads provider", run_downloads_provider},
   };
   return rows;
 }

@@ -11,7 +11,7 @@ std::string write_system_status(const SystemStatus& status) {
   out.key("battery");
   write_battery_status(out, status.battery);
   out.key("weather");
-  out.null();
+  write_weather_snapshot(out, status.weather);
   out.end_object();
   return out.take();
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/shell/battery_status.h"
+#include "app/providers/weather/weather_snapshot.h"
 
 namespace pivra {
 
@@ -21,6 +22,7 @@ inline constexpr std::string_view kSystemStatusEvent = "system-status";
 
 struct SystemStatus {
   std::optional<BatteryStatus> battery;  // kept by the battery provider
+  std::optional<WeatherSnapshot> weather;  // written by the weather provider only
   bool operator==(const SystemStatus&) const = default;
 };
 

@@ -47,13 +47,16 @@ JsonError json_error(JsonErrorKind kind, std::string message, JsonPosition at) {
     return JsonError{kind, std::move(message), at.line, at.column, {}};
 }
 
-std::string format_json_double(double value) {
+namespace {
+
+// serde's layout of shortest round-trip digits (scientific text from
+// std::to_chars): plain notation for 1e-5 <= |v| < 1e16, exponent otherwise.
+template <class Float>
+std::string format_json_number(Float value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-    if (value == 0.0) return std::signbit(value) ? "-0.0" : "0.0";
+    if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
 
-    // Shortest round-trip digits from the standard library, then the layout:
-    // plain notation for 1e-5 <= |v| < 1e16, exponent notation otherwise.
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
@@ -94,6 +97,12 @@ std::string format_json_double(double value) {
     }
     return out;
 }
+
+} // namespace
+
+std::string format_json_double(double value) { return format_json_number(value); }
+
+std::string format_json_float(float value) { return format_json_number(value); }
 
 std::string describe_found(const JsonValue& value) {
     switch (value.kind) {

@@ -39,6 +39,8 @@ std::string describe_found(const JsonValue& value);
 std::string describe_names(std::span<const std::string_view> names);
 // serde's rendering of a double ("1.0", "0.4", "1e20", "1.5e-7"); shared with the writer.
 std::string format_json_double(double value);
+// The same for a 32-bit value: the shortest text that reads back as that float.
+std::string format_json_float(float value);
 
 // The data errors, positioned where a streaming reader would have stopped.
 JsonError missing_field_error(std::string_view field, const JsonValue& object);

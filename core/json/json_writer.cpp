@@ -115,6 +115,11 @@ void JsonWriter::floating(double value) {
     out_ += std::isfinite(value) ? format_json_double(value) : "null";
 }
 
+void JsonWriter::floating32(float value) {
+    separate();
+    out_ += std::isfinite(value) ? format_json_float(value) : "null";
+}
+
 void JsonWriter::boolean(bool value) {
     separate();
     out_ += value ? "true" : "false";

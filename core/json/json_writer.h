@@ -29,6 +29,9 @@ public:
     // Shortest text that reads back as the same number ("8.0", "0.4", "1e20");
     // a value that is not finite is written as null.
     void floating(double value);
+    // The same for a 32-bit value: the shortest text that reads back as that
+    // float (21.7, not 21.700000762939453).
+    void floating32(float value);
     void boolean(bool value);
     void null();
     // Already-serialised JSON written as one value.

@@ -1,6 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include <gtest/gtest.h>
 
 #include "core/json/json_nlohmann.h"
 #include "core/json/json_parser.h"
@@ -31,6 +33,26 @@ TEST(JsonWriter, WritesCompactNestedValues) {
     w.raw(R"({"x":1})");
     w.end_object();
     EXPECT_EQ(w.text(), R"({"a":[1,-2,8.0,null,{},[]],"b":false,"c":null,"d":{"x":1}})");
+}
+
+TEST(JsonWriter, Writes32BitFloatsInTheirOwnShortestForm) {
+    struct Case { float value; std::string json; };
+    const Case cases[] = {
+        {21.7f, "21.7"},  // as a double it would be 21.700000762939453
+        {-3.0f, "-3.0"},
+        {0.1f, "0.1"},
+        {1e20f, "1e20"},
+        {std::numeric_limits<float>::infinity(), "null"},
+        {std::nanf(""), "null"},
+    };
+    for (const Case& c : cases) {
+        JsonWriter w;
+        w.floating32(c.value);
+        EXPECT_EQ(w.text(), c.json) << c.json;
+        if (std::isfinite(c.value)) {
+            EXPECT_EQ(std::strtof(w.text().c_str(), nullptr), c.value);
+        }
+    }
 }
 
 TEST(JsonWriter, EscapesOnlyWhatJsonNeedsAndReplacesBrokenUtf8) {
