@@ -21,7 +21,7 @@ PACKAGES=(
   pulseaudio pulseaudio-utils
   chromium nodejs npm
   clang libclang-rt-14-dev
-  hyperfine libical-dev nginx-light units
+  hyperfine libical-dev nginx-light units socat
 )
 
 missing=()

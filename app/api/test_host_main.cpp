@@ -50,6 +50,12 @@
 //   phone-events                      reply: the events announced since the last
 //                                     call, as a JSON array of "phone-changed"
 //                                     and "phone-live <json>" texts
+//   phone-send-file <path>            sends the file to every connected phone that
+//                                     takes files; reply: the phones' names, or
+//                                     "error <text>"
+//   phone-saved                       reply: the files received and saved since
+//                                     the last call (in $HOME/Downloads), as a
+//                                     JSON array of paths
 //   phone-ends                        reply: how connections ended since the
 //                                     last call, a JSON array of end texts
 //                                     (null for an orderly end)
@@ -68,9 +74,11 @@
 #include <string>
 #include <vector>
 
+#include "core/base/allocator_tuning.h"
 #include "app/api/activity_routes.h"
 #include "app/api/start_api.h"
 #include "app/focus/focus_startup.h"
+#include "app/phone/file_sender.h"
 #include "app/phone/phone_bridge.h"
 #include "app/phone/phone_hub.h"
 #include "app/phone/phone_pairing.h"
@@ -131,6 +139,7 @@ class PhoneMode {
       std::lock_guard lock(mutex_);
       ends_.push_back(end);
     };
+    hub_->file_saved_hook.fill([this](const std::filesystem::path& path) { record_in(saved_, path.string()); });
   }
   ~PhoneMode() {
     stop_phone_bridge(*hub_);
@@ -167,6 +176,16 @@ class PhoneMode {
     }
     if (command == "phone-events") return take_as_json(events_);
     if (command == "phone-ends") return take_as_json(ends_);
+    if (command == "phone-saved") return take_as_json(saved_);
+    if (command == "phone-send-file") {
+      std::string path;
+      std::getline(words >> std::ws, path);
+      Result<std::vector<std::string>> started = send_files_to_phone(hub_, {path});
+      if (!started) return "error " + started.error().message;
+      std::string names;
+      for (const std::string& name : *started) names += (names.empty() ? "" : ", ") + name;
+      return names;
+    }
     return std::nullopt;
   }
 
@@ -187,9 +206,10 @@ class PhoneMode {
     return queue_to_phone(*hub_, id, std::move(*message)) ? "true" : "false";
   }
 
-  void record(std::string event) {
+  void record(std::string event) { record_in(events_, std::move(event)); }
+  void record_in(std::vector<std::string>& list, std::string item) {
     std::lock_guard lock(mutex_);
-    events_.push_back(std::move(event));
+    list.push_back(std::move(item));
   }
 
   template <class Items>
@@ -219,12 +239,14 @@ class PhoneMode {
   AsyncRuntime runtime_{2, 2};
   std::mutex mutex_;
   std::vector<std::string> events_;
+  std::vector<std::string> saved_;
   std::vector<std::optional<std::string>> ends_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  pivra::keep_freed_memory_for_reuse();
   ApiStartOptions options;
   options.port = 0;
   std::optional<std::uint16_t> phone_port;

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/base/allocator_tuning.h"
 #include "app/agents/agent_commands.h"
 #include "app/cli_tool/cli_on_path.h"
 #include "app/cli_tool/cli_tool_commands.h"
@@ -188,6 +189,7 @@ int app_main(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   pivra::ensure_one_openmp_thread();
+  pivra::keep_freed_memory_for_reuse();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   return pivra::app_main(args);
 }

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "app/phone/file_receiver.h"
 #include "app/phone/pairing_link.h"
 #include "core/base64/base64.h"
 
@@ -127,7 +128,7 @@ void tear_down_connection(PhoneHub& hub, const ConnectionQueues& connection) {
       }
     }
   }
-  abandon_incoming_files(std::move(unfinished));
+  abandon_incoming_files(hub, connection.device_id, std::move(unfinished));
 
   bool replaced = false;
   std::optional<OutboundSender> closed;

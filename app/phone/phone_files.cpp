@@ -27,12 +27,4 @@ std::optional<std::string> SendControl::reason() const {
   return reason_;
 }
 
-void abandon_incoming_files(std::vector<IncomingFile> files) {
-  for (IncomingFile& file : files) {
-    file.file.close();
-    std::error_code ignored;
-    std::filesystem::remove(file.temp_path, ignored);
-  }
-}
-
 } // namespace pivra

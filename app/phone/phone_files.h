@@ -39,9 +39,12 @@ class OwnedFile {
   int fd_ = -1;
 };
 
-// One file a phone is sending now.
+// One file a phone is sending now. Pieces are written outside the lock
+// (a slow disk holds up only the phone whose file it is), so the open file is
+// shared with a write in progress; `received` counts the bytes of the pieces
+// taken, written or being written.
 struct IncomingFile {
-  OwnedFile file;                 // the partial file, open for writing
+  std::shared_ptr<OwnedFile> file;  // the partial file, open for writing; empty while it is being made
   std::string name;               // the cleaned file name
   std::filesystem::path temp_path;
   std::string card_id;            // its progress card
@@ -90,9 +93,5 @@ struct PhoneFiles {
   std::mutex lock;
   Content content;
 };
-
-// Ends transfers that were still arriving when their phone's connection
-// ended: each partial file is closed and deleted (failures ignored).
-void abandon_incoming_files(std::vector<IncomingFile> files);
 
 } // namespace pivra

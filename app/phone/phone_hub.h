@@ -33,6 +33,7 @@
 #include "app/shell/battery_status.h"
 #include "app/store/activity_store.h"
 #include "core/base/clock.h"
+#include "core/base/downloads_folder.h"
 #include "core/base/result.h"
 #include "phone/crypto.h"
 #include "phone/desktop_message.h"
@@ -179,6 +180,9 @@ struct PhoneHub {
   std::function<std::uint64_t()> clock = &now_ms;
   RandomFill random = fill_random;
   std::function<std::string()> desktop_name;  // pc_name when empty
+  // Where files from the phone are saved, looked up anew for every file;
+  // none when the user has no Downloads folder.
+  std::function<std::optional<std::filesystem::path>()> downloads = [] { return downloads_folder(); };
 };
 
 // Reads phone.json from the data folder and makes the hub with the list.

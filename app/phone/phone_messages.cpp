@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/phone/delivery_tracker.h"
+#include "app/phone/file_receiver.h"
 #include "app/phone/money_reader.h"
 #include "app/phone/phone_cards.h"
 #include "core/activity/activity_validation.h"
@@ -326,6 +327,7 @@ void take_removal(PhoneHub& hub, const std::string& device_id, const PhoneMessag
 
 void handle_phone_message(PhoneHub& hub, const std::string& device_id, const std::string& name,
                           const PhoneMessage& message) {
+  if (receive_phone_file(hub, device_id, name, message)) return;
   std::visit(Overloaded{
                  [&](const PhoneMessage::Features& m) { take_features(hub, device_id, m); },
                  [&](const PhoneMessage::Battery& m) { take_battery(hub, device_id, name, m); },

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/phone/file_sender.h"
 #include "app/phone/phone_pairing.h"
 #include "app/phone/phone_test_support.h"
 #include "core/testing/child_process.h"
@@ -106,6 +107,23 @@ TEST(PhonePeer, PairsFromTheQrCodeAndComesBackWithItsKey) {
   EXPECT_EQ(compute_phone_live(*f.hub).name, "Python Phone");
   ASSERT_TRUE(queue_to_phone(*f.hub, "py-phone", DesktopMessage{DesktopMessage::Share{"caf\xC3\xA9 \"quoted\""}}));
   EXPECT_EQ(peer.ask("recv"), R"(message {"type":"share","text":"café \"quoted\""})");
+
+  // Files both ways, each of three pieces, the last one short.
+  TempFolder files;
+  f.hub->downloads = [&files]() -> std::optional<std::filesystem::path> { return files / "Downloads"; };
+  std::string bytes(46080 * 2 + 1000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 % 256);
+  write_test_file(files / "photo.jpg", bytes);
+  EXPECT_EQ(peer.ask("send-file f1 " + (files / "photo.jpg").string() + " holiday.jpg"), "ok");
+  EXPECT_EQ(peer.ask("ping"), "ok");
+  EXPECT_EQ(read_test_file(files / "Downloads" / "holiday.jpg"), bytes);
+
+  EXPECT_EQ(peer.ask(R"(send {"type":"features","features":["files"]})"), "ok");
+  EXPECT_EQ(peer.ask("ping"), "ok");
+  ASSERT_TRUE(send_files_to_phone(f.hub, {files / "photo.jpg"}));
+  EXPECT_EQ(peer.ask("recv-file " + (files / "back.jpg").string()),
+            "file photo.jpg " + std::to_string(bytes.size()) + " image/jpeg");
+  EXPECT_EQ(read_test_file(files / "back.jpg"), bytes);
 }
 
 } // namespace

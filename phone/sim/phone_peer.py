@@ -12,6 +12,11 @@ Driven line by line on standard input; each command answers one line:
     send <json>                       seals and writes one message: "ok"
     recv [ms]                         "message <json>", "error closed", "error timed out"
     ping [ms]                         sends ping, waits for pong: "ok"
+    send-file <id> <path> [name]      file_start, pieces of 46,080 bytes and
+                                      file_end: "ok"
+    recv-file <path> [ms]             takes the next file the desktop sends
+                                      (other messages are passed over) and
+                                      writes it: "file <name> <size> <mime>"
     close                             "ok"
 Failures answer "error <text>".
 """
@@ -148,6 +153,52 @@ class Phone:
             raise PeerError("expected the desktop's features, got %r" % features)
 
 
+PIECE = 46080
+
+
+def send_file(phone, transfer_id, path, name):
+    size = os.path.getsize(path)
+    phone.send(json.dumps({"type": "file_start", "id": transfer_id, "name": name, "size": size},
+                          separators=(",", ":")))
+    offset = 0
+    with open(path, "rb") as source:
+        while True:
+            piece = source.read(PIECE)
+            if not piece:
+                break
+            phone.send(json.dumps({"type": "file_chunk", "id": transfer_id, "offset": offset,
+                                   "data": b64_encode(piece)}, separators=(",", ":")))
+            offset += len(piece)
+    phone.send(json.dumps({"type": "file_end", "id": transfer_id}, separators=(",", ":")))
+
+
+def receive_file(phone, path, timeout):
+    start = None
+    received = 0
+    with open(path, "wb") as target:
+        while True:
+            message = json.loads(phone.receive(timeout))
+            kind = message.get("type")
+            if kind == "file_start" and start is None:
+                start = message
+            elif start is None or message.get("id") != start["id"]:
+                continue
+            elif kind == "file_chunk":
+                if message["offset"] != received:
+                    raise PeerError("piece at %d, expected %d" % (message["offset"], received))
+                piece = b64_decode(message["data"])
+                if len(piece) > PIECE:
+                    raise PeerError("a piece of %d bytes" % len(piece))
+                target.write(piece)
+                received += len(piece)
+            elif kind == "file_end":
+                if received != start["size"]:
+                    raise PeerError("%d of %d bytes" % (received, start["size"]))
+                return "file %s %d %s" % (start["name"], received, start.get("mime") or "-")
+            elif kind == "file_cancel":
+                raise PeerError("cancelled " + message.get("reason", ""))
+
+
 def read_link(link):
     parts = urllib.parse.urlsplit(link)
     if parts.scheme != "pivra" or parts.netloc != "pair":
@@ -189,6 +240,13 @@ def run(phone, line):
         while json.loads(phone.receive(int(rest or 10000) / 1000)) != {"type": "pong"}:
             pass
         return "ok"
+    if command == "send-file":
+        transfer_id, path, name = (rest.split(" ", 2) + [""])[:3]
+        send_file(phone, transfer_id, path, name or os.path.basename(path))
+        return "ok"
+    if command == "recv-file":
+        path, _, limit = rest.partition(" ")
+        return receive_file(phone, path, int(limit or 10000) / 1000)
     if command == "close":
         phone.close()
         return "ok"

@@ -20,6 +20,10 @@
 //   recv [ms]                   "message <json>", or "error closed" / "error timed out"
 //   ping [ms]                   sends ping, waits for pong: "ok"
 //   expect-closed [ms]          "closed" when the desktop ends the connection in time, else "open"
+//   send-file <id> <path> [name]  sends the file: file_start, pieces of 46,080
+//                               bytes, file_end: "us <n>" (all written)
+//   recv-file <path> [ms]       takes the next file the desktop sends and writes
+//                               it: "file <bytes> us <n>" (file_start to file_end)
 //   close                       closes the connection
 //   sleep <ms>
 // Benchmarks (times in microseconds, from the Hello written to `features`
@@ -30,6 +34,7 @@
 //   time-write <folder> <count> an fsync'd atomic write of a phone.json-sized
 //                               file: "p50 <n> p99 <n>"
 
+#include "core/base/allocator_tuning.h"
 #include "core/base/atomic_file.h"
 #include "core/base64/base64.h"
 #include "phone/sim/sim_phone.h"
@@ -45,6 +50,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -144,6 +150,98 @@ std::string time_write(const std::filesystem::path& folder, int count) {
     return percentiles(samples);
 }
 
+constexpr std::size_t kPiece = 46080;
+
+std::string json_text(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string send_file(SimPhone& phone, const std::string& id, const std::string& path, const std::string& name) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return "error cannot open " + path;
+    const auto size = std::filesystem::file_size(path);
+    auto start = Clock::now();
+    std::string reply = done(phone.send_message("{\"type\":\"file_start\",\"id\":\"" + id + "\",\"name\":\"" +
+                                                json_text(name) + "\",\"size\":" + std::to_string(size) + "}"));
+    std::vector<std::uint8_t> piece(kPiece);
+    std::uint64_t offset = 0;
+    while (reply == "ok") {
+        const std::size_t got = std::fread(piece.data(), 1, piece.size(), file);
+        if (got == 0) break;
+        reply = done(phone.send_message("{\"type\":\"file_chunk\",\"id\":\"" + id + "\",\"offset\":" +
+                                        std::to_string(offset) + ",\"data\":\"" +
+                                        encode_base64url(std::span(piece.data(), got)) + "\"}"));
+        offset += got;
+    }
+    std::fclose(file);
+    if (reply != "ok") return reply;
+    reply = done(phone.send_message("{\"type\":\"file_end\",\"id\":\"" + id + "\"}"));
+    return reply == "ok" ? "us " + std::to_string(micros_since(start)) : reply;
+}
+
+// The text of a string member of a compact JSON object without escapes in it.
+std::string_view member(std::string_view json, std::string_view key) {
+    const std::string quoted = "\"" + std::string(key) + "\":";
+    const std::size_t at = json.find(quoted);
+    if (at == std::string_view::npos) return {};
+    std::size_t from = at + quoted.size();
+    if (from < json.size() && json[from] == '"') {
+        const std::size_t end = json.find('"', from + 1);
+        return json.substr(from + 1, end - from - 1);
+    }
+    const std::size_t end = json.find_first_of(",}", from);
+    return json.substr(from, end - from);
+}
+
+std::string receive_file(SimPhone& phone, const std::string& path, std::chrono::milliseconds limit) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return "error cannot write " + path;
+    std::string id;
+    std::uint64_t received = 0;
+    std::optional<Clock::time_point> start;
+    std::string reply;
+    for (;;) {
+        auto message = phone.receive_message(limit);
+        if (!message) {
+            reply = "error " + message.error().message;
+            break;
+        }
+        const std::string_view text = *message;
+        const std::string_view type = member(text, "type");
+        if (type == "file_start" && id.empty()) {
+            id = std::string(member(text, "id"));
+            start = Clock::now();
+        } else if (id.empty() || member(text, "id") != id) {
+            continue;
+        } else if (type == "file_chunk") {
+            if (std::to_string(received) != member(text, "offset")) {
+                reply = "error a piece out of order";
+                break;
+            }
+            auto piece = decode_base64url(member(text, "data"));
+            if (!piece) {
+                reply = "error a damaged piece";
+                break;
+            }
+            std::fwrite(piece->data(), 1, piece->size(), file);
+            received += piece->size();
+        } else if (type == "file_end") {
+            reply = "file " + std::to_string(received) + " us " + std::to_string(micros_since(*start));
+            break;
+        } else if (type == "file_cancel") {
+            reply = "error cancelled " + std::string(member(text, "reason"));
+            break;
+        }
+    }
+    std::fclose(file);
+    return reply;
+}
+
 std::string run(SimPhone& phone, const std::string& line) {
     std::istringstream words(line);
     std::string command;
@@ -210,6 +308,17 @@ std::string run(SimPhone& phone, const std::string& line) {
     }
     if (command == "ping") return done(phone.ping(limit_of(args, 10000)));
     if (command == "expect-closed") return phone.closed_within(limit_of(args, 10000)) ? "closed" : "open";
+    if (command == "send-file") {
+        std::string id, path, name;
+        args >> id >> path;
+        std::getline(args >> std::ws, name);
+        return send_file(phone, id, path, name.empty() ? std::filesystem::path(path).filename().string() : name);
+    }
+    if (command == "recv-file") {
+        std::string path;
+        args >> path;
+        return receive_file(phone, path, limit_of(args, 10000));
+    }
     if (command == "close") {
         phone.close();
         return "ok";
@@ -231,6 +340,7 @@ std::string run(SimPhone& phone, const std::string& line) {
 } // namespace
 
 int main() {
+  pivra::keep_freed_memory_for_reuse();
     SimPhone phone;
     std::string line;
     while (std::getline(std::cin, line)) {

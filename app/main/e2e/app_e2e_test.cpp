@@ -424,6 +424,33 @@ TEST(PivraApp, PhoneLinkSwitchedOnPairedAndSwitchedOffThroughThePages) {
                 " look() }");
   ASSERT_TRUE(app.wait_for_output("command e2e markup 0 undefined from island", 30s)) << app.output();
 
+  // A replyable notification answered in the island's reply box: the phone
+  // gets the reply and the card goes.
+  EXPECT_EQ(ask(R"(send {"type":"notification","id":"r1","app":"Chat","title":"Ann","text":"lunch at one?",)"
+                R"("replyable":true})"),
+            "ok");
+  // Typed again until the card is gone: a box closed by a lost focus, or an
+  // Enter read before the page took the text, sends nothing, and once the
+  // reply went the card and its target are gone, so nothing goes twice.
+  app.send_line("island { " + kReport +
+                "let typed = false; let seen = false; const attempt = () => {"
+                " if (!document.body.textContent.includes('lunch at one?')) {"
+                " if (!seen) setTimeout(attempt, 100); return; } seen = true;"
+                " const t = document.querySelector('textarea.reply-field');"
+                " if (!t) { const b = [...document.querySelectorAll('.card-actions button')].find("
+                "(b) => b.textContent === 'Reply'); if (b) b.click(); return setTimeout(attempt, 100); }"
+                " Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(t, 'on my way');"
+                " t.dispatchEvent(new Event('input', {bubbles: true}));"
+                " setTimeout(() => { t.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true}));"
+                " if (!typed) { typed = true; report('reply typed'); } setTimeout(attempt, 500); }, 50); };"
+                " attempt() }");
+  ASSERT_TRUE(app.wait_for_output("command e2e reply typed from island", 30s)) << app.output();
+  EXPECT_EQ(ask("recv 20000"), R"(message {"type":"reply","target_id":"r1","text":"on my way"})");
+  app.send_line("island { " + kReport +
+                "const look = () => document.body.textContent.includes('lunch at one?') ? setTimeout(look, 100) :"
+                " report('reply card gone'); look() }");
+  ASSERT_TRUE(app.wait_for_output("command e2e reply card gone from island", 30s)) << app.output();
+
   // Switching off during a new offer: the connection ends orderly and the
   // status shows neither the bridge nor the offer.
   app.send_line("settings window.__PIVRA__.invoke('start_phone_pairing').then(() => window.__PIVRA__.invoke("
