@@ -5,22 +5,13 @@
 #include <fmt/format.h>
 
 #include "app/shell/app_state.h"
+#include "core/activity/status_card.h"
 
 namespace pivra {
 namespace {
 
 ActivityInput drawing_card(ActivityState state, std::string title, std::string subtitle) {
-  ActivityInput card;
-  card.id = std::string(kDrawingCardId);
-  card.source = std::string(kDrawingCardId);
-  card.title = std::move(title);
-  card.subtitle = std::move(subtitle);
-  card.icon = "builtin:image";
-  card.template_ = ActivityTemplate::status;
-  card.state = state;
-  card.priority = ActivityPriority::high;
-  card.ttl = 4;
-  return card;
+  return status_card(kDrawingCardId, "builtin:image", std::move(title), std::move(subtitle), state, 4);
 }
 
 } // namespace

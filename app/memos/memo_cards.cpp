@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/activity/status_card.h"
 #include "core/text/unicode.h"
 
 namespace pivra {
@@ -10,16 +11,7 @@ namespace {
 constexpr std::size_t kFailureShown = 150;
 
 ActivityInput memo_card(std::string title, std::string subtitle, std::string_view icon, ActivityState state) {
-  ActivityInput card;
-  card.id = std::string(kMemoCardId);
-  card.source = std::string(kMemoCardId);
-  card.title = std::move(title);
-  card.subtitle = std::move(subtitle);
-  card.icon = std::string(icon);
-  card.template_ = ActivityTemplate::status;
-  card.state = state;
-  card.priority = ActivityPriority::high;
-  return card;
+  return status_card(kMemoCardId, icon, std::move(title), std::move(subtitle), state);
 }
 
 } // namespace

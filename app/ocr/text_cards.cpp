@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/activity/status_card.h"
 #include "core/text/unicode.h"
 
 namespace pivra {
@@ -15,23 +16,8 @@ std::string preview_text(std::string_view text) {
   return fmt::format("{}\u2026", cut_to_code_points(text, kPreviewChars - 1));
 }
 
-ActivityInput reader_card(std::string_view id, std::string_view icon, std::string title,
-                          std::optional<std::string> subtitle, ActivityState state, double ttl_seconds) {
-  ActivityInput card;
-  card.id = std::string(id);
-  card.source = std::string(id);
-  card.title = std::move(title);
-  card.subtitle = std::move(subtitle);
-  card.icon = std::string(icon);
-  card.template_ = ActivityTemplate::status;
-  card.state = state;
-  card.priority = ActivityPriority::high;
-  card.ttl = ttl_seconds;
-  return card;
-}
-
 ActivityInput text_card(std::string title, std::string subtitle, ActivityState state, std::uint64_t ttl_seconds) {
-  return reader_card(kOcrCardId, "builtin:text", std::move(title), std::move(subtitle), state,
+  return status_card(kOcrCardId, "builtin:text", std::move(title), std::move(subtitle), state,
                      static_cast<double>(ttl_seconds));
 }
 

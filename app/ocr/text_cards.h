@@ -25,11 +25,6 @@ inline constexpr std::string_view kScreenshotGone = "the screenshot is gone";
 // At most 90 characters: the text itself, or its first 89 and "…".
 std::string preview_text(std::string_view text);
 
-// A reader's result card (QR or text): a high-priority status card whose id
-// is also its source, so a new result replaces the last.
-ActivityInput reader_card(std::string_view id, std::string_view icon, std::string title,
-                          std::optional<std::string> subtitle, ActivityState state, double ttl_seconds);
-
 ActivityInput text_card(std::string title, std::string subtitle, ActivityState state, std::uint64_t ttl_seconds);
 // "Couldn't read the text" with the error as its subtitle.
 ActivityInput text_error_card(std::string_view error);

@@ -4,6 +4,7 @@
 #include "app/ocr/text_cards.h"
 #include "app/quick/is_link.h"
 #include "app/quick/qr_reader.h"
+#include "core/activity/status_card.h"
 #include "core/text/unicode.h"
 #include "core/text/words.h"
 
@@ -11,7 +12,7 @@ namespace pivra {
 namespace {
 
 ActivityInput qr_card(std::string title, std::string subtitle, ActivityState state, double ttl) {
-  return reader_card(kQrCardId, "builtin:qr", std::move(title), std::move(subtitle), state, ttl);
+  return status_card(kQrCardId, "builtin:qr", std::move(title), std::move(subtitle), state, ttl);
 }
 
 std::string words_subtitle(std::string_view text) {

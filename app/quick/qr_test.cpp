@@ -10,6 +10,7 @@
 #include "app/quick/qr_from_clipboard.h"
 #include "app/quick/qr_reader.h"
 #include "app/quick/qr_snip.h"
+#include "core/activity/status_card.h"
 #include "core/testing/desktop_services.h"
 #include "core/testing/temp_folder.h"
 
@@ -74,7 +75,7 @@ PixelBuffer converted(const std::vector<PixelBuffer>& inputs, const std::vector<
 
 ActivityInput qr_card_of(std::string title, std::string subtitle, ActivityState state, double ttl,
                          std::optional<std::string> open_url = std::nullopt) {
-  ActivityInput card = reader_card("pivra.qr", "builtin:qr", std::move(title), std::move(subtitle), state, ttl);
+  ActivityInput card = status_card("pivra.qr", "builtin:qr", std::move(title), std::move(subtitle), state, ttl);
   if (open_url) {
     Action open = make_action("open", "Open", true);
     open.url = open_url;

@@ -49,7 +49,7 @@ std::uint8_t channel(std::uint32_t value, std::uint32_t mask) {
 
 } // namespace
 
-ScreenRect clamp_to_screen(ScreenRect rect, std::int32_t screen_width, std::int32_t screen_height) {
+RootRect clamp_to_screen(RootRect rect, std::int32_t screen_width, std::int32_t screen_height) {
   const std::int64_t left = std::max<std::int64_t>(rect.x, 0);
   const std::int64_t top = std::max<std::int64_t>(rect.y, 0);
   const std::int64_t right = std::min<std::int64_t>(std::int64_t{rect.x} + rect.width, screen_width);
@@ -59,7 +59,7 @@ ScreenRect clamp_to_screen(ScreenRect rect, std::int32_t screen_width, std::int3
           static_cast<std::int32_t>(bottom - top)};
 }
 
-Result<PixelBuffer> read_screen_rectangle(XcbConnection& x, ScreenRect rect) {
+Result<PixelBuffer> read_screen_rectangle(XcbConnection& x, RootRect rect) {
   rect = clamp_to_screen(rect, x.screen()->width_in_pixels, x.screen()->height_in_pixels);
   if (rect.width == 0) return Error{"the rectangle is off the screen"};
   const std::optional<PixelFormat> format = root_pixel_format(x);

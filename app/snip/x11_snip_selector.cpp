@@ -120,7 +120,7 @@ class Overlay {
         const auto& release = reinterpret_cast<const xcb_button_release_event_t&>(event);
         if (release.detail != XCB_BUTTON_INDEX_1 || !dragging_) return true;
         dragging_ = false;
-        const ScreenRect rect = rect_to(release.root_x, release.root_y);
+        const RootRect rect = rect_to(release.root_x, release.root_y);
         hide_outline();
         if (rect.width == 0 || rect.height == 0) return true;  // a bare click: keep waiting
         take(rect);
@@ -130,17 +130,17 @@ class Overlay {
     }
   }
 
-  ScreenRect rect_to(std::int32_t x, std::int32_t y) const {
+  RootRect rect_to(std::int32_t x, std::int32_t y) const {
     return {std::min(anchor_x_, x), std::min(anchor_y_, y), std::abs(x - anchor_x_), std::abs(y - anchor_y_)};
   }
 
-  void show_outline(const ScreenRect& r) {
+  void show_outline(const RootRect& r) {
     if (r.width == 0 || r.height == 0) {
       hide_outline();
       return;
     }
     const std::int32_t w = kOutlineWidth;
-    const ScreenRect sides[4] = {{r.x - w, r.y - w, r.width + 2 * w, w},
+    const RootRect sides[4] = {{r.x - w, r.y - w, r.width + 2 * w, w},
                                  {r.x - w, r.y + r.height, r.width + 2 * w, w},
                                  {r.x - w, r.y, w, r.height},
                                  {r.x + r.width, r.y, w, r.height}};
@@ -163,7 +163,7 @@ class Overlay {
     XcbReply<xcb_get_input_focus_reply_t> synced(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
   }
 
-  void take(const ScreenRect& rect) {
+  void take(const RootRect& rect) {
     xcb_ungrab_pointer(c_, XCB_CURRENT_TIME);
     xcb_ungrab_keyboard(c_, XCB_CURRENT_TIME);
     Result<PixelBuffer> picture = read_screen_rectangle(x_, rect);

@@ -1,5 +1,5 @@
 // Drawing over the screen as a user does it, on a private virtual display
-// with a window manager and a known picture on the root window: the island
+// with a window manager and a known picture as the root window's background: the island
 // turns drawing mode on, the pointer draws a pen stroke and a rectangle on
 // the real overlay, Ctrl+C copies. The saved picture is the monitor's size,
 // red along the stroke and the screen's own pixels elsewhere; the clipboard
@@ -11,6 +11,8 @@
 #include <map>
 #include <regex>
 #include <string>
+
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +58,41 @@ std::array<std::uint8_t, 3> rgb_at(const PixelBuffer& picture, std::uint32_t x, 
           static_cast<std::uint8_t>(picture.pixels[at + 2])};
 }
 
+// Lays `picture` on the root window as its background (24-bit TrueColor,
+// 32 bits per pixel, least significant byte first, as Xvfb has it).
+bool set_root_picture(const test::XServer& display, const PixelBuffer& picture) {
+  xcb_connection_t* c = xcb_connect(display.display().c_str(), nullptr);
+  if (xcb_connection_has_error(c)) return false;
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_pixmap_t pixmap = xcb_generate_id(c);
+  xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, static_cast<std::uint16_t>(picture.width),
+                    static_cast<std::uint16_t>(picture.height));
+  const xcb_gcontext_t gc = xcb_generate_id(c);
+  xcb_create_gc(c, gc, pixmap, 0, nullptr);
+  constexpr std::uint32_t kRows = 16;
+  for (std::uint32_t top = 0; top < picture.height; top += kRows) {
+    const std::uint32_t rows = std::min(kRows, picture.height - top);
+    std::string bytes;
+    for (std::uint32_t y = top; y < top + rows; ++y) {
+      for (std::uint32_t x = 0; x < picture.width; ++x) {
+        const char* p = picture.pixels.data() + (std::size_t{y} * picture.width + x) * 4;
+        bytes += {p[2], p[1], p[0], '\0'};
+      }
+    }
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, static_cast<std::uint16_t>(picture.width),
+                  static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(top), 0, screen->root_depth,
+                  static_cast<std::uint32_t>(bytes.size()), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+  }
+  xcb_change_window_attributes(c, screen->root, XCB_CW_BACK_PIXMAP, &pixmap);
+  xcb_clear_area(c, 0, screen->root, 0, 0, 0, 0);
+  xcb_free_pixmap(c, pixmap);  // the root keeps its own reference
+  xcb_free_gc(c, gc);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // the server has done it all
+  const bool ok = !xcb_connection_has_error(c);
+  xcb_disconnect(c);
+  return ok;
+}
+
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
   bool contains(std::uint32_t px, std::uint32_t py) const {
@@ -95,10 +132,7 @@ TEST(PivraApp, DrawsOverTheScreenAndCopiesAScreenshotWithTheDrawing) {
   TempDir runtime;
   const auto env = app_env(data, runtime);
   write_test_file(data.path() / "settings.json", R"({"tour_done": true})");
-  const fs::path screen_file = runtime.path() / "screen.png";
-  const PixelBuffer screen = known_screen();
-  write_test_file(screen_file, *encode_png(screen));
-  ASSERT_EQ(test::run_tool({"display", "-window", "root", screen_file.string()}, display.env()).exit_code, 0);
+  ASSERT_TRUE(set_root_picture(display, known_screen()));
 
   AppProcess app(env);
   ASSERT_TRUE(app.started());
@@ -119,8 +153,11 @@ TEST(PivraApp, DrawsOverTheScreenAndCopiesAScreenshotWithTheDrawing) {
   for (int x = 320; x <= 700; x += 20) ASSERT_TRUE(xdo(display, {"mousemove", std::to_string(x), "500"}));
   ASSERT_TRUE(xdo(display, {"mouseup", "1"}));
   ASSERT_TRUE(xdo(display, {"key", "r"}));
-  ASSERT_TRUE(xdo(display, {"mousemove", "900", "450", "mousedown", "1", "mousemove", "950", "500", "mousemove", "1000",
-                            "600", "mouseup", "1"}));
+  ASSERT_TRUE(xdo(display, {"mousemove", "900", "450", "mousedown", "1"}));
+  for (int step = 1; step <= 5; ++step) {
+    ASSERT_TRUE(xdo(display, {"mousemove", std::to_string(900 + 20 * step), std::to_string(450 + 30 * step)}));
+  }
+  ASSERT_TRUE(xdo(display, {"mouseup", "1"}));
   ASSERT_TRUE(xdo(display, {"key", "ctrl+c"}));
   ASSERT_TRUE(app.wait_for_output("command draw_copy from draw: replied", 30s)) << app.output();
 
