@@ -243,6 +243,11 @@ std::vector<TestRequest> TestHttpsServer::requests() const {
   return requests_;
 }
 
+std::size_t TestHttpsServer::connection_count() const {
+  std::lock_guard lock(mutex_);
+  return connections_;
+}
+
 std::size_t TestHttpsServer::request_count() const {
   std::lock_guard lock(mutex_);
   return requests_.size();
@@ -266,6 +271,7 @@ void TestHttpsServer::accept_loop() {
       return;
     }
     open_sockets_.push_back(fd);
+    ++connections_;
     workers_.emplace_back([this, fd] {
       {
         Connection connection(fd, tls_ ? tls_->context : nullptr, stop_pipe_[0]);

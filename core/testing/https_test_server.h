@@ -103,6 +103,9 @@ class TestHttpsServer {
 
   std::vector<TestRequest> requests() const;
   std::size_t request_count() const;
+  // Connections accepted, also those whose client gave up during the TLS
+  // handshake (as one that does not trust the certificate does).
+  std::size_t connection_count() const;
   // Waits until `count` requests have arrived; false when the time ran out.
   bool wait_for_requests(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
 
@@ -130,6 +133,7 @@ class TestHttpsServer {
   std::vector<TestRequest> requests_;
   std::vector<std::thread> workers_;
   std::vector<int> open_sockets_;
+  std::size_t connections_ = 0;
   bool stopping_ = false;
 };
 

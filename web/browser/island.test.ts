@@ -1214,3 +1214,102 @@ describe("island screenshot", () => {
     await loaded.close();
   });
 });
+
+describe("island calculator", () => {
+  const RATES = { date: "2025-03-07", rates: { EUR: 1, USD: 1.08, INR: 94.12 }, fetched_at: T0 };
+  const field = (loaded: LoadedPage) => loaded.page.locator(".calc-input");
+  const result_text = (loaded: LoadedPage) => loaded.page.locator(".calc-result").innerText();
+
+  async function open_calculator(loaded: LoadedPage) {
+    await loaded.page.locator(".tool", { hasText: "Calc" }).click();
+    await expect.poll(() => loaded.page.evaluate(() => document.activeElement?.classList.contains("calc-input"))).toBe(true);
+  }
+
+  async function open_tools(loaded: LoadedPage) {
+    await expand(loaded);
+    await loaded.page.getByRole("tab", { name: "Tools" }).click();
+  }
+
+  it("asks for the rates once per page, re-evaluates with them, copies on Enter and closes on Escape", async () => {
+    const loaded = await open_island({ replies: { calc_rates: { hold: true }, calc_copy: { ok: null }, island_typing: { ok: null } } });
+    await open_tools(loaded);
+    await open_calculator(loaded);
+    expect(await commands(loaded, "island_typing")).toEqual([{ typing: true, restore: true }]);
+    expect(await result_text(loaded)).toBe("Also: sqrt 81, 2^10, 72°F in °C, 3 GB to MB, 5 kg to lb");
+
+    await field(loaded).pressSequentially("100 usd to inr");
+    await expect.poll(() => result_text(loaded)).toBe("Getting today's exchange rates…");
+    expect(await commands(loaded, "calc_rates")).toEqual([{}]);
+    await loaded.release("calc_rates", { ok: RATES });
+    await expect.poll(() => loaded.page.locator(".calc-answer").innerText()).toBe("8,714.81 INR");
+    expect(await loaded.page.locator(".calc-detail").textContent()).toBe("100 USD =  ·  ECB rate of 2025-03-07");
+
+    await field(loaded).press("Enter");
+    await expect.poll(() => commands(loaded, "calc_copy")).toEqual([{ text: "8714.81" }]);
+    await expect.poll(() => loaded.page.locator(".calc-answer svg.lucide-check").count()).toBe(1);
+    await loaded.page.locator(".calc-answer").click();
+    await expect.poll(() => commands(loaded, "calc_copy")).toEqual([{ text: "8714.81" }, { text: "8714.81" }]);
+
+    await field(loaded).press("Escape");
+    await expect.poll(() => loaded.page.locator(".calc-panel").count()).toBe(0);
+    expect(await island_class(loaded)).toContain("mode-expanded");
+    expect(await commands(loaded, "island_typing")).toEqual([
+      { typing: true, restore: true },
+      { typing: false, restore: true },
+    ]);
+
+    // Reopened: the same text, all of it selected, and the rates already at hand.
+    await open_calculator(loaded);
+    expect(await field(loaded).inputValue()).toBe("100 usd to inr");
+    expect(await field(loaded).evaluate((e: HTMLInputElement) => [e.selectionStart, e.selectionEnd])).toEqual([0, 14]);
+    expect(await loaded.page.locator(".calc-answer").innerText()).toBe("8,714.81 INR");
+    await field(loaded).fill("$5 + €3 to inr");
+    await expect.poll(() => loaded.page.locator(".calc-answer").innerText()).toBe("718.1 INR");
+    expect((await commands(loaded, "calc_rates")).length).toBe(1);
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
+  it("a refusal of the rates shows in place of the waiting line and is asked again at the next opening", async () => {
+    const off = "Currency conversion is off in Settings → Features.";
+    const loaded = await open_island({ replies: { calc_rates: { error: off }, island_typing: { ok: null } } });
+    await open_tools(loaded);
+    await open_calculator(loaded);
+    await field(loaded).pressSequentially("$5 + €3");
+    await expect.poll(() => result_text(loaded)).toBe(off);
+    await field(loaded).pressSequentially(" to inr");
+    await expect.poll(() => result_text(loaded)).toBe(off);
+    expect((await commands(loaded, "calc_rates")).length).toBe(1);
+
+    await loaded.page.getByRole("button", { name: "Back" }).click();
+    await open_calculator(loaded);
+    await expect.poll(async () => (await commands(loaded, "calc_rates")).length).toBe(2);
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
+  it("shows values, errors and the hint, and takes the keyboard again after losing it", async () => {
+    const loaded = await open_island({ replies: { island_typing: { ok: null } } });
+    await open_tools(loaded);
+    await open_calculator(loaded);
+    await field(loaded).fill("2^10");
+    await expect.poll(() => loaded.page.locator(".calc-answer").innerText()).toBe("1,024");
+    await field(loaded).fill("10 km to");
+    await expect.poll(() => result_text(loaded)).toBe("Which unit? Try “10 km to mi”");
+    expect(await loaded.page.locator(".calc-result").getAttribute("class")).toBe("calc-result error");
+    await field(loaded).fill("(".repeat(100_000));
+    await expect.poll(() => result_text(loaded)).toBe("That's nested too deeply");
+
+    // The native side ended the hold (the island lost the focus): a press on the field takes it again.
+    await loaded.emit("island-typing-ended", null);
+    await expect.poll(async () => (await commands(loaded, "island_typing")).length).toBe(2);
+    await field(loaded).click();
+    await expect.poll(() => commands(loaded, "island_typing")).toEqual([
+      { typing: true, restore: true },
+      { typing: false, restore: false },
+      { typing: true, restore: true },
+    ]);
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+});

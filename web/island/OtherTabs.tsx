@@ -4,12 +4,12 @@ import { invoke } from "../shared/bridge";
 import { use_now } from "../shared/hooks";
 import { invoke_logged } from "../shared/invoke_logged";
 import type { PhoneLive } from "../shared/types";
+import { CalculatorPanel } from "./CalculatorPanel";
 import { DeviceList } from "./DeviceList";
 import type { BluetoothDevice, ToolsStatus } from "./island_types";
 import { MirrorPanel } from "./MirrorPanel";
 import { drawing_state_store, memo_state_store, quick_tools_state, use_native_state } from "./native_state_store";
 import { NotesPanel } from "./NotesPanel";
-import { PanelHeader } from "./PanelHeader";
 import { QrPanel } from "./QrPanel";
 import { SoundPanel } from "./SoundPanel";
 import { SystemPanel } from "./SystemPanel";
@@ -63,7 +63,7 @@ export function ToolsTab({ tools, devices, shelfOn, phone }: Props) {
     case "mirror":
       return <MirrorPanel onClose={close} />;
     case "calc":
-      return <PanelHeader title="Calculator" onClose={close} />;
+      return <CalculatorPanel onClose={close} />;
     case null:
       break;
   }
