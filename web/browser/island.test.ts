@@ -945,7 +945,16 @@ describe("island tools", () => {
     expect(await loaded.page.locator(".mixer-row.brightness").count()).toBe(0);
 
     await loaded.set_reply("mixer_list", { hold: true });
-    const box = (await slider.boundingBox())!;
+    // The panel may still be moving into place: press where the slider has come to rest.
+    let box = (await slider.boundingBox())!;
+    await expect
+      .poll(async () => {
+        const before = box;
+        await loaded.page.waitForTimeout(100);
+        box = (await slider.boundingBox())!;
+        return before.x === box.x && before.y === box.y && before.width === box.width;
+      })
+      .toBe(true);
     await loaded.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     await loaded.page.mouse.down();
     await loaded.page.mouse.move(box.x + box.width * 0.9, box.y + box.height / 2, { steps: 4 });

@@ -35,13 +35,30 @@ function pixel_ratio(): number {
 // The overlay over the screen: draw, undo and redo, copy a screenshot with the drawing, close.
 export function DrawApp() {
   const canvas = useRef<HTMLCanvasElement>(null);
-  const [history, set_history] = useState<DrawHistory>(EMPTY_HISTORY);
-  const [tool, set_tool] = useState<DrawTool>("pen");
-  const [colour, set_colour] = useState<string>(DRAW_COLOURS[0]);
+  const [history, set_history_state] = useState<DrawHistory>(EMPTY_HISTORY);
+  const [tool, set_tool_state] = useState<DrawTool>("pen");
+  const [colour, set_colour_state] = useState<string>(DRAW_COLOURS[0]);
+  // A press right after a key that picks a tool or colour must already use it,
+  // before the page has rendered the change.
+  const tool_ref = useRef(tool);
+  const colour_ref = useRef(colour);
+  const set_tool = useCallback((picked: DrawTool) => {
+    tool_ref.current = picked;
+    set_tool_state(picked);
+  }, []);
+  const set_colour = useCallback((picked: string) => {
+    colour_ref.current = picked;
+    set_colour_state(picked);
+  }, []);
   const [copy_state, set_copy_state] = useState<CopyState>("idle");
   const in_progress = useRef<DrawShape | null>(null);
+  // The history as of the last change, ahead of the render that shows it: a
+  // copy right after a mark must hold the mark.
   const history_ref = useRef(history);
-  history_ref.current = history;
+  const set_history = useCallback((change: DrawHistory | ((h: DrawHistory) => DrawHistory)) => {
+    history_ref.current = typeof change === "function" ? change(history_ref.current) : change;
+    set_history_state(history_ref.current);
+  }, []);
   const frame = useRef(0);
 
   const paint = useCallback(() => {
@@ -114,12 +131,13 @@ export function DrawApp() {
   const copy = useCallback(() => {
     const element = canvas.current;
     if (!element) return;
+    paint();
     set_copy_state("copying");
     invoke("draw_copy", { png: element.toDataURL("image/png") }).then(
       () => set_copy_state("copied"),
       (reason) => set_copy_state({ failed: failure_sentence(reason) }),
     );
-  }, []);
+  }, [paint]);
 
   const close = useCallback(() => {
     in_progress.current = null;
@@ -151,16 +169,16 @@ export function DrawApp() {
     };
     window.addEventListener("keydown", on_key);
     return () => window.removeEventListener("keydown", on_key);
-  }, [close, copy]);
+  }, [close, copy, set_tool, set_colour]);
 
   const on_down = (event: ReactPointerEvent<HTMLCanvasElement>) => {
     if (event.button !== 0) return;
     event.currentTarget.setPointerCapture(event.pointerId);
     const pressure = event.pointerType === "pen" ? event.pressure : 0.5;
     in_progress.current = {
-      tool,
-      color: colour,
-      width: stroke_width(tool, pressure),
+      tool: tool_ref.current,
+      color: colour_ref.current,
+      width: stroke_width(tool_ref.current, pressure),
       points: [{ x: event.clientX, y: event.clientY }],
     };
     request_paint();
