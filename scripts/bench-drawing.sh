@@ -16,7 +16,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 echo "drawing copy stages ($(nproc) CPUs, load $(cut -d' ' -f1 /proc/loadavg))"
 PIVRA_BENCH_RGBA_OUT="$work/screen.rgba" "$root/build-bench/app/drawing/drawing_bench" \
-  --benchmark_min_time=2s --benchmark_format=console 2>/dev/null | grep -E '^BM_'
+  --benchmark_min_time=2 --benchmark_format=console 2>/dev/null | grep -E '^BM_'
 
 python3 - "$work/screen.rgba" <<'PY'
 import statistics, subprocess, sys, time

@@ -51,6 +51,9 @@ TEST(PhonePeer, PairsFromTheQrCodeAndComesBackWithItsKey) {
   BridgeFixture f;
   std::uint64_t now = 1700000000000;
   f.hub->clock = [&now] { return now; };
+  // Set before the server runs: its connections read it.
+  TempFolder files;
+  f.hub->downloads = [&files]() -> std::optional<std::filesystem::path> { return files / "Downloads"; };
   ASSERT_NE(f.start(), 0);
   f.take_events();
 
@@ -109,8 +112,6 @@ TEST(PhonePeer, PairsFromTheQrCodeAndComesBackWithItsKey) {
   EXPECT_EQ(peer.ask("recv"), R"(message {"type":"share","text":"café \"quoted\""})");
 
   // Files both ways, each of three pieces, the last one short.
-  TempFolder files;
-  f.hub->downloads = [&files]() -> std::optional<std::filesystem::path> { return files / "Downloads"; };
   std::string bytes(46080 * 2 + 1000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 % 256);
   write_test_file(files / "photo.jpg", bytes);
