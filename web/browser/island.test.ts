@@ -645,7 +645,9 @@ describe("shelf tab", () => {
   });
 
   it("files dragged over the island open the shelf tab on its drop zone", async () => {
-    const loaded = await open_island({ replies: { get_shelf: { ok: shelf } } });
+    // A long opening delay: the drop lands before the pointer alone would have opened the island.
+    const appearance = { ...DEFAULT_SETTINGS.appearance!, hover_delay_ms: 1500 };
+    const loaded = await open_island({ settings: { appearance }, replies: { get_shelf: { ok: shelf } } });
     // The files come over the island with the pointer, which keeps it open after the drop.
     await loaded.emit("island-hover", true);
     await loaded.emit("shelf-drag", true);
@@ -654,6 +656,7 @@ describe("shelf tab", () => {
     expect(await loaded.page.locator(".drop-zone.active .empty-title").textContent()).toBe("Drop to keep it here");
     await loaded.emit("shelf-drag", false);
     await expect.poll(() => loaded.page.locator(".row-text").count()).toBe(5);
+    expect(await island_class(loaded)).toContain("mode-expanded");
     await expect_clean(loaded);
     await loaded.close();
   });

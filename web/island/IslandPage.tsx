@@ -64,10 +64,6 @@ export function IslandPage() {
   const [click_pin, set_click_pin] = useState(false);
   const opening = hover_delay(appearance, true);
   const closing = hover_delay(appearance, false);
-  useEffect(() => {
-    const timer = setTimeout(() => set_hovering(raw_hover), raw_hover ? opening : closing);
-    return () => clearTimeout(timer);
-  }, [raw_hover, opening, closing]);
   use_event("island-hover", set_raw_hover);
 
   const [toggle, dispatch_toggle] = useReducer(toggle_reducer, TOGGLE_CLOSED);
@@ -94,6 +90,16 @@ export function IslandPage() {
     toggle_open: toggle.open,
     click_pin,
   });
+  // The opening delay keeps a passing pointer from opening the island; one that is already held open
+  // takes the pointer at once, so that letting go of what held it (files dropped on the shelf) keeps it open.
+  useEffect(() => {
+    if (raw_hover && pinned) {
+      set_hovering(true);
+      return;
+    }
+    const timer = setTimeout(() => set_hovering(raw_hover), raw_hover ? opening : closing);
+    return () => clearTimeout(timer);
+  }, [raw_hover, pinned, opening, closing]);
   const choice = choose_island_mode({
     activities: feeds.activities,
     hovering,
