@@ -25,21 +25,7 @@ SEALED_BYTES=61536
 [ -f "$BUILD/CMakeCache.txt" ] || cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD" --target pivra_test_host pivra_sim_phone >/dev/null
 
-dir=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-
-start() {
-  local name="$1"; shift
-  mkfifo "$dir/$name.in" "$dir/$name.out"
-  "$@" <"$dir/$name.in" >"$dir/$name.out" 2>>"$dir/$name.err" &
-  pids+=($!)
-}
+source scripts/piped-programs.sh
 mkdir -p "$dir/home/Downloads" "$dir/data" "$dir/config"
 start host env ${HOST_ENV:-} HOME="$dir/home" XDG_CONFIG_HOME="$dir/config" PIVRA_DATA_DIR="$dir/data" \
   "$BUILD/app/api/pivra_test_host" --phone-port 0

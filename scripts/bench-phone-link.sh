@@ -21,22 +21,7 @@ IDLE_SECONDS="${IDLE_SECONDS:-120}"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD" --target pivra_test_host pivra_sim_phone >/dev/null
 
-dir=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-
-# A program on two pipes: its standard input on descriptor $2, its output on $3.
-start() {
-  local name="$1"; shift
-  mkfifo "$dir/$name.in" "$dir/$name.out"
-  "$@" <"$dir/$name.in" >"$dir/$name.out" 2>>"$dir/$name.err" &
-  pids+=($!)
-}
+source scripts/piped-programs.sh
 start host env PIVRA_DATA_DIR="$dir" "$BUILD/app/api/pivra_test_host" --phone-port 0
 exec 3>"$dir/host.in" 4<"$dir/host.out"
 host_pid=${pids[0]}

@@ -182,38 +182,35 @@ class GtkShell : public WindowShell {
     return true;
   }
 
+  // The window with its frame in logical pixels: the frame extents once the window is shown, before
+  // that what the window manager was asked for.
+  static GdkRectangle outer_frame(const WebWindow& w) {
+    GdkRectangle frame{};
+    GdkWindow* gdk = gtk_widget_get_window(w.window);
+    if (gdk && gtk_widget_get_visible(w.window)) {
+      gdk_window_get_frame_extents(gdk, &frame);
+      return frame;
+    }
+    gtk_window_get_position(GTK_WINDOW(w.window), &frame.x, &frame.y);
+    gtk_window_get_size(GTK_WINDOW(w.window), &frame.width, &frame.height);
+    return frame;
+  }
+
   std::optional<ScreenSize> window_outer_size(std::string_view label) const override {
     const WebWindow* w = find(label);
     if (!w) return std::nullopt;
     int scale = gdk_scale();
-    GdkWindow* gdk = gtk_widget_get_window(w->window);
-    if (gdk && gtk_widget_get_visible(w->window)) {
-      GdkRectangle frame;
-      gdk_window_get_frame_extents(gdk, &frame);
-      return ScreenSize{static_cast<std::uint32_t>(std::max(0, frame.width * scale)),
-                        static_cast<std::uint32_t>(std::max(0, frame.height * scale))};
-    }
-    int width = 0;
-    int height = 0;
-    gtk_window_get_size(GTK_WINDOW(w->window), &width, &height);
-    return ScreenSize{static_cast<std::uint32_t>(std::max(0, width * scale)),
-                      static_cast<std::uint32_t>(std::max(0, height * scale))};
+    GdkRectangle frame = outer_frame(*w);
+    return ScreenSize{static_cast<std::uint32_t>(std::max(0, frame.width * scale)),
+                      static_cast<std::uint32_t>(std::max(0, frame.height * scale))};
   }
 
   std::optional<ScreenPoint> window_outer_position(std::string_view label) const override {
     const WebWindow* w = find(label);
     if (!w) return std::nullopt;
     int scale = gdk_scale();
-    GdkWindow* gdk = gtk_widget_get_window(w->window);
-    if (gdk && gtk_widget_get_visible(w->window)) {
-      GdkRectangle frame;
-      gdk_window_get_frame_extents(gdk, &frame);
-      return ScreenPoint{frame.x * scale, frame.y * scale};
-    }
-    int x = 0;
-    int y = 0;
-    gtk_window_get_position(GTK_WINDOW(w->window), &x, &y);
-    return ScreenPoint{x * scale, y * scale};
+    GdkRectangle frame = outer_frame(*w);
+    return ScreenPoint{frame.x * scale, frame.y * scale};
   }
 
   std::optional<Monitor> current_monitor(std::string_view label) const override {

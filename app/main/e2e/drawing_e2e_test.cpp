@@ -153,6 +153,11 @@ TEST(PivraApp, DrawsOverTheScreenAndCopiesAScreenshotWithTheDrawing) {
   for (int x = 320; x <= 700; x += 20) ASSERT_TRUE(xdo(display, {"mousemove", std::to_string(x), "500"}));
   ASSERT_TRUE(xdo(display, {"mouseup", "1"}));
   ASSERT_TRUE(xdo(display, {"key", "r"}));
+  // The web view queues keys apart from pointer events, so a press made at once could reach the page first.
+  ASSERT_TRUE(test::wait_until([&] {
+    return e2e::ask_page(app, "draw", "document.querySelector('.draw-button[aria-pressed=true]')?.title") ==
+           "Rectangle (R)";
+  })) << app.output();
   ASSERT_TRUE(xdo(display, {"mousemove", "900", "450", "mousedown", "1"}));
   for (int step = 1; step <= 5; ++step) {
     ASSERT_TRUE(xdo(display, {"mousemove", std::to_string(900 + 20 * step), std::to_string(450 + 30 * step)}));

@@ -159,7 +159,8 @@ TEST(PivraAppMemos, RecordSaveShelveFailThinAndQuit) {
   ASSERT_EQ(sound.pactl({"set-default-source", "mic"}).exit_code, 0);
   const std::size_t levels_before_quit = count("command e2e memo true 0 from island");
   app.send_line(kToggle);
-  ASSERT_TRUE(app.wait_for_count("command e2e memo true 0 from island", levels_before_quit + 1, 60s)) << app.output();
+  // Eight level reports, 90 ms apart: more audio than the shortest memo kept (a shorter one is thrown away).
+  ASSERT_TRUE(app.wait_for_count("command e2e memo true 0 from island", levels_before_quit + 8, 60s)) << app.output();
   app.send_line("tray-menu window.__PIVRA__.invoke('tray_menu_action', {action: 'quit'})");
   std::optional<int> code = app.wait_for_exit(60s);
   ASSERT_TRUE(code) << app.output();
