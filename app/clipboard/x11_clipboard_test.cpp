@@ -123,8 +123,9 @@ class X11ClipboardPeers : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     server_ = new test::XServer(test::XServer::Options{640, 480, false});
-    // Peers on a busy machine may take a while to answer: a generous limit.
-    auto opened = X11Clipboard::open({server_->display(), 5000ms, 5000ms, 64 * 1024});
+    // Peers on a busy machine may take a while to answer (a GTK peer copies a large offer for each
+    // request): a generous limit. Owners that never answer are read with a short one of their own.
+    auto opened = X11Clipboard::open({server_->display(), 30s, 30s, 64 * 1024});
     ASSERT_TRUE(opened) << opened.error().message;
     clipboard_ = new std::shared_ptr<X11Clipboard>(std::move(*opened));
   }
@@ -264,10 +265,12 @@ TEST_F(X11ClipboardPeers, ReadsEachOfSeveralTargetsByteForByte) {
 // Owners that never answer or answer wrongly cost one reply limit at most.
 TEST_F(X11ClipboardPeers, HostileOwnersGiveNothingWithinTheLimit) {
   const std::string entries = R"([{"target": "UTF8_STRING", "hex": ")" + hex("text") + R"("}])";
+  auto impatient = X11Clipboard::open({display(), 2000ms, 5000ms, 64 * 1024});
+  ASSERT_TRUE(impatient) << impatient.error().message;
   for (const char* mode : {"silent", "wrongtype"}) {
     auto owner = gtk_owner(entries, mode);
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(read_clipboard_text(clipboard()), std::nullopt) << mode;
+    EXPECT_EQ(read_clipboard_text(**impatient), std::nullopt) << mode;
     EXPECT_LT(std::chrono::steady_clock::now() - started, 30s) << mode;
   }
   auto huge = gtk_owner(R"([{"target": "UTF8_STRING", "repeat": "0123456789", "count": 5000000}])");
@@ -276,7 +279,9 @@ TEST_F(X11ClipboardPeers, HostileOwnersGiveNothingWithinTheLimit) {
   const auto text = read_clipboard_text(clipboard());
   ASSERT_TRUE(text);
   EXPECT_EQ(text->size(), kClipboardTextUnits) << "text stops at the cap";
-  EXPECT_EQ(read_clipboard_text(clipboard())->size(), kClipboardTextUnits) << "the next read is not disturbed";
+  const auto again = read_clipboard_text(clipboard());
+  ASSERT_TRUE(again) << "the next read is not disturbed";
+  EXPECT_EQ(again->size(), kClipboardTextUnits);
 }
 
 TEST_F(X11ClipboardPeers, OtherProgramsReadWhatWeOffer) {

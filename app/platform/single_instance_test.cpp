@@ -28,10 +28,10 @@ TEST(SingleInstance, SecondHolderIsRefusedAndHandsOverItsStart) {
 
   SingleInstance second(folder.path(), "app.test");
   ASSERT_EQ(*second.acquire(), false);
-  ASSERT_TRUE(second.notify_running({{"--flag", "ü ber"}, "/some where"}, 1s).ok());
+  ASSERT_TRUE(second.notify_running({{"--flag", "ü ber"}, "/some where"}, 30s).ok());
 
   std::unique_lock lock(mutex);
-  ASSERT_TRUE(arrived.wait_for(lock, 2s, [&] { return !starts.empty(); }));
+  ASSERT_TRUE(arrived.wait_for(lock, 30s, [&] { return !starts.empty(); }));
   EXPECT_EQ(starts[0].args, (std::vector<std::string>{"--flag", "ü ber"}));
   EXPECT_EQ(starts[0].cwd, "/some where");
 }

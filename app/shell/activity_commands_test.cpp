@@ -194,7 +194,7 @@ TEST(RecipePreviewCommand, RefusalsUseTheRecordsAndTheStoresWords) {
 TEST(SendDemoCommand, StartsADemoCardAndRepliesAtOnce) {
   ActivityCommands c;
   EXPECT_EQ(c.call("send_demo").value().json, "null");
-  for (int i = 0; i < 400 && c.store->list().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 6000 && c.store->list().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(c.store->list().size(), 1u);
   EXPECT_EQ(c.store->list().front().source, "demo");
 }

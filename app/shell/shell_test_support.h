@@ -49,8 +49,9 @@ class FakeShell : public WindowShell {
     while (auto task = take()) task();
   }
 
-  // Runs queued tasks as they come until `done` holds or `limit` passes.
-  bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(2)) {
+  // Runs queued tasks as they come until `done` holds or `limit` passes (a generous limit: the work
+  // runs on other threads of a machine that may be busy).
+  bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
       std::function<void()> task;

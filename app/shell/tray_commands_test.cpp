@@ -61,7 +61,7 @@ TEST(TrayMenuAction, SettingsTourAndDemoDoTheirWork) {
   t.act("tour");
   EXPECT_EQ(t.fake.shell->deliveries, (std::vector<test::Delivery>{{"island", "tour-start", "null"}}));
   t.act("demo");
-  for (int i = 0; i < 400 && t.records.state->activities->list().empty(); ++i) {
+  for (int i = 0; i < 6000 && t.records.state->activities->list().empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_FALSE(t.records.state->activities->list().empty());

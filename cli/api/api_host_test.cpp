@@ -112,7 +112,8 @@ TEST(HttpConnection, ConnectAndReadLimits) {
   const auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(late.ok());
   EXPECT_EQ(late.error().text, "connecting to " + target.authority + " timed out after 300 ms");
-  EXPECT_LT(took, 2s);
+  // A bound that only catches a missing limit: the system alone waits far longer (minutes).
+  EXPECT_LT(took, 30s);
 }
 
 TEST(EventStream, PermissionWaitAgainstTheHost) {

@@ -148,6 +148,13 @@ TEST(PivraApp, DrawsOverTheScreenAndCopiesAScreenshotWithTheDrawing) {
            overlay->y == 0;
   })) << "the overlay covers the whole monitor";
 
+  // The copy's card lives four seconds: the island reports it as it comes.
+  e2e::run_in_page(app, "island",
+                   "const shown = new Set(); window.__PIVRA__.listen('activities', (list) => list"
+                   ".filter((a) => a.title === 'Drawing copied').forEach((a) => { if (!shown.has(a.subtitle)) { "
+                   "shown.add(a.subtitle); report('card ' + a.subtitle); } })).then(() => report('listening'))");
+  ASSERT_TRUE(app.wait_for_output("command e2e listening from island", 20s)) << app.output();
+
   // A pen stroke, then a rectangle picked with its key.
   ASSERT_TRUE(xdo(display, {"mousemove", "300", "500", "mousedown", "1"}));
   for (int x = 320; x <= 700; x += 20) ASSERT_TRUE(xdo(display, {"mousemove", std::to_string(x), "500"}));
@@ -163,6 +170,14 @@ TEST(PivraApp, DrawsOverTheScreenAndCopiesAScreenshotWithTheDrawing) {
     ASSERT_TRUE(xdo(display, {"mousemove", std::to_string(900 + 20 * step), std::to_string(450 + 30 * step)}));
   }
   ASSERT_TRUE(xdo(display, {"mouseup", "1"}));
+  // Likewise the copy's key could overtake the last moves: it goes once the page has drawn the
+  // rectangle's right side.
+  const std::string right_side =
+      "Array.from(document.querySelector('canvas').getContext('2d')"
+      ".getImageData(1000 * devicePixelRatio, 525 * devicePixelRatio, 1, 1).data.slice(0, 3)).join()";
+  std::string drawn;
+  EXPECT_TRUE(test::wait_until([&] { return (drawn = e2e::ask_page(app, "draw", right_side)) == "255,59,48"; }))
+      << drawn;
   ASSERT_TRUE(xdo(display, {"key", "ctrl+c"}));
   ASSERT_TRUE(app.wait_for_output("command draw_copy from draw: replied", 30s)) << app.output();
 
@@ -202,10 +217,8 @@ TEST(PivraApp, DrawsOverTheScreenAndCopiesAScreenshotWithTheDrawing) {
   e2e::run_in_page(app, "island", "window.__PIVRA__.invoke('draw_state').then((on) => report('state ' + on))");
   EXPECT_TRUE(app.wait_for_output("command e2e state true from island", 20s)) << "drawing mode is still on";
 
-  AppProcess listing(env, {PIVRA_CLI_EXE, "ls", "--json"});
-  ASSERT_EQ(listing.wait_for_exit(20s), 0) << listing.output();
-  EXPECT_NE(listing.output().find("Screenshot with your drawing \xC2\xB7 also on the shelf"), std::string::npos)
-      << listing.output();
+  const std::string card = "command e2e card Screenshot with your drawing \xC2\xB7 also on the shelf from island";
+  EXPECT_TRUE(app.wait_for_output(card, 20s)) << app.output();
 
   e2e::run_in_page(app, "draw",
                    "(async () => { const url = document.querySelector('canvas').toDataURL('image/png');"
