@@ -2,7 +2,8 @@
 # virtual display with a window manager, and pivra_app on it with a fresh
 # data folder. Every process runs in a process group of its own and is killed,
 # with the work folder, when the script exits.
-#   start_desktop                 sets work and DISPLAY
+#   start_desktop                 sets work, DISPLAY and a private session
+#                                 bus (DBUS_SESSION_BUS_ADDRESS)
 #   start_app BUILD [DATA]        sets app (its pid) and app_log; DATA is a
 #                                 data folder prepared beforehand
 #   wait_for COMMAND              a command that must succeed within 60 s
@@ -53,6 +54,9 @@ start_desktop() {
   export DISPLAY=":$(head -n1 "$work/display")"
   start_in_group "$work/openbox.log" openbox --sm-disable
   wait_for "xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA | grep -q '_NET_WORKAREA(CARDINAL)'"
+  # Without a bus of their own the desktop libraries launch one for the
+  # display, and it outlives the session.
+  start_session_bus
 }
 
 start_app() {
@@ -65,8 +69,9 @@ start_app() {
   wait_for "grep -q 'command get_settings from island: replied' '$app_log'"
 }
 
-# A private session bus: sets DBUS_SESSION_BUS_ADDRESS.
+# A private session bus, one per session: sets DBUS_SESSION_BUS_ADDRESS.
 start_session_bus() {
+  [[ -s "$work/bus" ]] && return
   set -m
   dbus-daemon --config-file=/usr/share/dbus-1/session.conf --nofork --nopidfile --print-address=3 \
     "--address=unix:dir=$work" 3>"$work/bus" >"$work/dbus.log" 2>&1 &

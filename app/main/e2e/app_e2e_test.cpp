@@ -182,12 +182,7 @@ TEST(PivraApp, IslandLoadsAnswersItsCommandAndASecondStartHandsOver) {
   display.apply_to_process();
   TempDir data;
   TempDir runtime;
-  chmod(runtime.path().c_str(), 0700);
-  const std::map<std::string, std::string> env = {
-      {"PIVRA_DATA_DIR", data.path().string()},
-      {"XDG_RUNTIME_DIR", runtime.path().string()},
-      {"PIVRA_TRACE", "1"},
-  };
+  const std::map<std::string, std::string> env = app_env(data, runtime);
 
   AppProcess first(env);
   ASSERT_TRUE(first.started());
