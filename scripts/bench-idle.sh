@@ -15,6 +15,8 @@
 # States (default: default):
 #   default          the settings of a first start, no cards
 #   status-32        32 status cards, the island compact
+#   status-32-updated  the same cards after ten rounds of updates to each
+#                    (the memory a day of changing cards leaves behind)
 #   progress-busy    one progress card without a value (the turning ring)
 #   countdown        one countdown card of an hour (a ticking text)
 #   theme-NAME       theme NAME (midnight, graphite, frost, aurora, glass,
@@ -56,12 +58,13 @@ source scripts/desktop-session.sh
 start_desktop
 xvfb="${session_pids[0]}"
 
-# Settings of a state: KEY=VALUE with dotted keys and JSON values.
+# Settings of a state: KEY=VALUE with dotted keys and JSON values, added to
+# those already written.
 write_settings() {
   python3 - "$data/settings.json" "$@" <<'PY'
-import json, sys
+import json, os, sys
 path, changes = sys.argv[1], sys.argv[2:]
-settings = {}
+settings = json.load(open(path)) if os.path.exists(path) else {}
 for change in changes:
     key, value = change.split("=", 1)
     *parents, last = key.split(".")
@@ -83,6 +86,14 @@ after_default() { :; }
 before_status_32() { :; }
 after_status_32() {
   for i in $(seq 1 32); do pivra push "Status $i" --id "status-$i" -s "nothing moves"; done
+  settle_cards
+}
+before_status_32_updated() { :; }
+after_status_32_updated() {
+  after_status_32
+  for round in $(seq 1 10); do
+    for i in $(seq 1 32); do pivra push "Status $i" --id "status-$i" -s "update $round"; done
+  done
   settle_cards
 }
 before_progress_busy() { :; }
@@ -227,12 +238,13 @@ threads() {
   done
 }
 
+# PSS of the processes in KiB: the whole, its anonymous part (what the
+# processes allocated) and its file part (the libraries' pages, shared with
+# every other process on the machine that maps the same library, so it varies
+# with what else runs).
 pss_kib() {
-  local total=0
-  for pid in "$@"; do
-    total=$((total + $(awk '/^Pss:/ { print $2 }' /proc/"$pid"/smaps_rollup 2>/dev/null || echo 0)))
-  done
-  echo "$total"
+  for pid in "$@"; do cat /proc/"$pid"/smaps_rollup 2>/dev/null || true; done |
+    awk '/^Pss:/ { p += $2 } /^Pss_Anon:/ { a += $2 } /^Pss_File:/ { f += $2 } END { print p + 0, a + 0, f + 0 }'
 }
 
 echo "pivra_app at rest for ${SECONDS_IDLE} s per state ($(nproc) CPUs, load $(cut -d' ' -f1 /proc/loadavg))"
@@ -242,6 +254,8 @@ for state in "${states[@]}"; do
   declare -F "before_$name" >/dev/null || { echo "unknown state: $state" >&2; exit 2; }
   data="$work/data-$name"
   mkdir -p "$data"
+  # A first run shows the tour's invitation in place of the cards.
+  write_settings tour_done=true
   "before_$name"
   start_app "$BUILD" "$data"
   "after_$name"
@@ -285,7 +299,10 @@ for state in "${states[@]}"; do
     }
     END { printf "  %-22s %8d %9.3f%%\n", "provider threads", providers, 100 * providers / (hz * s) }
   ' "$work/threads-before" "$work/threads-after"
-  awk -v kib="$pss" -v n="${#tree[@]}" 'BEGIN { printf "  %-22s %8.1f MiB (%d processes)\n", "PSS of the tree", kib / 1024, n }' 
+  read -r pss pss_anon pss_file <<<"$pss"
+  awk -v kib="$pss" -v anon="$pss_anon" -v file="$pss_file" -v n="${#tree[@]}" 'BEGIN {
+    printf "  %-22s %8.1f MiB (%d processes; anonymous %.1f MiB, files %.1f MiB)\n", "PSS of the tree", kib / 1024, n,
+      anon / 1024, file / 1024 }' 
   kill -KILL -- "-$app" 2>/dev/null || true
   wait_for "! kill -0 $app"
 done
