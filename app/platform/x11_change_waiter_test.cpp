@@ -7,6 +7,7 @@
 #include <xcb/randr.h>
 
 #include "app/platform/x11_desktop_probe.h"
+#include "app/platform/x11_test_support.h"
 #include "app/shell/island_watcher_bell.h"
 #include "core/testing/desktop_services.h"
 #include "core/testing/temp_folder.h"
@@ -40,25 +41,15 @@ bool wakes(X11ChangeWaiter& waiter, const std::function<void()>& act, bool repea
 
 // Without a window manager the test itself says which window is active.
 TEST(X11ChangeWaiter, EndsAWaitForEveryChangeTheRulesReadAndForNoOther) {
-  test::XServer display(test::XServer::Options{1280, 800, false});
-  display.apply_to_process();
-  Result<std::unique_ptr<XcbConnection>> opened = XcbConnection::open();
-  ASSERT_TRUE(opened) << opened.error().message;
-  XcbConnection& x = **opened;
+  BareXDesktop bare;
+  test::XServer& display = bare.display;
+  XcbConnection& x = *bare.x;
   xcb_ewmh_connection_t* ewmh = x.ewmh();
-  const auto make_window = [&] {
-    xcb_window_t window = xcb_generate_id(x.get());
-    EXPECT_FALSE(request_error(x, xcb_create_window_checked(x.get(), XCB_COPY_FROM_PARENT, window, x.root(), 0, 0, 10,
-                                                            10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                                                            x.screen()->root_visual, 0, nullptr)));
-    return window;
-  };
   const auto set_atom = [&](xcb_window_t window, xcb_atom_t property, xcb_atom_t type, xcb_atom_t value) {
-    EXPECT_FALSE(request_error(
-        x, xcb_change_property_checked(x.get(), XCB_PROP_MODE_REPLACE, window, property, type, 32, 1, &value)));
+    bare.set_atoms(window, property, type, {value});
   };
-  const xcb_window_t front = make_window();
-  const xcb_window_t behind = make_window();
+  const xcb_window_t front = bare.make_window();
+  const xcb_window_t behind = bare.make_window();
   const xcb_atom_t other = x.intern_atoms({"PIVRA_TEST_OTHER"}).at(0);
 
   std::unique_ptr<X11ChangeWaiter> waiter = X11ChangeWaiter::open();
