@@ -17,6 +17,9 @@
 #   status-32        32 status cards, the island compact
 #   status-32-updated  the same cards after ten rounds of updates to each
 #                    (the memory a day of changing cards leaves behind)
+#   first-start      the settings of a first start without the tour taken:
+#                    its invitation waves on the island (every other state
+#                    has the tour taken)
 #   progress-busy    one progress card without a value (the turning ring)
 #   countdown        one countdown card of an hour (a ticking text)
 #   theme-NAME       theme NAME (midnight, graphite, frost, aurora, glass,
@@ -83,6 +86,8 @@ settle_cards() { sleep 6; }
 
 before_default() { :; }
 after_default() { :; }
+before_first_start() { rm -f "$data/settings.json"; }
+after_first_start() { :; }
 before_status_32() { :; }
 after_status_32() {
   for i in $(seq 1 32); do pivra push "Status $i" --id "status-$i" -s "nothing moves"; done
@@ -229,12 +234,14 @@ processes() {
   done
 }
 
-# tid, name, utime + stime in clock ticks of pivra_app's threads
+# tid, name, utime + stime in clock ticks, voluntary switches of pivra_app's
+# threads
 threads() {
   for task in /proc/"$app"/task/*; do
     [[ -r "$task/stat" ]] || continue
-    printf '%s\t%s\t%s\n' "${task##*/}" "$(cat "$task/comm")" \
-      "$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "$task/stat")"
+    printf '%s\t%s\t%s\t%s\n' "${task##*/}" "$(cat "$task/comm")" \
+      "$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "$task/stat")" \
+      "$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status" 2>/dev/null || echo 0)"
   done
 }
 
@@ -288,14 +295,15 @@ for state in "${states[@]}"; do
       printf "  %-22s %8d %9.3f%%\n", "tree and X server", all_t, 100 * all_t / (hz * s)
     }
   ' "$work/before" "$work/after"
-  printf '  %-22s %8s %10s\n' "pivra_app thread" ticks "% of core"
+  printf '  %-22s %8s %10s %12s\n' "pivra_app thread" ticks "% of core" "wake-ups/s"
   awk -F'\t' -v hz="$hz" -v s="$SECONDS_IDLE" '
-    NR == FNR { ticks[$1] = $3; next }
+    NR == FNR { ticks[$1] = $3; wakes[$1] = $4; next }
     !($1 in ticks) { next }
     {
       t = $3 - ticks[$1]
+      w = $4 - wakes[$1]
       if ($2 ~ /^pivra-(media|volume|battery|microphon|meetings|camera|keyboard|weather|bluetooth|downloads)$/) providers += t
-      if (t > 0 || $2 ~ /^pivra-island/) printf "  %-22s %8d %9.3f%%\n", $2, t, 100 * t / (hz * s)
+      if (t > 0 || w > 0 || $2 ~ /^pivra-island/) printf "  %-22s %8d %9.3f%% %12.2f\n", $2, t, 100 * t / (hz * s), w / s
     }
     END { printf "  %-22s %8d %9.3f%%\n", "provider threads", providers, 100 * providers / (hz * s) }
   ' "$work/threads-before" "$work/threads-after"

@@ -169,6 +169,45 @@ TEST(ClipHistory, FeatureOffErasesEverythingOnceAndTheFile) {
   EXPECT_TRUE(std::filesystem::exists(off_from_start.folder / "clipboard.json"));
 }
 
+// The thread sleeps until the clipboard tells of a change or it is poked
+// (the feature switch moved): nothing times its passes.
+TEST(ClipHistory, TheWatcherThreadLooksOnEveryChangeAndPoke) {
+  TempFolder folder;
+  auto store = std::make_shared<ClipboardStore>(folder / "clipboard.json", std::vector<ClipItem>{});
+  auto clipboard = std::make_shared<FakeClipboard>();
+  clipboard->copy_from_other_program({{"UTF8_STRING", "before start"}});
+  std::atomic<bool> feature{true};
+  auto started = ClipboardWatcherThread::start(
+      ClipboardWatch{[&] { return feature.load(); }, store, clipboard, [] { return std::uint64_t{7}; }});
+  ASSERT_TRUE(started);
+  const auto texts = [&] {
+    std::vector<std::string> out;
+    for (const ClipItem& i : store->list().items) out.push_back(i.text);
+    return out;
+  };
+  const auto wait_for = [](const auto& ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ready() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return ready();
+  };
+  // Copied again until seen: a copy before the thread's first pass is only
+  // taken as its starting number.
+  EXPECT_TRUE(wait_for([&] {
+    clipboard->copy_from_other_program({{"UTF8_STRING", "one"}});
+    return texts() == std::vector<std::string>{"one"};
+  }));
+  clipboard->copy_from_other_program({{"UTF8_STRING", "two"}});
+  EXPECT_TRUE(wait_for([&] { return texts() == std::vector<std::string>{"two", "one"}; }));
+  feature = false;
+  (*started)->poker()();
+  EXPECT_TRUE(wait_for([&] { return texts().empty(); })) << "the feature went off";
+  std::function<void()> poke = (*started)->poker();
+  started->reset();
+  poke();  // after the thread has gone
+}
+
 TEST(ClipHistory, LoadsOnlyAWellFormedFileAndNeverRewritesIt) {
   const std::string good = R"({"items":[{"id":"c1","text":"a","at":5,"extra":1},{"id":"c2","text":"b","pinned":true,"at":6}],"more":0})";
   std::string many = R"({"items":[)";

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,10 @@ class Clipboard {
 
   // Counts changes of the clipboard's owner (ours included); only ever grows.
   virtual std::uint64_t sequence() = 0;
+
+  // Calls `changed` after every change that sequence() counts, on any
+  // thread; it must not block. A later call replaces it.
+  virtual void on_change(std::function<void()> changed) = 0;
 
   // At exit: when a clipboard manager runs and the clipboard holds our
   // offer, lets the manager take a copy so the content outlives us. True

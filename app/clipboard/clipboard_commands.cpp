@@ -80,6 +80,7 @@ Status start_clipboard_history(const AppHandle& app, const SetupRecord&) {
       [settings] { return snapshot_settings(settings).features.clipboard; }, state->clipboard_history,
       state->clipboard, [] { return now_ms(); }});
   if (!started) return started.take_error();
+  on_settings_stored(settings, (*started)->poker());
   app->states().manage(std::make_shared<ClipboardWatcherSlot>(ClipboardWatcherSlot{std::move(*started)}));
   return {};
 }

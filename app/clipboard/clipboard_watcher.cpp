@@ -24,16 +24,29 @@ void ClipboardWatcher::pass() {
   watch_.store->record(*text, watch_.now_ms());
 }
 
-Result<std::shared_ptr<ClipboardWatcherThread>> ClipboardWatcherThread::start(ClipboardWatch watch,
-                                                                              std::chrono::milliseconds period) {
+void ClipboardWatcherThread::Wake::poke() {
+  {
+    std::lock_guard held(lock);
+    poked = true;
+  }
+  changed.notify_one();
+}
+
+std::function<void()> ClipboardWatcherThread::poker() const {
+  return [wake = wake_] { wake->poke(); };
+}
+
+Result<std::shared_ptr<ClipboardWatcherThread>> ClipboardWatcherThread::start(ClipboardWatch watch) {
   std::shared_ptr<ClipboardWatcherThread> running(new ClipboardWatcherThread());
-  ClipboardWatcherThread* self = running.get();
+  if (watch.clipboard) watch.clipboard->on_change(running->poker());
   try {
-    running->thread_ = std::thread([self, period, watcher = ClipboardWatcher(std::move(watch))]() mutable {
+    running->thread_ = std::thread([wake = running->wake_, watcher = ClipboardWatcher(std::move(watch))]() mutable {
       set_thread_name("pivra-clipboard");
-      std::unique_lock lock(self->lock_);
+      std::unique_lock lock(wake->lock);
       for (;;) {
-        if (self->wake_.wait_for(lock, period, [self] { return self->stopping_; })) return;
+        wake->changed.wait(lock, [&] { return wake->poked || wake->stopping; });
+        if (wake->stopping) return;
+        wake->poked = false;
         lock.unlock();
         watcher.pass();
         lock.lock();
@@ -47,10 +60,10 @@ Result<std::shared_ptr<ClipboardWatcherThread>> ClipboardWatcherThread::start(Cl
 
 ClipboardWatcherThread::~ClipboardWatcherThread() {
   {
-    std::lock_guard lock(lock_);
-    stopping_ = true;
+    std::lock_guard lock(wake_->lock);
+    wake_->stopping = true;
   }
-  wake_.notify_all();
+  wake_->changed.notify_all();
   if (thread_.joinable()) thread_.join();
 }
 

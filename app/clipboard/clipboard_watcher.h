@@ -1,7 +1,8 @@
 #pragma once
-// The "pivra-clipboard" thread: every 400 ms, while the clipboard feature is
-// on, records a newly copied text; when the feature goes off it erases the
-// history and its file.
+// The "pivra-clipboard" thread: while the clipboard feature is on, records a
+// newly copied text; when the feature goes off it erases the history and its
+// file. It looks when the clipboard tells of a change or when poked (the
+// feature switch may have moved), and sleeps otherwise.
 
 #include <chrono>
 #include <condition_variable>
@@ -17,7 +18,6 @@
 
 namespace pivra {
 
-inline constexpr std::chrono::milliseconds kClipboardPollPeriod{400};
 inline constexpr std::string_view kClipboardThreadFailed = "could not start the clipboard thread";
 
 struct ClipboardWatch {
@@ -38,18 +38,28 @@ class ClipboardWatcher {
   std::optional<std::uint64_t> sequence_;
 };
 
-// The watcher on its own thread, sleeping first; stops when destroyed.
+// The watcher on its own thread: a pass at once, then one after every
+// change the clipboard tells of and every poke; stops when destroyed.
 class ClipboardWatcherThread {
  public:
-  static Result<std::shared_ptr<ClipboardWatcherThread>> start(ClipboardWatch watch,
-                                                                std::chrono::milliseconds period = kClipboardPollPeriod);
+  static Result<std::shared_ptr<ClipboardWatcherThread>> start(ClipboardWatch watch);
   ~ClipboardWatcherThread();
 
+  // Something the watcher reads may have changed; never blocks. Stays
+  // harmless once the thread is gone.
+  std::function<void()> poker() const;
+
  private:
+  struct Wake {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool poked = true;
+    bool stopping = false;
+    void poke();
+  };
+
   ClipboardWatcherThread() = default;
-  std::mutex lock_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
+  std::shared_ptr<Wake> wake_ = std::make_shared<Wake>();
   std::thread thread_;
 };
 

@@ -16,6 +16,7 @@ Status FakeClipboard::offer(std::vector<ClipboardEntry> entries) {
   entries_ = std::move(kept);
   ours_ = true;
   ++sequence_;
+  tell_change();
   return {};
 }
 
@@ -57,6 +58,17 @@ void FakeClipboard::copy_from_other_program(std::vector<ClipboardEntry> entries)
   entries_ = std::move(entries);
   ours_ = false;
   ++sequence_;
+  tell_change();
+}
+
+void FakeClipboard::on_change(std::function<void()> changed) {
+  std::lock_guard lock(lock_);
+  changed_ = std::move(changed);
+}
+
+// Under the lock, as the X11 clipboard tells from its one thread.
+void FakeClipboard::tell_change() {
+  if (changed_) changed_();
 }
 
 void FakeClipboard::clear_by_other_program() { copy_from_other_program({}); }

@@ -15,6 +15,7 @@ class FakeClipboard final : public Clipboard {
   std::optional<std::vector<std::string>> targets() override;
   std::optional<std::string> read(std::string_view target, ReadLimit limit = {}) override;
   std::uint64_t sequence() override;
+  void on_change(std::function<void()> changed) override;
   bool hand_over_to_manager() override;
 
   // Another program takes the clipboard with these targets.
@@ -46,6 +47,9 @@ class FakeClipboard final : public Clipboard {
   bool ours_ = false;
   bool manager_ = false;
   bool handed_over_ = false;
+  std::function<void()> changed_;
+
+  void tell_change();
 };
 
 } // namespace pivra

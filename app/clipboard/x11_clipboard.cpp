@@ -57,6 +57,8 @@ struct X11Clipboard::Loop {
              save_property = XCB_NONE, read_property = XCB_NONE;
 
   std::atomic<std::uint64_t> changes{0};
+  std::mutex changed_lock;
+  std::function<void()> changed;
   std::atomic<bool> broken{false};
 
   std::mutex jobs_lock;
@@ -270,7 +272,11 @@ struct X11Clipboard::Loop {
     const std::uint8_t type = event.response_type & 0x7F;
     if (type == xfixes_first_event + XCB_XFIXES_SELECTION_NOTIFY) {
       const auto& notice = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
-      if (notice.selection == clipboard) changes.fetch_add(1);
+      if (notice.selection == clipboard) {
+        changes.fetch_add(1);
+        std::lock_guard lock(changed_lock);
+        if (changed) changed();
+      }
       return;
     }
     switch (type) {
@@ -638,6 +644,11 @@ std::optional<std::vector<std::string>> X11Clipboard::targets() {
 }
 
 std::uint64_t X11Clipboard::sequence() { return loop_->changes.load(); }
+
+void X11Clipboard::on_change(std::function<void()> changed) {
+  std::lock_guard lock(loop_->changed_lock);
+  loop_->changed = std::move(changed);
+}
 
 bool X11Clipboard::hand_over_to_manager() {
   auto done = std::make_shared<std::promise<bool>>();

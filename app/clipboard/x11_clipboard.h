@@ -36,6 +36,7 @@ class X11Clipboard final : public Clipboard {
   std::optional<std::vector<std::string>> targets() override;
   std::optional<std::string> read(std::string_view target, ReadLimit limit = {}) override;
   std::uint64_t sequence() override;
+  void on_change(std::function<void()> changed) override;
   bool hand_over_to_manager() override;
 
   struct Loop;

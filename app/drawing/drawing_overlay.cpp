@@ -3,6 +3,7 @@
 #include "app/drawing/drawing_card.h"
 #include "app/shell/drawing_mode.h"
 #include "app/shell/emit.h"
+#include "app/shell/island_watcher_bell.h"
 #include "app/web/window_defs.h"
 
 namespace pivra {
@@ -46,6 +47,7 @@ bool draw_toggle(App& app, std::uint64_t now) {
   emit_to_window(app, DRAW_WINDOW, kDrawOpenEvent);
   flags.opened_at.store(now);
   flags.drawing.store(true);
+  ring_island_watcher();
   shell.window_op(DRAW_WINDOW, WindowOp::show);
   shell.window_op(DRAW_WINDOW, WindowOp::focus);
   // No capture exclusion exists here: copies hide the overlay instead.
@@ -57,6 +59,7 @@ bool draw_toggle(App& app, std::uint64_t now) {
 void close_drawing(App& app, bool restore_focus) {
   DrawingFlags& flags = drawing_flags();
   if (!flags.drawing.exchange(false)) return;
+  ring_island_watcher();
   const NativeWindowId previous = flags.previous_foreground.exchange(0);
   WindowShell& shell = app.shell();
   if (shell.window_status(DRAW_WINDOW).exists) {

@@ -32,6 +32,7 @@
 #include "app/platform/appbar_guard_process.h"
 #include "app/platform/gtk_shell.h"
 #include "app/platform/x11_appbar.h"
+#include "app/platform/x11_change_waiter.h"
 #include "app/platform/x11_desktop_probe.h"
 #include "app/web/app_identity.h"
 #include "core/base/named_thread.h"
@@ -169,6 +170,7 @@ int app_main(const std::vector<std::string>& args) {
   }
   records.setup.providers = provider_rows();
   records.setup.desktop_probe = [] { return std::make_unique<X11DesktopProbe>(); };
+  records.setup.change_waiter = []() -> std::unique_ptr<ChangeWaiter> { return X11ChangeWaiter::open(); };
   auto appbar = std::make_shared<Appbar>(std::make_shared<X11AppbarDesktop>());
 
   AppContext context = build_context();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/platform/x11_test_support.h"
 #include "app/platform/xcb_connection.h"
 
 #include "core/testing/desktop_services.h"
@@ -14,26 +15,14 @@ namespace {
 // Without a window manager the test itself says which window is active, so
 // every kind of window can be put in front.
 TEST(X11DesktopProbe, OnlyAnActiveFullScreenWindowThatIsNotTheDesktopCounts) {
-  test::XServer display(test::XServer::Options{1280, 800, false});
-  display.apply_to_process();
-  Result<std::unique_ptr<XcbConnection>> opened = XcbConnection::open();
-  ASSERT_TRUE(opened) << opened.error().message;
-  XcbConnection& x = **opened;
+  BareXDesktop bare;
+  test::XServer& display = bare.display;
+  XcbConnection& x = *bare.x;
   xcb_ewmh_connection_t* ewmh = x.ewmh();
   const auto set_atoms = [&](xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
-                             const std::vector<xcb_atom_t>& values) {
-    EXPECT_FALSE(request_error(x, xcb_change_property_checked(x.get(), XCB_PROP_MODE_REPLACE, window, property, type,
-                                                              32, static_cast<std::uint32_t>(values.size()),
-                                                              values.data())));
-  };
+                             const std::vector<xcb_atom_t>& values) { bare.set_atoms(window, property, type, values); };
   const auto make_window = [&](std::vector<xcb_atom_t> types, std::vector<xcb_atom_t> states) {
-    xcb_window_t window = xcb_generate_id(x.get());
-    EXPECT_FALSE(request_error(x, xcb_create_window_checked(x.get(), XCB_COPY_FROM_PARENT, window, x.root(), 0, 0, 10,
-                                                            10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                                                            x.screen()->root_visual, 0, nullptr)));
-    if (!types.empty()) set_atoms(window, ewmh->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, types);
-    if (!states.empty()) set_atoms(window, ewmh->_NET_WM_STATE, XCB_ATOM_ATOM, states);
-    return window;
+    return bare.make_window(types, states);
   };
   const xcb_window_t full = make_window({ewmh->_NET_WM_WINDOW_TYPE_NORMAL}, {ewmh->_NET_WM_STATE_FULLSCREEN});
   const xcb_window_t plain = make_window({}, {ewmh->_NET_WM_STATE_ABOVE});

@@ -36,9 +36,18 @@ Result<Settings> write_settings(const SettingsStore& store, const Settings& sett
   Status written = write_file_atomic(store.path(), settings_file_text(stored), /*secret=*/false);
   if (!written) return written.take_error();
 
-  std::unique_lock lock(store.shared_->lock);
-  store.shared_->current = stored;
+  {
+    std::unique_lock lock(store.shared_->lock);
+    store.shared_->current = stored;
+  }
+  std::lock_guard hooks(store.shared_->hooks_lock);
+  for (const auto& hook : store.shared_->hooks) hook();
   return stored;
+}
+
+void on_settings_stored(const SettingsStore& store, std::function<void()> stored) {
+  std::lock_guard hooks(store.shared_->hooks_lock);
+  store.shared_->hooks.push_back(std::move(stored));
 }
 
 } // namespace pivra

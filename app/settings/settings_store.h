@@ -3,6 +3,7 @@
 // store share the record; readers take copies and never wait for the disk.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -23,10 +24,18 @@ class SettingsStore {
   friend Settings snapshot_settings(const SettingsStore& store);
   friend Result<Settings> write_settings(const SettingsStore& store, const Settings& settings);
 
+// Calls `stored` on the saving thread after every save that replaced the
+// shared record: for threads that wait instead of looking again and again.
+// It must not block nor save.
+void on_settings_stored(const SettingsStore& store, std::function<void()> stored);
+  friend void on_settings_stored(const SettingsStore& store, std::function<void()> stored);
+
   struct Shared {
     std::shared_mutex lock;  // guards `current`, held only to copy or swap
     Settings current;
     std::mutex save_lock;    // one save at a time, from snapshot to swap
+    std::mutex hooks_lock;   // guards `hooks`
+    std::vector<std::function<void()>> hooks;
   };
 
   std::filesystem::path path_;
@@ -42,5 +51,10 @@ Settings snapshot_settings(const SettingsStore& store);
 // the file nor the shared record has changed. Saves from several threads are
 // serialised, so the file always holds the record that is in memory.
 Result<Settings> write_settings(const SettingsStore& store, const Settings& settings);
+
+// Calls `stored` on the saving thread after every save that replaced the
+// shared record: for threads that wait instead of looking again and again.
+// It must not block nor save.
+void on_settings_stored(const SettingsStore& store, std::function<void()> stored);
 
 } // namespace pivra

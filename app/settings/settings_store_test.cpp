@@ -88,6 +88,21 @@ TEST(SettingsStore, FailedWriteChangesNeitherFileNorMemory) {
   EXPECT_EQ(snapshot_settings(store).theme, Theme::aurora);
 }
 
+TEST(SettingsStore, HooksHearStoredSavesOfEveryCopyOnly) {
+  TempFolder folder;
+  SettingsStore store(folder / "settings.json", default_settings());
+  std::vector<Theme> heard;
+  on_settings_stored(store, [&] { heard.push_back(snapshot_settings(store).theme); });
+  SettingsStore copy = store;
+  Settings s;
+  s.theme = Theme::neon;
+  ASSERT_TRUE(write_settings(copy, s));
+  fs::create_directories(folder / "settings.json.tmp" / "blocker");
+  s.theme = Theme::frost;
+  ASSERT_FALSE(write_settings(store, s));
+  EXPECT_EQ(heard, std::vector<Theme>{Theme::neon}) << "heard after the swap, and not for a failed save";
+}
+
 TEST(SettingsStore, FailedFolderCreationIsReported) {
   TempFolder folder;
   write_test_file(folder / "not-a-folder", "x");

@@ -88,6 +88,9 @@ struct SetupRecord {
   // The island watcher's desktop queries, made on its own thread by the
   // platform layer. Without them the watcher is not started.
   std::function<std::unique_ptr<DesktopProbe>()> desktop_probe = {};
+  // What it waits on between ticks, made on its thread; without it, or when
+  // it gives none, the watcher only sleeps.
+  std::function<std::unique_ptr<ChangeWaiter>()> change_waiter = {};
   std::shared_ptr<FocusCoach> focus = nullptr;
 };
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "app/shell/island_watcher_bell.h"
+
 namespace pivra {
 namespace {
 
@@ -20,7 +22,10 @@ FollowedMonitor& followed_cell() {
 void set_island_rect_impl(IslandGeometry& geometry, double x, double y, double width, double height) {
   bool valid = std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height) && width >= 0 &&
                height >= 0;
-  geometry.set_pill(PillRect{valid, x, y, width, height});
+  const PillRect pill{valid, x, y, width, height};
+  if (geometry.pill() == pill) return;
+  geometry.set_pill(pill);
+  ring_island_watcher();
 }
 
 FollowedMonitor followed_monitor() {

@@ -19,6 +19,7 @@ struct PillRect {
   double y = 0;
   double width = 0;
   double height = 0;
+  bool operator==(const PillRect&) const = default;
 };
 
 // Physical pixels.
@@ -26,6 +27,7 @@ struct WindowOrigin {
   double scale = 0;
   std::int32_t x = 0;
   std::int32_t y = 0;
+  bool operator==(const WindowOrigin&) const = default;
 };
 
 // Physical pixels.

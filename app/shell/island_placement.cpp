@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/shell/appbar.h"
+#include "app/shell/island_watcher_bell.h"
 #include "app/web/window_defs.h"
 
 namespace pivra {
@@ -77,8 +78,11 @@ std::optional<PlacementMonitor> place_island(App& app, const Settings& settings,
   shell.set_window_physical_size(ISLAND_WINDOW, rect.width, rect.height);
 
   PlacementMonitor placed = placement_on(*monitor);
-  geometry.set_origin(WindowOrigin{monitor->scale, rect.x, rect.y});
+  const WindowOrigin origin{monitor->scale, rect.x, rect.y};
+  const bool moved = geometry.origin() != origin;
+  geometry.set_origin(origin);
   geometry.set_monitor(placed);
+  if (moved) ring_island_watcher();
   update_appbar(app, settings, geometry);
   return placed;
 }
@@ -103,10 +107,12 @@ void start_island_typing(App& app) {
   }
   shell.set_window_focusable(ISLAND_WINDOW, true);
   shell.window_op(ISLAND_WINDOW, WindowOp::focus);
+  ring_island_watcher();
 }
 
 void end_island_typing(App& app, bool restore) {
   if (!typing_mode.exchange(false)) return;
+  ring_island_watcher();
   NativeWindowId previous = typing_previous.exchange(0);
   WindowShell& shell = app.shell();
   NativeWindowId island = shell.native_window(ISLAND_WINDOW);

@@ -120,12 +120,35 @@ void IslandWatcher::hover_rule() {
   hovered_ = now;
 }
 
-void run_island_watcher(IslandWatcher& watcher) {
-  if (!watcher.start()) return;
-  for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(kWatchTickMs));
-    watcher.tick();
+bool IslandWatcher::may_wait() const {
+  if (n_ % kMonitorCheckEvery != 0 || n_ < last_change_ + kMonitorCheckEvery) return false;
+  // A dwell that the follow rule can still complete, or a keyboard loss
+  // being counted, is timed by the ticks themselves.
+  bool dwelling = candidate_ && follow_ && !hidden_ && !island_.typing_mode();
+  return !dwelling && lost_ == 0;
+}
+
+bool SleepingWaiter::sleep_tick() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(kWatchTickMs));
+  return false;
+}
+
+void IslandWatchLoop::step() {
+  if (can_wait_ && watcher_.may_wait()) {
+    if (waiter_.wait_for_change()) {
+      watcher_.note_change();
+    } else {
+      can_wait_ = false;
+    }
   }
+  if (waiter_.sleep_tick()) watcher_.note_change();
+  watcher_.tick();
+}
+
+void run_island_watcher(IslandWatcher& watcher, ChangeWaiter& waiter) {
+  if (!watcher.start()) return;
+  IslandWatchLoop loop(watcher, waiter);
+  for (;;) loop.step();
 }
 
 } // namespace pivra

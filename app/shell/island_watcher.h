@@ -9,9 +9,17 @@
 // on for 300 ms; every 100th it places the island again when the monitor it
 // should be on changed.
 //
-// The rules run over two seams: the desktop's answers, asked on the
-// watcher's own thread, and what is done to the island, which the
-// application carries out on the windowing thread.
+// Ticking costs a wake-up and a round trip to the X server 33 times a
+// second, so while nothing changes the watcher waits: after a 100th tick
+// that followed a whole round of 100 ticks without a change, and with no
+// dwell or keyboard loss being timed, it sleeps until the desktop or the
+// application changes something a rule reads. Each rule thus runs at least
+// once after every change, in the order and on the tick grid above; only
+// the time between two ticks stretches while all is quiet.
+//
+// The rules run over three seams: the desktop's answers, asked on the
+// watcher's own thread; what is done to the island, which the application
+// carries out on the windowing thread; and the waiting between ticks.
 
 #include <atomic>
 #include <cstdint>
@@ -60,6 +68,25 @@ class IslandWindowOps {
   virtual void update_appbar(const Settings& settings) = 0;
 };
 
+// How the watcher's thread passes the time between ticks.
+class ChangeWaiter {
+ public:
+  virtual ~ChangeWaiter() = default;
+  // Sleeps one tick; true when something a rule reads may have changed
+  // since the last call of either.
+  virtual bool sleep_tick() = 0;
+  // Blocks until something a rule reads may have changed; false at once
+  // when this waiter cannot tell (the watcher then ticks for ever).
+  virtual bool wait_for_change() = 0;
+};
+
+// Only sleeps: for a desktop whose changes cannot be waited on.
+class SleepingWaiter : public ChangeWaiter {
+ public:
+  bool sleep_tick() override;
+  bool wait_for_change() override { return false; }
+};
+
 inline constexpr std::uint64_t kWatchTickMs = 30;
 inline constexpr std::uint64_t kFullScreenEvery = 16;
 inline constexpr std::uint64_t kFollowEvery = 5;
@@ -82,6 +109,10 @@ class IslandWatcher {
   bool start();
   // One tick's work, after its 30 ms sleep.
   void tick();
+  // Something a rule reads may have changed before the coming tick.
+  void note_change() { last_change_ = n_ + 1; }
+  // The watcher may wait for the next change instead of ticking on.
+  bool may_wait() const;
 
  private:
   void full_screen_rule();
@@ -115,10 +146,26 @@ class IslandWatcher {
   // typing mode lifts it, so the flag is set again only after typing mode
   // was seen.
   bool typing_seen_ = false;
+  // The tick that was the first to see the last change; start counts as one.
+  std::uint64_t last_change_ = 0;
 };
 
-// The thread's body: start, then a tick every 30 ms for ever. Returns only
-// when there is no island window.
-void run_island_watcher(IslandWatcher& watcher);
+// The thread's loop: ticks every 30 ms, waiting for a change whenever the
+// watcher may.
+class IslandWatchLoop {
+ public:
+  IslandWatchLoop(IslandWatcher& watcher, ChangeWaiter& waiter) : watcher_(watcher), waiter_(waiter) {}
+  // Waits if it may, then sleeps a tick and does its work.
+  void step();
+
+ private:
+  IslandWatcher& watcher_;
+  ChangeWaiter& waiter_;
+  bool can_wait_ = true;
+};
+
+// The thread's body: start, then the loop for ever. Returns only when there
+// is no island window.
+void run_island_watcher(IslandWatcher& watcher, ChangeWaiter& waiter);
 
 } // namespace pivra

@@ -1,5 +1,6 @@
 #include "app/shell/island_watcher.h"
 
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -336,6 +337,127 @@ TEST(IslandWatcher, OnlyAChangeOfHoverTogglesClicksAndTellsThePage) {
                                                {16, "appbar"},
                                                {16, "click-through"},
                                                {16, "hover false"}}));
+}
+
+// The waiting between ticks, scripted over a World: a tick moves the World
+// on and tells of the changes made before it; a wait is logged and ends with
+// the next change made while waiting (with none left the script is done).
+struct ScriptedWaiter : ChangeWaiter {
+  World& world;
+  std::map<std::uint64_t, std::function<void()>> told;    // before the tick
+  std::map<std::uint64_t, std::function<void()>> untold;  // before the tick, not told of
+  std::deque<std::function<void()>> while_waiting;
+  bool can_wait = true;
+  bool done = false;
+
+  explicit ScriptedWaiter(World& w) : world(w) {}
+
+  bool sleep_tick() override {
+    ++world.tick;
+    if (auto change = untold.find(world.tick); change != untold.end()) change->second();
+    auto change = told.find(world.tick);
+    if (change == told.end()) return false;
+    change->second();
+    return true;
+  }
+  bool wait_for_change() override {
+    world.note("wait");
+    if (!can_wait) return false;
+    if (while_waiting.empty()) {
+      done = true;
+      return true;
+    }
+    while_waiting.front()();
+    while_waiting.pop_front();
+    return true;
+  }
+};
+
+void run_loop(Rig& rig, ScriptedWaiter& waiter, std::uint64_t last_tick) {
+  IslandWatchLoop loop(rig.watcher, waiter);
+  while (!waiter.done && rig.world.tick < last_tick) loop.step();
+}
+
+TEST(IslandWatchLoop, WaitsOnlyAfterAHundredthTickThatEndsAQuietRound) {
+  Settings follow;
+  follow.appearance.follow_cursor = true;
+  const ScreenPoint right{2000, 100};
+  struct Case {
+    const char* what;
+    Settings settings;
+    std::function<void(Rig&, ScriptedWaiter&)> script;
+    std::vector<Entry> expected;
+  };
+  const std::vector<Case> cases = {
+      {"nothing changes", {}, [](Rig&, ScriptedWaiter&) {}, {{100, "wait"}, {300, "wait"}, {500, "wait"}}},
+      {"a change before tick 100", {},
+       [](Rig& rig, ScriptedWaiter& w) { w.told[100] = [&rig] { rig.world.cursor = ScreenPoint{9, 9}; }; },
+       {{200, "wait"}, {400, "wait"}, {600, "wait"}}},
+      {"changes every 50 ticks up to tick 250", {},
+       [](Rig& rig, ScriptedWaiter& w) {
+         for (std::uint64_t tick = 50; tick <= 250; tick += 50) {
+           w.told[tick] = [&rig, tick] { rig.world.cursor = ScreenPoint{static_cast<std::int32_t>(tick), 9}; };
+         }
+       },
+       {{400, "wait"}, {600, "wait"}, {800, "wait"}}},
+      {"a dwell under way at tick 100, not told of", follow,
+       [right](Rig& rig, ScriptedWaiter& w) { w.untold[95] = [&rig, right] { rig.world.cursor = right; }; },
+       {{105, "place 1920"}, {200, "wait"}, {400, "wait"}, {600, "wait"}}},
+      {"a dwell held up by typing mode", follow,
+       [right](Rig& rig, ScriptedWaiter& w) {
+         w.untold[95] = [&rig, right] { rig.world.cursor = right; };
+         w.untold[96] = [&rig] {
+           rig.world.typing = true;
+           rig.world.foreground = kIsland;
+         };
+       },
+       {{100, "wait"}, {300, "wait"}, {500, "wait"}}},
+      {"the keyboard lost at tick 80, not told of", {},
+       [](Rig& rig, ScriptedWaiter& w) { w.untold[80] = [&rig] { rig.world.typing = true; }; },
+       {{129, "typing ended"}, {130, "no-activate"}, {200, "wait"}, {400, "wait"}, {600, "wait"}}},
+  };
+  for (const Case& c : cases) {
+    Rig rig(c.settings);
+    rig.world.cursor = ScreenPoint{5, 5};
+    ScriptedWaiter waiter(rig.world);
+    waiter.while_waiting = {[] {}, [] {}};
+    c.script(rig, waiter);
+    run_loop(rig, waiter, 2000);
+    EXPECT_EQ(rig.world.log, c.expected) << c.what;
+  }
+
+  Rig rig;
+  ScriptedWaiter waiter(rig.world);
+  waiter.can_wait = false;
+  run_loop(rig, waiter, 1000);
+  EXPECT_EQ(rig.world.log, (std::vector<Entry>{{100, "wait"}})) << "a waiter that cannot wait is not asked again";
+  EXPECT_EQ(rig.world.tick, 1000u);
+}
+
+TEST(IslandWatchLoop, AChangeWhileWaitingIsSeenAtTheNextTickAndTheRulesKeepTheirGrid) {
+  Rig rig;
+  rig.geometry.set_origin(WindowOrigin{1, 260, 0});
+  rig.geometry.set_pill(PillRect{true, 100, 10, 200, 40});
+  ScriptedWaiter waiter(rig.world);
+  waiter.while_waiting = {
+      [&] { rig.world.cursor = ScreenPoint{400, 30}; },
+      [&] { rig.world.cursor = ScreenPoint{400, 300}; },
+      [&] { rig.change([](Settings& s) { s.monitor = "right"; }); },
+      [&] { rig.world.full = true; },
+  };
+  run_loop(rig, waiter, 2000);
+  EXPECT_EQ(rig.world.log, (std::vector<Entry>{{100, "wait"},
+                                               {101, "clickable"},
+                                               {101, "hover true"},
+                                               {300, "wait"},
+                                               {301, "click-through"},
+                                               {301, "hover false"},
+                                               {500, "wait"},
+                                               {600, "place 1920"},
+                                               {700, "wait"},
+                                               {704, "hide"},
+                                               {704, "appbar"},
+                                               {900, "wait"}}));
 }
 
 } // namespace

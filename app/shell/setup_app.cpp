@@ -13,6 +13,7 @@
 #include "app/shell/emit.h"
 #include "app/shell/fatal_error.h"
 #include "app/shell/island_placement.h"
+#include "app/shell/island_watcher_bell.h"
 #include "app/shell/island_window_ops.h"
 #include "app/shell/tray_panel.h"
 #include "app/store/expiry_task.h"
@@ -97,9 +98,12 @@ Status start_island_watcher(const AppHandle& app, const SetupRecord& records) {
   if (!records.desktop_probe) return {};
   Status started = start_detached_thread("pivra-island-watch", [app, records] {
     std::unique_ptr<DesktopProbe> desktop = records.desktop_probe();
+    std::unique_ptr<ChangeWaiter> waiter = records.change_waiter ? records.change_waiter() : nullptr;
+    if (!waiter) waiter = std::make_unique<SleepingWaiter>();
+    on_settings_stored(records.settings, ring_island_watcher);
     AppIslandWindow island(app, records.island);
     IslandWatcher watcher(island, *desktop, records.settings, *records.island, drawing_flags().drawing, steady_ms);
-    run_island_watcher(watcher);
+    run_island_watcher(watcher, *waiter);
   });
   if (!started) fatal_error(fmt::format("{}: {}", kIslandWatcherFailed, started.error().message));
   return {};
