@@ -98,11 +98,12 @@ export const ENDLESS_MOTIONS: readonly Motion[] = [
     ],
     style: (deg) => ({ transform: `rotate(${deg}deg)` }),
   },
-  // The aurora's soft colours turn once in 12 s; a step of 15 degrees does not show as a jump.
+  // The aurora's faint colours turn once in 12 s, 30 degrees a second: a shift too soft to show
+  // as a jump, and each of its steps redraws the whole frame.
   {
     selector: ':root[data-theme="aurora"] .island:not(.black-notch)',
     period_ms: 12_000,
-    step_ms: 500,
+    step_ms: 1000,
     easing: linear,
     stops: [
       [0, 0],
