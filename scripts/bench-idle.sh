@@ -46,7 +46,8 @@
 #                    shows) and a focus block under way (its session runs)
 # A feature adds its state as functions before_<name> and after_<name> (the
 # state's name with '-' as '_'): the first prepares $data before the start,
-# the second acts after it.
+# the second acts after it; end_<name>, if there is one, undoes what they
+# started once the state is measured.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -115,9 +116,11 @@ after_level_busy() {
   settle_cards
 }
 before_media_playing() {
-  [[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]] || start_session_bus
   start_playing_player
+  media_player="${session_pids[-1]}"
 }
+# The player stops with its state, so the states after it show no track.
+end_media_playing() { kill -KILL -- "-$media_player" 2>/dev/null || true; }
 after_media_playing() {
   wait_for "PIVRA_DATA_DIR='$data' XDG_RUNTIME_DIR='$work/runtime' '$BUILD/app/bin/pivra' ls | grep -q pivra.media"
   settle_cards
@@ -328,4 +331,5 @@ for state in "${states[@]}"; do
       anon / 1024, file / 1024 }' 
   kill -KILL -- "-$app" 2>/dev/null || true
   wait_for "! kill -0 $app"
+  if declare -F "end_$name" >/dev/null; then "end_$name"; fi
 done
