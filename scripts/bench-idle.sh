@@ -13,7 +13,7 @@
 # X server; the island watcher under 0.3%; the provider threads under 0.2%
 # (volume, microphone and camera under 0.05%); PSS under 200 MiB.
 # States (default: default):
-#   default          the settings of a first start, no cards
+#   default          the default settings, no cards
 #   status-32        32 status cards, the island compact
 #   status-32-updated  the same cards after ten rounds of updates to each
 #                    (the memory a day of changing cards leaves behind)
@@ -21,6 +21,8 @@
 #                    its invitation waves on the island (every other state
 #                    has the tour taken)
 #   progress-busy    one progress card without a value (the turning ring)
+#   level-busy       one level card without a value (the sliding bar)
+#   media-playing    a player playing on a session bus (the equaliser)
 #   countdown        one countdown card of an hour (a ticking text)
 #   theme-NAME       theme NAME (midnight, graphite, frost, aurora, glass,
 #                    crystal, neon, tinted) with grain and glow on, no cards
@@ -44,7 +46,8 @@
 #                    shows) and a focus block under way (its session runs)
 # A feature adds its state as functions before_<name> and after_<name> (the
 # state's name with '-' as '_'): the first prepares $data before the start,
-# the second acts after it.
+# the second acts after it; end_<name>, if there is one, undoes what they
+# started once the state is measured.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -105,6 +108,21 @@ before_progress_busy() { :; }
 after_progress_busy() {
   pivra push "Copying" --id busy --template progress
   wait_for "PIVRA_DATA_DIR='$data' XDG_RUNTIME_DIR='$work/runtime' '$BUILD/app/bin/pivra' ls | grep -q busy"
+  settle_cards
+}
+before_level_busy() { :; }
+after_level_busy() {
+  pivra push "Volume" --id level --template level
+  settle_cards
+}
+before_media_playing() {
+  start_playing_player
+  media_player="${session_pids[-1]}"
+}
+# The player stops with its state, so the states after it show no track.
+end_media_playing() { kill -KILL -- "-$media_player" 2>/dev/null || true; }
+after_media_playing() {
+  wait_for "PIVRA_DATA_DIR='$data' XDG_RUNTIME_DIR='$work/runtime' '$BUILD/app/bin/pivra' ls | grep -q pivra.media"
   settle_cards
 }
 before_countdown() { :; }
@@ -313,4 +331,5 @@ for state in "${states[@]}"; do
       anon / 1024, file / 1024 }' 
   kill -KILL -- "-$app" 2>/dev/null || true
   wait_for "! kill -0 $app"
+  if declare -F "end_$name" >/dev/null; then "end_$name"; fi
 done

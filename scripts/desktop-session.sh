@@ -7,8 +7,8 @@
 #   start_app BUILD [DATA]        sets app (its pid) and app_log; DATA is a
 #                                 data folder prepared beforehand
 #   wait_for COMMAND              a command that must succeed within 60 s
-#   start_session_bus, start_sound_server, start_paused_player
-#                                 the services the tests use, for pivra_app
+#   start_session_bus, start_sound_server, start_paused_player,
+#   start_playing_player          the services the tests use, for pivra_app
 #                                 started afterwards
 #   thread_of PID NAME            the /proc task folder of a named thread
 #   start_forecast_service        a loopback forecast service; sets
@@ -97,9 +97,11 @@ start_sound_server() {
   pactl set-default-source bench_source
 }
 
-# mpv with its MPRIS plug-in on the session bus, paused on a tagged track of
-# silence (ten minutes).
-start_paused_player() {
+# mpv with its MPRIS plug-in on the session bus, paused (or playing, looped)
+# on a tagged track of silence (ten minutes).
+start_paused_player() { start_player --pause; }
+start_playing_player() { start_player --loop-file=inf; }
+start_player() {
   python3 - "$work/track.wav" <<'PY'
 import struct, sys
 def chunk(name, body):
@@ -110,7 +112,7 @@ body = b'WAVE' + chunk(b'fmt ', struct.pack('<HHIIHH', 1, 1, 8000, 16000, 2, 16)
 open(sys.argv[1], 'wb').write(b'RIFF' + struct.pack('<I', len(body)) + body)
 PY
   start_in_group "$work/mpv.log" mpv --no-config --script=/usr/lib/mpv-mpris/mpris.so --no-video --ao=null \
-    --no-terminal --pause "$work/track.wav"
+    --no-terminal "$1" "$work/track.wav"
   wait_for "dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
     string:org.mpris.MediaPlayer2.mpv | grep -q true"
 }

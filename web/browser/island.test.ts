@@ -414,40 +414,75 @@ describe("island at rest", () => {
 });
 
 describe("island animations", () => {
-  it("an endless animation stays paused and moves on a step at a time, and not while the page is hidden", async () => {
-    const clock_browser = await launch_chromium();
-    try {
-      const busy = activity("copy", { title: "Copying", template: "progress" });
-      const loaded = await open_island({ clock_browser, activities: [busy] });
-      await loaded.page.clock.pauseAt(T0 + 10_000);
-      const ring = () =>
-        loaded.page.evaluate(() => {
-          const animation = document.querySelector(".ring-spin")?.getAnimations()[0];
-          return animation ? { state: animation.playState, time: Math.round(Number(animation.currentTime)) } : null;
-        });
-      await expect.poll(ring).not.toBeNull();
-      const first = (await ring())!;
-      expect(first.state).toBe("paused");
-      await loaded.page.clock.runFor(350);
-      expect(await ring()).toEqual({ state: "paused", time: first.time + 300 });
+  let clock_browser: Browser;
+  beforeAll(async () => {
+    clock_browser = await launch_chromium();
+  });
+  afterAll(async () => {
+    await clock_browser?.close();
+  });
 
-      const set_visibility = (state: string) =>
-        loaded.page.evaluate((s) => {
-          Object.defineProperty(document, "visibilityState", { configurable: true, get: () => s });
-          document.dispatchEvent(new Event("visibilitychange"));
-        }, state);
-      await set_visibility("hidden");
-      await loaded.page.clock.runFor(50);
-      const hidden = (await ring())!;
-      await loaded.page.clock.runFor(5_000);
-      expect(await ring()).toEqual(hidden);
-      await set_visibility("visible");
-      await expect.poll(async () => (await ring())!.time).toBeGreaterThanOrEqual(hidden.time + 5_000);
-      await expect_clean(loaded);
-      await loaded.close();
-    } finally {
-      await clock_browser.close();
+  // The turn an element's style sets (a transform or the theme's --turn), in turns.
+  const turn_of = (loaded: LoadedPage, selector: string) =>
+    loaded.page.evaluate((sel) => {
+      const el = document.querySelector<HTMLElement>(sel);
+      const text = el ? el.style.getPropertyValue("--turn") || el.style.transform : "";
+      const match = /(-?[\d.]+)turn/.exec(text);
+      return match ? Number(match[1]) : null;
+    }, selector);
+  // How far `to` is ahead of `from` on a circle, in turns.
+  const ahead = (from: number, to: number) => (((to - from) % 1) + 1) % 1;
+  const endless_animations = (loaded: LoadedPage) =>
+    loaded.page.evaluate(() => document.getAnimations().filter((a) => a.effect?.getTiming().iterations === Infinity).length);
+  const set_visibility = (loaded: LoadedPage, state: string) =>
+    loaded.page.evaluate((s) => {
+      Object.defineProperty(document, "visibilityState", { configurable: true, get: () => s });
+      document.dispatchEvent(new Event("visibilitychange"));
+    }, state);
+
+  it("the busy ring turns a step at a time without a CSS animation, not while the page is hidden, and rests when its value is known", async () => {
+    const busy = activity("copy", { title: "Copying", template: "progress" });
+    const loaded = await open_island({ clock_browser, activities: [busy] });
+    await loaded.page.clock.pauseAt(T0 + 10_000);
+    await expect.poll(() => turn_of(loaded, ".ring-spin")).not.toBeNull();
+    expect(await endless_animations(loaded)).toBe(0);
+    const first = (await turn_of(loaded, ".ring-spin"))!;
+    // A turn in 900 ms, a step every 100 ms: every 100 ms of clock holds exactly one step.
+    for (const steps of [1, 2, 3]) {
+      await loaded.page.clock.runFor(100);
+      expect(ahead(first, (await turn_of(loaded, ".ring-spin"))!)).toBeCloseTo(steps / 9, 2);
     }
+
+    await set_visibility(loaded, "hidden");
+    await loaded.page.clock.runFor(50);
+    const hidden = await turn_of(loaded, ".ring-spin");
+    await loaded.page.clock.runFor(5_050);
+    expect(await turn_of(loaded, ".ring-spin")).toBe(hidden);
+    await set_visibility(loaded, "visible");
+    await expect.poll(() => turn_of(loaded, ".ring-spin")).not.toBe(hidden);
+
+    await loaded.emit("activities", [{ ...busy, progress: 0.5 }]);
+    await expect.poll(() => loaded.page.locator(".ring-spin").count()).toBe(0);
+    expect(await loaded.page.locator("svg.ring").evaluate((el) => (el as SVGElement).style.transform)).toBe("");
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
+  it("the neon band turns by its start angle five times a second, and stands once the theme changes", async () => {
+    const loaded = await open_island({ clock_browser, settings: { theme: "neon" } });
+    await loaded.page.clock.pauseAt(T0 + 10_000);
+    await expect.poll(() => turn_of(loaded, ".island")).not.toBeNull();
+    expect(await endless_animations(loaded)).toBe(0);
+    const first = (await turn_of(loaded, ".island"))!;
+    await loaded.page.clock.runFor(200);
+    expect(ahead(first, (await turn_of(loaded, ".island"))!)).toBeCloseTo(200 / 6000, 2);
+    await loaded.page.clock.runFor(400);
+    expect(ahead(first, (await turn_of(loaded, ".island"))!)).toBeCloseTo(600 / 6000, 2);
+
+    await loaded.emit("settings-changed", { ...DEFAULT_SETTINGS, theme: "midnight" });
+    await expect.poll(() => turn_of(loaded, ".island")).toBeNull();
+    await expect_clean(loaded);
+    await loaded.close();
   });
 });
 

@@ -3,7 +3,8 @@ import { IslandPage } from "./IslandPage";
 import "./island.css";
 import "./theme.css";
 import "./cards.css";
-import { start_stepped_animations } from "./stepped_animations";
+import { ENDLESS_MOTIONS } from "./endless_motions";
+import { start_stepped_motion } from "./stepped_motion";
 
 createRoot(document.getElementById("root")!).render(<IslandPage />);
-start_stepped_animations();
+start_stepped_motion(document, ENDLESS_MOTIONS);
