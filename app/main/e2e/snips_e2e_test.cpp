@@ -172,12 +172,17 @@ TEST(PivraApp, SnipsReadQrCodesAndTextAndTakeScreenshots) {
   EXPECT_TRUE(*shot == cut(desktop.picture(), kTextArea)) << shot->width << "x" << shot->height;
   EXPECT_NE(read_test_file(data.path() / "shelf.json").find(saved[0].filename().string()), std::string::npos);
 
-  // "Copy text" on its card reads the screenshot's text.
+  // "Copy text" on its card reads the screenshot's text. Its card lives six seconds: the island
+  // reports it as it comes.
+  e2e::run_in_page(app, "island",
+                   "let seen = false; window.__PIVRA__.listen('activities', (list) => { if (!seen && list.some((a) => "
+                   "a.id === 'pivra.ocr')) { seen = true; report('ocr card'); } }).then(() => report('listening'))");
+  ASSERT_TRUE(app.wait_for_output("command e2e listening from island", 20s)) << app.output();
   app.send_line(
       "island window.__PIVRA__.invoke('invoke_action', {activityId: 'pivra.screenshot', actionId: 'copy_text'})");
   ASSERT_TRUE(test::wait_until([&] { return desktop.clipboard_text() == "Snips read text\r\nfrom the screen\r\nin three lines"; }, 60s))
       << desktop.clipboard_text();
-  EXPECT_NE(cards(env).find(R"("id": "pivra.ocr")"), std::string::npos);
+  EXPECT_TRUE(app.wait_for_output("command e2e ocr card from island", 20s)) << app.output();
 
   // Esc: the selector closes, no card, and the reader is idle again.
   app.send_line("island window.__PIVRA__.invoke('take_screenshot')");
