@@ -185,31 +185,31 @@ TEST(PivraApp, SnipsReadQrCodesAndTextAndTakeScreenshots) {
   EXPECT_TRUE(app.wait_for_output("command e2e ocr card from island", 20s)) << app.output();
 
   // Esc: the selector closes, no card, and the reader is idle again.
+  // Asks the island again until its report says `expected`: the state settles on another thread.
+  auto island_reports_soon = [&](const std::string& script, const std::string& expected) {
+    return test::wait_until(
+        [&] {
+          e2e::run_in_page(app, "island", script);
+          return app.wait_for_output(expected, 2s);
+        },
+        30s);
+  };
   app.send_line("island window.__PIVRA__.invoke('take_screenshot')");
   ASSERT_TRUE(desktop.selector_open()) << app.output();
   desktop.xdotool({"key", "Escape"});
   ASSERT_TRUE(desktop.selector_closed());
   // The island's Snip button waits no longer: `snipping` goes off.
-  EXPECT_TRUE(test::wait_until(
-      [&] {
-        e2e::run_in_page(app, "island",
-                         "window.__PIVRA__.invoke('get_tools').then(s => report('tools snipping ' + s.snipping))");
-        return app.wait_for_output("command e2e tools snipping false from island", 2s);
-      },
-      30s))
+  EXPECT_TRUE(island_reports_soon("window.__PIVRA__.invoke('get_tools').then(s => report('tools snipping ' + s.snipping))",
+                                  "command e2e tools snipping false from island"))
       << app.output();
   app.send_line("island window.__PIVRA__.invoke('text_from_screen')");
   ASSERT_TRUE(desktop.selector_open()) << app.output();
   desktop.xdotool({"key", "Escape"});
   ASSERT_TRUE(desktop.selector_closed());
   // The reader clears its status once the selector has been gone a moment.
-  EXPECT_TRUE(test::wait_until(
-      [&] {
-        e2e::run_in_page(app, "island",
-                         "window.__PIVRA__.invoke('get_quick_tools').then(s => report('quick ' + JSON.stringify(s)))");
-        return app.wait_for_output(R"(command e2e quick {"reading":false,"scanning":false} from island)", 2s);
-      },
-      30s))
+  EXPECT_TRUE(island_reports_soon(
+      "window.__PIVRA__.invoke('get_quick_tools').then(s => report('quick ' + JSON.stringify(s)))",
+      R"(command e2e quick {"reading":false,"scanning":false} from island)"))
       << app.output();
   std::size_t shots = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++shots;
