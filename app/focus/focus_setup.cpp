@@ -1,11 +1,11 @@
 #include "app/focus/focus_setup.h"
 
 #include <chrono>
-#include <thread>
 
 #include "app/focus/focus_tracker.h"
 #include "app/focus/weekly_report.h"
 #include "app/focus/x11_focus_sampler.h"
+#include "app/focus/x11_focus_waiter.h"
 #include "app/shell/emit.h"
 #include "app/shell/show_settings_window.h"
 #include "core/base/named_thread.h"
@@ -42,7 +42,9 @@ Status start_focus_tracker(const AppHandle& app, const SetupRecord& records) {
   auto tracker = std::make_shared<FocusTracker>(records.focus, records.activities, records.settings,
                                                 std::make_shared<X11FocusSampler>(), std::move(hooks), steady_ms);
   Status started = start_detached_thread("pivra-focus", [tracker] {
-    tracker->run([] { std::this_thread::sleep_for(std::chrono::seconds(1)); });
+    std::shared_ptr<FocusWaiter> waiter = X11FocusWaiter::open();
+    if (!waiter) waiter = std::make_shared<SecondWaiter>();
+    tracker->run(waiter);
   });
   if (!started) return Error{std::string(kFocusThreadFailed)};
   return {};

@@ -42,10 +42,24 @@ FocusTracker::FocusTracker(std::shared_ptr<FocusCoach> coach, std::shared_ptr<Ac
       hooks_(std::move(hooks)),
       steady_ms_(std::move(steady_ms)),
       receiver_(store_->subscribe()),
-      last_tick_(steady_ms_()) {}
+      last_tick_(steady_ms_()),
+      last_minute_(coach_->now() / kMinuteMs) {}
 
-void FocusTracker::run(const std::function<void()>& sleep) {
-  while (run_pass()) sleep();
+void FocusTracker::run(const std::shared_ptr<FocusWaiter>& waiter) {
+  std::weak_ptr<FocusWaiter> weak = waiter;
+  on_settings_stored(settings_, [weak] {
+    if (std::shared_ptr<FocusWaiter> held = weak.lock()) held->ring();
+  });
+  while (run_pass()) {
+    // Any store event rings: the coach's own presses come this way, and so
+    // does every session change, which publishes the running card.
+    receiver_.on_ready([weak] {
+      if (std::shared_ptr<FocusWaiter> held = weak.lock()) held->ring();
+    });
+    planned_wait_ = next_wait_ms_;
+    waiter->wait(next_wait_ms_, watches_names_);
+    receiver_.cancel_on_ready();
+  }
 }
 
 bool FocusTracker::run_pass() {
@@ -55,28 +69,75 @@ bool FocusTracker::run_pass() {
 
   const FocusSettings settings = snapshot_settings(settings_).focus;
   const std::uint64_t steady = steady_ms_();
-  const std::uint64_t elapsed = std::min(since(steady, last_tick_), kLongestUsageSliceMs);
+  // A pass later than planned (a stalled thread) counts a few seconds more
+  // at most.
+  const std::uint64_t elapsed = std::min(since(steady, last_tick_), planned_wait_ + kLongestUsageSliceMs);
   last_tick_ = steady;
+  planned_wait_ = 0;
   const std::optional<ForegroundApp> front = sampler_->foreground();
   const std::uint64_t idle = sampler_->idle_ms();
   const std::uint64_t idle_threshold = std::uint64_t{settings.idle_minutes} * 60'000;
 
+  // The time since the pass before belongs to what was in front then: a
+  // change of the active window wakes the thread for a pass of its own.
+  const bool away = idle >= idle_threshold;
+  if (!counted_name_.empty() && settings.track_usage && !away) {
+    // Back after being away: only the time since the last input is known
+    // to be the user's.
+    coach_->history().add_app_usage(counted_name_, was_away_ ? std::min(elapsed, idle) : elapsed);
+  }
+  was_away_ = away;
   std::string shown_name;
+  counted_name_.clear();
   if (front) {
     const std::string stem = to_lower(exe_stem(front->exe));
     if (std::find(kNotCounted.begin(), kNotCounted.end(), stem) == kNotCounted.end()) {
       shown_name = display_name(front->exe);
-      if (idle < idle_threshold && settings.track_usage) coach_->history().add_app_usage(shown_name, elapsed);
+      if (settings.track_usage) counted_name_ = shown_name;
     }
   }
 
   handle_distraction(front, shown_name, settings);
 
-  if (++tick_count_ % kPassesPerFlush == 0) {
+  const std::uint64_t now = coach_->now();
+  if (now / kMinuteMs != last_minute_) {
+    last_minute_ = now / kMinuteMs;
     coach_->history().flush_usage_history();
     if (hooks_.every_minute) hooks_.every_minute(front, idle);
   }
+  plan_next_wait(now, !counted_name_.empty(), idle, idle_threshold, settings);
   return true;
+}
+
+void FocusTracker::plan_next_wait(std::uint64_t now, bool counting, std::uint64_t idle, std::uint64_t idle_threshold,
+                                  const FocusSettings& settings) {
+  // Anything due now was done by this pass; a clock that disagrees by a few
+  // milliseconds must not make the thread spin.
+  constexpr std::uint64_t kShortestWaitMs = 10;
+  std::uint64_t wait = kMinuteMs - now % kMinuteMs;
+  const auto until = [&wait, kShortestWaitMs](std::uint64_t ms) {
+    wait = std::min(wait, std::max(ms, kShortestWaitMs));
+  };
+  if (counting) {
+    // A second before the minute, so that time before midnight goes to its
+    // own day as with a pass every second.
+    if (wait > 1'000) until(wait - 1'000);
+    if (idle >= idle_threshold) {
+      until(kAwayLookMs);
+    } else {
+      // A second before the user counts as away, then at that moment.
+      const std::uint64_t left = idle_threshold - idle;
+      until(left > 1'000 ? left - 1'000 : left);
+    }
+  }
+  const std::optional<FocusSession> session = coach_->current_focus_session();
+  if (session) until(since(session->ends_at, now));
+  if (nudge_.kind == Nudge::Kind::seen) until(since(nudge_.since + kNudgeAfterMs, now));
+  if (nudge_.kind == Nudge::Kind::nudged) until(since(nudge_.since + kNudgeAgainAfterMs, now));
+  for (const auto& [hit, end] : allowed_until_) until(since(end, now));
+  next_wait_ms_ = wait;
+  watches_names_ = session && session->kind == SessionKind::focus &&
+                   settings.distraction_mode != DistractionMode::off && !settings.blocklist.empty();
 }
 
 bool FocusTracker::handle_buttons() {

@@ -1,10 +1,19 @@
 #pragma once
-// The focus coach's background worker, the thread "pivra-focus". Once a
-// second it handles the buttons of the coach's cards, ends a session or break
-// whose time is up and shows its closing card, sums up the phone
-// notifications held back during focus, adds the foreground application's
-// time to today's usage, nudges or minimises distracting applications, and
-// every sixtieth pass saves the usage history.
+// The focus coach's background worker, the thread "pivra-focus". A pass
+// handles the buttons of the coach's cards, ends a session or break whose
+// time is up and shows its closing card, sums up the phone notifications
+// held back during focus, adds the time since the pass before to the usage
+// of the application that was in front, nudges or minimises distracting
+// applications, and on the first pass of each minute saves the usage
+// history.
+//
+// Between passes the thread sleeps until something a pass reads may have
+// changed (a press or other store event, a settings save, the active window
+// or, while names can be a distraction, its name) or until the next moment
+// a pass would act on its own: a session's end, a nudge due, an allowance
+// ending, the next minute, the user about to count as away. While an
+// application is counted the pass comes a second before each minute too, so
+// time is booked to its day as a once-a-second pass would book it.
 //
 // A pass is one call of `run_pass`; tests drive passes on fake clocks and a
 // fake desktop. Only this thread uses the tracker's own state.
@@ -20,6 +29,7 @@
 
 #include "app/focus/focus_coach.h"
 #include "app/focus/focus_sampler.h"
+#include "app/focus/focus_waiter.h"
 
 namespace pivra {
 
@@ -27,12 +37,15 @@ inline constexpr std::uint64_t kNudgeAfterMs = 3'000;
 inline constexpr std::uint64_t kNudgeAgainAfterMs = 120'000;
 inline constexpr std::uint64_t kAllowForMs = 300'000;
 inline constexpr std::uint64_t kLongestUsageSliceMs = 5'000;
-inline constexpr std::uint64_t kPassesPerFlush = 60;
+inline constexpr std::uint64_t kMinuteMs = 60'000;
+// The longest sleep while the user is away and an application would be
+// counted again at the next input: the return is found by looking.
+inline constexpr std::uint64_t kAwayLookMs = 1'000;
 
 struct TrackerHooks {
   // Shows the settings window on a page ("focus"); the "details" button.
   std::function<void(std::string_view page)> open_settings_page;
-  // Runs after the flush of every sixtieth pass with that pass's foreground
+  // Runs after the flush of each minute's first pass with that pass's foreground
   // application and idle time (the weekly report check).
   std::function<void(const std::optional<ForegroundApp>& front, std::uint64_t idle_ms)> every_minute;
 };
@@ -47,8 +60,13 @@ class FocusTracker {
   // One pass; false once the store's broadcast is closed (the thread ends).
   bool run_pass();
 
-  // Passes with `sleep` (one second) after each, until the broadcast closes.
-  void run(const std::function<void()>& sleep);
+  // Passes, with `waiter` between them, until the broadcast closes.
+  void run(const std::shared_ptr<FocusWaiter>& waiter);
+
+  // After a pass: how long the thread may sleep before a pass would act on
+  // its own, and whether a change of the active window's name may matter.
+  std::uint64_t next_wait_ms() const { return next_wait_ms_; }
+  bool watches_names() const { return watches_names_; }
 
  private:
   struct Nudge {
@@ -72,6 +90,8 @@ class FocusTracker {
   void handle_distraction(const std::optional<ForegroundApp>& front, const std::string& shown_name,
                           const FocusSettings& settings);
   void clear_nudge();
+  void plan_next_wait(std::uint64_t now, bool counting, std::uint64_t idle, std::uint64_t idle_threshold,
+                      const FocusSettings& settings);
   std::string display_name(const std::string& exe);
 
   const std::shared_ptr<FocusCoach> coach_;
@@ -87,8 +107,13 @@ class FocusTracker {
   bool nudge_shown_ = false;
   std::map<std::string, std::uint64_t> allowed_until_;
   std::unordered_map<std::string, std::string> name_cache_;
-  std::uint64_t tick_count_ = 0;
   std::uint64_t last_tick_ = 0;
+  std::uint64_t last_minute_ = 0;
+  std::uint64_t planned_wait_ = 0;  // the sleep before this pass; 0 when passes are driven
+  bool was_away_ = false;
+  std::string counted_name_;  // in front at the last pass, its time counted
+  std::uint64_t next_wait_ms_ = 1'000;
+  bool watches_names_ = false;
 };
 
 } // namespace pivra

@@ -1,5 +1,7 @@
 #include "app/focus/focus_tracker.h"
 
+#include <deque>
+
 #include <gtest/gtest.h>
 
 #include "app/focus/blocklist_match.h"
@@ -345,12 +347,191 @@ TEST(FocusTracker, FlushesUsageEverySixtiethPass) {
   TrackerWorld w;
   w.write_code();
   w.sampler->idle = 1'234;
+  w.pass(0);  // the first pass learns what is in front
   w.passes(59);
   EXPECT_FALSE(std::filesystem::exists(w.usage() / "2026-03-09.json"));
   EXPECT_TRUE(w.minute_idles.empty());
   w.pass();
   EXPECT_EQ(read_test_file(w.usage() / "2026-03-09.json"), R"({"date":"2026-03-09","apps":{"Code":60000},"sessions":[]})");
   EXPECT_EQ(w.minute_idles, std::vector<std::uint64_t>{1'234});
+}
+
+// What a pass leaves the thread to sleep: until the next minute, or the next
+// moment a pass would act on its own, whichever comes first.
+TEST(FocusTracker, SleepsUntilThePassWouldActOnItsOwn) {
+  struct Case {
+    const char* what;
+    std::function<void(TrackerWorld&)> set_up;
+    std::uint64_t wait;
+    bool names;
+  };
+  const Case cases[] = {
+      {"nothing in front", [](TrackerWorld&) {}, 59'000, false},
+      {"an application counted: a second before the minute", [](TrackerWorld& w) { w.write_code(); }, 58'000, false},
+      {"not counted without usage tracking",
+       [](TrackerWorld& w) {
+         w.write_code();
+         w.change_focus_settings([](FocusSettings& focus) { focus.track_usage = false; });
+       },
+       59'000, false},
+      {"this program is never counted", [](TrackerWorld& w) { w.sampler->show(kEditor, "/opt/pivra/pivra_app", ""); },
+       59'000, false},
+      {"a second before the user counts as away",
+       [](TrackerWorld& w) {
+         w.write_code();
+         w.sampler->idle = 2 * kMinute - 30'000;
+       },
+       29'000, false},
+      {"then when the user counts as away",
+       [](TrackerWorld& w) {
+         w.write_code();
+         w.sampler->idle = 2 * kMinute - 400;
+       },
+       400, false},
+      {"away: looks for the return", [](TrackerWorld& w) {
+         w.write_code();
+         w.sampler->idle = 3 * kMinute;
+       },
+       kAwayLookMs, false},
+      {"a focus session: its names may be distractions",
+       [](TrackerWorld& w) { ASSERT_TRUE(w.coach->start_focus_session({})); }, 59'000, true},
+      {"names do not matter with the nudges off",
+       [](TrackerWorld& w) {
+         w.change_focus_settings([](FocusSettings& focus) { focus.distraction_mode = DistractionMode::off; });
+         ASSERT_TRUE(w.coach->start_focus_session({}));
+       },
+       59'000, false},
+      {"nor during a break",
+       [](TrackerWorld& w) { ASSERT_TRUE(w.coach->start_focus_session({.kind = SessionKind::break_})); }, 59'000,
+       false},
+      {"a session's end",
+       [](TrackerWorld& w) {
+         ASSERT_TRUE(w.coach->start_focus_session({.minutes = 1}));
+         w.advance(50'000);
+       },
+       9'000, true},
+      {"a nudge due", [](TrackerWorld& w) {
+         ASSERT_TRUE(w.coach->start_focus_session({}));
+         w.watch_youtube();
+       },
+       3'000, true},
+  };
+  for (const Case& c : cases) {
+    TrackerWorld w;
+    c.set_up(w);
+    w.pass();
+    EXPECT_EQ(w.tracker->next_wait_ms(), c.wait) << c.what;
+    EXPECT_EQ(w.tracker->watches_names(), c.names) << c.what;
+  }
+
+  // Once a nudge shows, the next comes two minutes later; an allowance wakes
+  // the thread when it ends.
+  TrackerWorld w;
+  w.change_focus_settings([](FocusSettings& focus) { focus.track_usage = false; });
+  ASSERT_TRUE(w.coach->start_focus_session({.minutes = 60}));
+  w.watch_youtube();
+  w.passes(4);
+  ASSERT_TRUE(w.card(kNudgeCardId));
+  w.pass(116'000);  // 10:02:00
+  EXPECT_EQ(w.tracker->next_wait_ms(), 4'000) << "the nudge again at 10:02:04";
+  w.press(kNudgeCardId, "allow");
+  w.pass();
+  EXPECT_EQ(w.tracker->next_wait_ms(), 59'000);
+  w.pass(299'000);  // 10:07:00
+  EXPECT_EQ(w.tracker->next_wait_ms(), 1'000) << "the allowance ends at 10:07:01";
+}
+
+// Stands in for the desktop between the passes of `run`: each wait takes the
+// next step of a script and moves both clocks on by the time it says; the
+// broadcast closes when the script ends.
+struct ScriptedWaiter : FocusWaiter {
+  struct Step {
+    std::optional<std::uint64_t> after;  // a change this long into the wait; none: the wait times out
+    std::function<void()> change;
+  };
+  TrackerWorld& w;
+  std::deque<Step> script;
+  std::vector<std::uint64_t> waits;
+  std::vector<bool> rings;
+  bool idle_grows = false;  // nobody touches keyboard or mouse
+
+  explicit ScriptedWaiter(TrackerWorld& world) : w(world) {}
+  void timeouts(int n) { script.insert(script.end(), n, Step{}); }
+  void change_after(std::uint64_t ms, std::function<void()> change) { script.push_back({ms, std::move(change)}); }
+
+  bool wait(std::uint64_t timeout_ms, bool) override {
+    waits.push_back(timeout_ms);
+    if (script.empty()) {
+      w.store->close_broadcast();
+      return true;
+    }
+    const Step step = script.front();
+    script.pop_front();
+    const std::uint64_t ms = std::min(step.after.value_or(timeout_ms), timeout_ms);
+    w.advance(ms);
+    w.steady->fetch_add(ms);
+    if (idle_grows) w.sampler->idle += ms;
+    if (step.change) step.change();
+    rings.push_back(take_ring());
+    return step.after.has_value();
+  }
+};
+
+TEST(FocusTracker, RunSleepsBetweenPassesAndCountsTheTimeBetween) {
+  TrackerWorld w;
+  auto waiter = std::make_shared<ScriptedWaiter>(w);
+  w.write_code();
+  waiter->timeouts(12);  // six minutes: a pass a second before each minute and at it
+  waiter->change_after(20'000, [&] { w.watch_youtube(); });
+  waiter->timeouts(2);
+  w.tracker->run(waiter);
+
+  EXPECT_EQ(waiter->waits, (std::vector<std::uint64_t>{59'000, 1'000, 59'000, 1'000, 59'000, 1'000, 59'000, 1'000,
+                                                       59'000, 1'000, 59'000, 1'000, 59'000, 39'000, 1'000, 59'000}));
+  // 10:00 to 10:06:20 in the editor, then the browser until 10:07:00.
+  EXPECT_EQ(w.coach->history().read_today_usage().apps,
+            (std::map<std::string, std::uint64_t>{{"Code", 380'000}, {"Firefox", 40'000}}));
+  EXPECT_EQ(read_test_file(w.usage() / "2026-03-09.json"),
+            R"({"date":"2026-03-09","apps":{"Code":380000,"Firefox":40000},"sessions":[]})")
+      << "saved on the minute";
+}
+
+TEST(FocusTracker, RunCountsUntilTheUserIsAwayAndFromTheirReturn) {
+  TrackerWorld w;
+  auto waiter = std::make_shared<ScriptedWaiter>(w);
+  w.write_code();
+  w.sampler->idle = 100'000;  // 20 s before counting as away
+  waiter->idle_grows = true;
+  waiter->timeouts(5);  // 19 s, 1 s, then away: 1 s, 1 s, 1 s
+  waiter->change_after(kAwayLookMs, [&] { w.sampler->idle = 300; });  // back 300 ms before the look
+  waiter->timeouts(1);
+  w.tracker->run(waiter);
+
+  EXPECT_EQ(waiter->waits, (std::vector<std::uint64_t>{19'000, 1'000, 1'000, 1'000, 1'000, 1'000, 35'000, 1'000}));
+  // As a pass every second counts: up to the last pass before the user
+  // counted as away, and from their last input on.
+  EXPECT_EQ(w.coach->history().read_today_usage().apps,
+            (std::map<std::string, std::uint64_t>{{"Code", 19'000 + 300 + 35'000}}));
+}
+
+TEST(FocusTracker, RunWakesForPressesSettingsAndSessions) {
+  TrackerWorld w;
+  auto waiter = std::make_shared<ScriptedWaiter>(w);
+  waiter->change_after(0, [&] { ASSERT_TRUE(w.coach->start_focus_session({})); });
+  waiter->change_after(0, [&] { w.watch_youtube(); });  // the active window: the X11 waiter's part
+  waiter->timeouts(1);                                  // the nudge is due
+  waiter->change_after(0, [&] { w.press(kNudgeCardId, "back"); });
+  waiter->timeouts(1);
+  waiter->change_after(0, [&] { w.change_focus_settings([](FocusSettings& focus) { focus.blocklist.clear(); }); });
+  w.tracker->run(waiter);
+
+  // The store rings for the session's card and the nudge's cards (the
+  // pass's own changes are read with the press); a settings save rings.
+  EXPECT_EQ(waiter->rings, (std::vector<bool>{true, false, false, true, false, true}));
+  EXPECT_EQ(waiter->waits, (std::vector<std::uint64_t>{60'000, 60'000, 3'000, 56'000, 57'000, 60'000, 60'000}));
+  EXPECT_EQ(w.distractions(), 1u);
+  EXPECT_EQ(w.sampler->minimised, std::vector<std::uint64_t>{kBrowser});
+  EXPECT_FALSE(w.card(kNudgeCardId));
 }
 
 } // namespace

@@ -1,9 +1,15 @@
 #include "app/platform/pulse_connection.h"
 
 #include <pulse/pulseaudio.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace pivra {
@@ -12,6 +18,9 @@ struct PulseCallbacks {
   static void state(pa_context* context, void* self) { static_cast<PulseConnection*>(self)->on_state(context); }
   static void subscription(pa_context*, pa_subscription_event_type_t type, std::uint32_t, void* self) {
     static_cast<PulseConnection*>(self)->on_subscription(type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK);
+  }
+  static void socket_folder(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* self) {
+    static_cast<PulseConnection*>(self)->on_socket_folder_change();
   }
   static void reconnect(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self) {
     auto* connection = static_cast<PulseConnection*>(self);
@@ -32,6 +41,27 @@ namespace {
 
 constexpr std::chrono::milliseconds kFirstRetry{1000};
 constexpr std::chrono::milliseconds kLastRetry{8000};
+constexpr std::chrono::milliseconds kLastWatchedRetry{60000};
+
+// Where a server on this machine has its socket, as the client library
+// looks first: PULSE_SERVER when it names a local path, else the runtime
+// folder's pulse/native. None for a server elsewhere.
+std::optional<std::filesystem::path> local_socket() {
+  if (const char* server = std::getenv("PULSE_SERVER"); server && *server) {
+    std::string_view first(server);
+    first = first.substr(0, first.find_first_of(" \t"));
+    if (first.starts_with("unix:")) first.remove_prefix(5);
+    if (!first.starts_with('/')) return std::nullopt;
+    return std::filesystem::path(first);
+  }
+  if (const char* runtime = std::getenv("PULSE_RUNTIME_PATH"); runtime && *runtime) {
+    return std::filesystem::path(runtime) / "native";
+  }
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    return std::filesystem::path(runtime) / "pulse" / "native";
+  }
+  return std::nullopt;
+}
 
 // A time `from_now` ahead, as the loop's timers take it (wall clock).
 struct timeval time_in(std::chrono::microseconds from_now) {
@@ -65,6 +95,10 @@ PulseConnection::PulseConnection(std::string client_name)
   // Without its loop the program could not reach the sound server at all.
   if (!loop_) std::abort();
   pa_threaded_mainloop_set_name(loop_, "pivra-sound");
+  if (std::optional<std::filesystem::path> socket = local_socket()) {
+    socket_folder_ = socket->parent_path().string();
+    socket_watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  }
 }
 
 std::unique_ptr<PulseConnection> PulseConnection::start(const std::string& client_name) {
@@ -82,10 +116,13 @@ PulseConnection::~PulseConnection() {
     Locked locked(loop_);
     if (reconnect_) pa_threaded_mainloop_get_api(loop_)->time_free(reconnect_);
     reconnect_ = nullptr;
+    if (socket_watch_event_) pa_threaded_mainloop_get_api(loop_)->io_free(socket_watch_event_);
+    socket_watch_event_ = nullptr;
     if (context_) drop_context();
   }
   pa_threaded_mainloop_stop(loop_);
   pa_threaded_mainloop_free(loop_);
+  if (socket_watch_ >= 0) ::close(socket_watch_);
 }
 
 void PulseConnection::connect() {
@@ -121,7 +158,43 @@ void PulseConnection::schedule_reconnect() {
   pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
   const struct timeval when = time_in(retry_after_);
   reconnect_ = api->time_new(api, &when, PulseCallbacks::reconnect, this);
-  retry_after_ = std::min(retry_after_ * 2, kLastRetry);
+  retry_after_ = std::min(retry_after_ * 2, watch_socket() ? kLastWatchedRetry : kLastRetry);
+}
+
+bool PulseConnection::watch_socket() {
+  if (socket_watch_ < 0) return false;
+  constexpr std::uint32_t kArrivals = IN_CREATE | IN_MOVED_TO | IN_ATTRIB;
+  // Adding a watch again for the same folder keeps the one it has.
+  const std::filesystem::path folder(socket_folder_);
+  if (inotify_add_watch(socket_watch_, folder.c_str(), kArrivals) < 0 &&
+      inotify_add_watch(socket_watch_, folder.parent_path().c_str(), kArrivals) < 0) {
+    return false;
+  }
+  if (!socket_watch_event_) {
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+    socket_watch_event_ = api->io_new(api, socket_watch_, PA_IO_EVENT_INPUT, PulseCallbacks::socket_folder, this);
+  }
+  return socket_watch_event_ != nullptr;
+}
+
+void PulseConnection::forget_socket_watch() {
+  if (!socket_watch_event_) return;
+  pa_threaded_mainloop_get_api(loop_)->io_free(socket_watch_event_);
+  socket_watch_event_ = nullptr;
+  // A fresh descriptor drops every folder watched and every event waiting.
+  ::close(socket_watch_);
+  socket_watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+}
+
+void PulseConnection::on_socket_folder_change() {
+  std::array<char, 4096> events{};
+  while (::read(socket_watch_, events.data(), events.size()) > 0) {
+  }
+  // Connected, or an attempt under way: nothing to hurry.
+  if (context_ || !reconnect_) return;
+  pa_threaded_mainloop_get_api(loop_)->time_free(reconnect_);
+  reconnect_ = nullptr;
+  connect();
 }
 
 void PulseConnection::on_state(pa_context* context) {
@@ -129,7 +202,9 @@ void PulseConnection::on_state(pa_context* context) {
   const pa_context_state_t state = pa_context_get_state(context_);
   pa_threaded_mainloop_signal(loop_, 0);
   if (state == PA_CONTEXT_READY) {
+    ready_ = true;
     retry_after_ = kFirstRetry;
+    forget_socket_watch();
     pa_context_set_subscribe_callback(context_, PulseCallbacks::subscription, this);
     const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK |
                                                           PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK_INPUT |
@@ -139,9 +214,12 @@ void PulseConnection::on_state(pa_context* context) {
     return;
   }
   if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) {
+    // An attempt that never got through changes nothing for the listeners.
+    const bool lost = ready_;
+    ready_ = false;
     drop_context();
     schedule_reconnect();
-    notify(kPulseConnectionEvents);
+    if (lost) notify(kPulseConnectionEvents);
   }
 }
 

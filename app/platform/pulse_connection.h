@@ -4,7 +4,9 @@
 // changes of the server, its devices and its streams, connecting again
 // quietly whenever the server goes away (it may be missing at start, or
 // restart later). Any thread may query through it; listeners hear what
-// changed.
+// changed. While a server on this machine is missing, the folder of its
+// socket is watched, so it is tried again as soon as the socket appears and
+// otherwise only once a minute; a server elsewhere is tried every 8 s.
 //
 //   auto sound = PulseConnection::start("Pivra");
 //   sound->listen([wake](unsigned events) { if (events & kPulseSinkEvents) wake->notify(...); });
@@ -19,6 +21,7 @@
 #include <string>
 
 struct pa_context;
+struct pa_io_event;
 struct pa_operation;
 struct pa_threaded_mainloop;
 struct pa_time_event;
@@ -72,13 +75,23 @@ class PulseConnection {
   void on_subscription(unsigned facility);
   void schedule_reconnect();
   void notify(unsigned events);
+  // Watches the local socket's folder (or the folder it goes in, until it
+  // exists); false when the server's socket is not a local path.
+  bool watch_socket();
+  void on_socket_folder_change();
+  // Once connected, the folder's changes are of no interest.
+  void forget_socket_watch();
 
   friend struct PulseCallbacks;
 
   std::string client_name_;
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
+  bool ready_ = false;  // context_ got through
   pa_time_event* reconnect_ = nullptr;
+  int socket_watch_ = -1;  // inotify descriptor
+  pa_io_event* socket_watch_event_ = nullptr;
+  std::string socket_folder_;
   std::chrono::milliseconds retry_after_{250};
   std::mutex listeners_mutex_;
   std::map<std::uint64_t, Listener> listeners_;

@@ -154,21 +154,6 @@ bool X11ChangeWaiter::counts(const xcb_generic_event_t& event) {
                                      type == randr_first_event_ + XCB_RANDR_NOTIFY);
 }
 
-void X11ChangeWaiter::follow_active_window() {
-  const xcb_window_t active = read_active_window(*x_).value_or(XCB_WINDOW_NONE);
-  if (active == active_) return;
-  const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
-  const std::uint32_t property = XCB_EVENT_MASK_PROPERTY_CHANGE;
-  // The window before may be gone: its error is read and dropped as an event.
-  if (active_ != XCB_WINDOW_NONE && active_ != x_->root()) {
-    xcb_change_window_attributes(x_->get(), active_, XCB_CW_EVENT_MASK, &none);
-  }
-  active_ = active;
-  if (active_ == XCB_WINDOW_NONE || active_ == x_->root()) return;
-  // Selected before this returns, so a state set after it is heard.
-  if (request_error(*x_, xcb_change_window_attributes_checked(x_->get(), active_, XCB_CW_EVENT_MASK, &property))) {
-    active_ = XCB_WINDOW_NONE;
-  }
-}
+void X11ChangeWaiter::follow_active_window() { active_ = follow_active_window_properties(*x_, active_); }
 
 } // namespace pivra

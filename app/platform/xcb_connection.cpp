@@ -118,6 +118,23 @@ std::vector<xcb_atom_t> read_atom_list(XcbConnection& x, xcb_window_t window, xc
   return (*answer)->items();
 }
 
+xcb_window_t follow_active_window_properties(XcbConnection& x, xcb_window_t before) {
+  const xcb_window_t active = read_active_window(x).value_or(XCB_WINDOW_NONE);
+  if (active == before) return active;
+  const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+  const std::uint32_t property = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  // The window before may be gone: its error comes as an event, to be dropped.
+  if (before != XCB_WINDOW_NONE && before != x.root()) {
+    xcb_change_window_attributes(x.get(), before, XCB_CW_EVENT_MASK, &none);
+  }
+  if (active == XCB_WINDOW_NONE || active == x.root()) return XCB_WINDOW_NONE;
+  // Selected before this returns, so a change made after it is heard.
+  if (request_error(x, xcb_change_window_attributes_checked(x.get(), active, XCB_CW_EVENT_MASK, &property))) {
+    return XCB_WINDOW_NONE;
+  }
+  return active;
+}
+
 bool window_exists(XcbConnection& x, xcb_window_t window) {
   if (window == XCB_WINDOW_NONE) return false;
   XcbReply<xcb_get_window_attributes_reply_t> reply(

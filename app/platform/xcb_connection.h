@@ -110,6 +110,12 @@ std::optional<xcb_window_t> read_active_window(XcbConnection& x);
 // the window does not have it or is gone.
 std::vector<xcb_atom_t> read_atom_list(XcbConnection& x, xcb_window_t window, xcb_atom_t property);
 
+// Moves this connection's property-change selection from the window it was
+// following (`before`, which may be gone) to the active window now, and
+// returns that window: none when no window is active, the root stands in
+// for one, or the selection failed.
+xcb_window_t follow_active_window_properties(XcbConnection& x, xcb_window_t before);
+
 // Whether `window` names a window now.
 bool window_exists(XcbConnection& x, xcb_window_t window);
 

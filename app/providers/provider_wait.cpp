@@ -34,7 +34,7 @@ unsigned ProviderWake::take() {
   return reasons_.exchange(0);
 }
 
-void poll_until(int wake_fd, std::optional<SteadyTime> deadline) {
+void poll_until(int wake_fd, std::optional<SteadyTime> deadline, int source_fd) {
   for (;;) {
     int timeout = -1;
     if (deadline) {
@@ -42,8 +42,8 @@ void poll_until(int wake_fd, std::optional<SteadyTime> deadline) {
       if (left.count() <= 0) return;
       timeout = left.count() > 86'400'000 ? 86'400'000 : static_cast<int>(left.count());
     }
-    pollfd fd{wake_fd, POLLIN, 0};
-    int ready = ::poll(&fd, 1, timeout);
+    pollfd fds[2] = {{wake_fd, POLLIN, 0}, {source_fd, POLLIN, 0}};
+    int ready = ::poll(fds, source_fd < 0 ? 1 : 2, timeout);
     if (ready > 0) return;
     if (ready < 0 && errno != EINTR) return;
   }

@@ -61,18 +61,23 @@ class ProviderWake {
 // passes its own, which dispatches that context's events meanwhile.
 using WaitBlock = std::function<void(int wake_fd, std::optional<SteadyTime> deadline)>;
 
-// The plain block: poll(2) on the descriptor.
-void poll_until(int wake_fd, std::optional<SteadyTime> deadline);
+// The plain block: poll(2) on the descriptor, and on `source_fd` too when
+// it is not negative (a source read by the provider's own thread).
+void poll_until(int wake_fd, std::optional<SteadyTime> deadline, int source_fd = -1);
 
 class ProviderWait {
  public:
-  explicit ProviderWait(const ProviderContext& context, WaitBlock block = poll_until);
+  explicit ProviderWait(const ProviderContext& context, WaitBlock block = default_block());
   ~ProviderWait();
   ProviderWait(const ProviderWait&) = delete;
   ProviderWait& operator=(const ProviderWait&) = delete;
 
   // For the provider's source, which calls notify(kWokenBySource).
   const std::shared_ptr<ProviderWake>& wake() const { return wake_; }
+
+  static WaitBlock default_block() {
+    return [](int wake_fd, std::optional<SteadyTime> deadline) { poll_until(wake_fd, deadline); };
+  }
 
   // Returns at once when something is already pending. `presses` may be null
   // for a provider without buttons.

@@ -16,21 +16,24 @@ std::optional<bool> QuietHoursEdges::look(bool inside) {
   return std::nullopt;
 }
 
-void quiet_hours_round(QuietHoursEdges& edges, const SettingsStore& settings, ToolsState& tools,
+bool quiet_hours_round(QuietHoursEdges& edges, const SettingsStore& settings, ToolsState& tools,
                        const QuietHoursClock& clock) {
   const QuietHours quiet = snapshot_settings(settings).quiet_hours;
+  const bool timed = quiet.enabled && quiet.start != quiet.end;
   std::optional<LocalDateTime> local =
       local_date_time_of_ms(static_cast<std::int64_t>(clock.now_ms()), *clock.zone);
-  if (!local) return;
+  if (!local) return true;
   const auto minute = static_cast<std::uint32_t>(local->seconds / 60);
   if (std::optional<bool> on = edges.look(inside_quiet_hours(quiet, minute))) tools.apply_dnd(*on);
+  return timed;
 }
 
 void run_quiet_hours(const SettingsStore& settings, ToolsState& tools, const QuietHoursClock& clock) {
   QuietHoursEdges edges;
+  bool timed = true;
   do {
-    quiet_hours_round(edges, settings, tools, clock);
-  } while (clock.sleep());
+    timed = quiet_hours_round(edges, settings, tools, clock);
+  } while (clock.sleep(timed));
 }
 
 } // namespace pivra

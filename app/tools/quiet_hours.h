@@ -1,8 +1,9 @@
 #pragma once
 // Quiet hours: do-not-disturb switches itself on at the daily start time and
 // off at the end time. The thread "pivra-quiet-hours" looks at the local time
-// every 20 seconds and switches only when it crosses a boundary, so a change
-// made by hand in between holds until the next boundary.
+// every 20 seconds while quiet hours are on (otherwise only when the settings
+// are saved) and switches only when it crosses a boundary, so a change made
+// by hand in between holds until the next boundary.
 
 #include <chrono>
 #include <cstdint>
@@ -40,13 +41,15 @@ class QuietHoursEdges {
 struct QuietHoursClock {
   std::function<std::uint64_t()> now_ms;
   std::shared_ptr<const LocalZone> zone;
-  // Waits one period; the loop ends when it returns false (tests only).
-  std::function<bool()> sleep;
+  // Waits one period when `timed`, else until the settings are saved; the
+  // loop ends when it returns false (tests only).
+  std::function<bool(bool timed)> sleep;
 };
 
 // One round: reads the settings and the local minute and switches through
-// apply_dnd when an edge was crossed.
-void quiet_hours_round(QuietHoursEdges& edges, const SettingsStore& settings, ToolsState& tools,
+// apply_dnd when an edge was crossed. True when the time of day can make the
+// next round switch (quiet hours on, with a window).
+bool quiet_hours_round(QuietHoursEdges& edges, const SettingsStore& settings, ToolsState& tools,
                        const QuietHoursClock& clock);
 
 // The body of "pivra-quiet-hours".

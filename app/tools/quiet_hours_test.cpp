@@ -35,7 +35,7 @@ struct QuietNight {
   SettingsStore settings{folder / "settings.json", Settings{}};
   ToolsIsland island;
   std::atomic<std::uint64_t> now{0};
-  QuietHoursClock clock{[this] { return now.load(); }, named_local_zone("UTC"), [] { return false; }};
+  QuietHoursClock clock{[this] { return now.load(); }, named_local_zone("UTC"), [](bool) { return false; }};
   QuietHoursEdges edges;
 
   QuietNight() {
@@ -89,12 +89,34 @@ TEST(QuietHours, SwitchingThemOffInsideTheWindowCountsAsLeavingIt) {
 TEST(QuietHours, TheLoopRunsARoundBeforeEverySleep) {
   QuietNight night;
   night.now = 1'773'100'800'000ull + 23 * 3'600'000ull;
-  int sleeps = 0;
-  night.clock.sleep = [&sleeps] { return ++sleeps < 3; };
+  std::vector<bool> sleeps;
+  night.clock.sleep = [&sleeps](bool timed) {
+    sleeps.push_back(timed);
+    return sleeps.size() < 3;
+  };
   run_quiet_hours(night.settings, *night.island.tools, night.clock);
-  EXPECT_EQ(sleeps, 3);
+  EXPECT_EQ(sleeps, (std::vector<bool>{true, true, true}));
   EXPECT_TRUE(night.island.tools->status().dnd);
   EXPECT_EQ(night.island.tools_events().size(), 1u);
+}
+
+// Off, or with a window of no length, only a settings save can make a round
+// switch: the thread sleeps until one.
+TEST(QuietHours, WithoutAWindowTheLoopSleepsUntilTheSettingsChange) {
+  for (const QuietHours quiet : {QuietHours{false, 22 * 60, 7 * 60}, QuietHours{true, 9 * 60, 9 * 60}}) {
+    QuietNight night;
+    Settings changed = snapshot_settings(night.settings);
+    changed.quiet_hours = quiet;
+    ASSERT_TRUE(write_settings(night.settings, changed).ok());
+    EXPECT_FALSE(night.round_at(23, 0));
+    std::vector<bool> sleeps;
+    night.clock.sleep = [&sleeps](bool timed) {
+      sleeps.push_back(timed);
+      return false;
+    };
+    run_quiet_hours(night.settings, *night.island.tools, night.clock);
+    EXPECT_EQ(sleeps, std::vector<bool>{false}) << quiet.enabled;
+  }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/tools/tools_commands.h"
 
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 #include "app/shell/app_state.h"
 #include "app/clipboard/clipboard_commands.h"
@@ -101,8 +102,29 @@ Status start_tools(const AppHandle& app, const SetupRecord& records) {
   });
   if (!actions) return Error{std::string(kToolActionsFailed)};
 
-  QuietHoursClock clock{now_ms, current_local_zone(), [] {
-                          std::this_thread::sleep_for(kQuietHoursPeriod);
+  // Settings saves end the thread's sleep, timed or not.
+  struct SaveBell {
+    std::mutex lock;
+    std::condition_variable rung_cv;
+    bool rung = false;
+  };
+  auto bell = std::make_shared<SaveBell>();
+  on_settings_stored(records.settings, [bell] {
+    {
+      std::lock_guard held(bell->lock);
+      bell->rung = true;
+    }
+    bell->rung_cv.notify_one();
+  });
+  QuietHoursClock clock{now_ms, current_local_zone(), [bell](bool timed) {
+                          std::unique_lock held(bell->lock);
+                          const auto rung = [&] { return bell->rung; };
+                          if (timed) {
+                            bell->rung_cv.wait_for(held, kQuietHoursPeriod, rung);
+                          } else {
+                            bell->rung_cv.wait(held, rung);
+                          }
+                          bell->rung = false;
                           return true;
                         }};
   Status quiet = start_detached_thread("pivra-quiet-hours", [settings = records.settings, tools, clock] {

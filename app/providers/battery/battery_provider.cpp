@@ -36,6 +36,7 @@ void run_battery_loop(const ProviderContext& context, BatterySource& source, Pro
   BatteryCards cards(*context.activities);
   for (;;) {
     const auto next = std::chrono::steady_clock::now() + kBatteryReadPeriod;
+    source.take_changes();  // what came before this reading is in it
     std::optional<BatteryStatus> status = source.read();
     update_system_status(*context.system_status, context.app, [&](SystemStatus& shared) {
       if (shared.battery == status) return false;
@@ -44,13 +45,22 @@ void run_battery_loop(const ProviderContext& context, BatterySource& source, Pro
     });
     cards.pass(status, snapshot_settings(context.settings).features.battery);
     // A settings change does not hurry the next reading.
+    if (!status && source.reports_changes()) {
+      // Nothing can show until a power supply comes or changes.
+      do {
+        waits.wait(nullptr, std::nullopt);
+      } while (!source.take_changes());
+      continue;
+    }
     while (std::chrono::steady_clock::now() < next) waits.wait(nullptr, next);
   }
 }
 
 void run_battery_provider(ProviderContext context) {
-  ProviderWait waits(context);
   SysfsBatterySource source;
+  const int changes = source.changes_fd();
+  ProviderWait waits(context,
+                     [changes](int wake_fd, std::optional<SteadyTime> deadline) { poll_until(wake_fd, deadline, changes); });
   run_battery_loop(context, source, waits);
 }
 

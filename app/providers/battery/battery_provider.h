@@ -1,5 +1,6 @@
 #pragma once
-// The thread "pivra-battery": reads the PC's battery every 3 s, keeps the
+// The thread "pivra-battery": reads the PC's battery every 3 s (on a PC
+// without one, whenever the kernel reports a power-supply event), keeps the
 // battery member of the system status current (whatever the feature switch
 // says) and, with the switch on, shows the power-source card when the PC is
 // plugged in or unplugged and the low-battery card when the charge falls
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <optional>
 
+#include "app/providers/battery/power_supply_events.h"
 #include "app/providers/provider_context.h"
 #include "app/providers/provider_wait.h"
 #include "app/shell/battery_status.h"
@@ -24,12 +26,25 @@ class BatterySource {
   virtual ~BatterySource() = default;
   // None without a battery or a known charge.
   virtual std::optional<BatteryStatus> read() = 0;
+  // Whether take_changes says when a battery may have come; without, the
+  // source is read every period whatever it found.
+  virtual bool reports_changes() const { return false; }
+  // True when a power supply came, went or changed since the last call.
+  virtual bool take_changes() { return false; }
 };
 
-// The power-supply class of sysfs below sys_root().
+// The power-supply class of sysfs below sys_root(), and the kernel's events
+// for it.
 class SysfsBatterySource final : public BatterySource {
  public:
   std::optional<BatteryStatus> read() override;
+  bool reports_changes() const override { return events_.fd() >= 0; }
+  bool take_changes() override { return events_.take(); }
+  // Readable when take_changes has something to read; -1 without events.
+  int changes_fd() const { return events_.fd(); }
+
+ private:
+  PowerSupplyEvents events_;
 };
 
 // The cards' rules over successive readings.

@@ -105,7 +105,8 @@ void MeetingsProvider::pass(const Settings& settings, std::uint64_t now, SteadyT
   const bool focus_on = settings.focus.from_calendar;
   const std::vector<std::string>& links = settings.calendar.links;
 
-  if ((!meetings_on && !focus_on) || links.empty()) {
+  active_ = (meetings_on || focus_on) && !links.empty();
+  if (!active_) {
     forget_cards();
     feeds_.clear();
     listing_.reset();
@@ -154,9 +155,11 @@ void run_meetings_loop(const ProviderContext& context, MeetingsProvider& provide
   for (;;) {
     const SteadyTime next = std::chrono::steady_clock::now() + kMeetingsPassPeriod;
     provider.pass(snapshot_settings(context.settings), now_ms(), std::chrono::steady_clock::now());
-    // A refresh or a settings change brings the next pass forward.
-    while (std::chrono::steady_clock::now() < next) {
-      if (waits.wait(nullptr, next) != 0) break;
+    // A refresh or a settings change brings the next pass forward; with
+    // nothing to look at, only they bring one.
+    const std::optional<SteadyTime> until = provider.active() ? std::optional(next) : std::nullopt;
+    while (!until || std::chrono::steady_clock::now() < *until) {
+      if (waits.wait(nullptr, until) != 0) break;
     }
   }
 }

@@ -5,7 +5,9 @@
 // it starts. It keeps the status of every feed and the next meeting for the
 // settings page, and hands calendar focus blocks to the focus hook.
 //
-// It works in passes of 15 s, the reminders' clock. Feeds are downloaded
+// It works in passes of 15 s, the reminders' clock, while meetings or
+// calendar focus are on and there are links (else it sleeps until the
+// settings change or a refresh is asked for). Feeds are downloaded
 // every 10 minutes (2 after a cycle with a failure), at once when the links
 // change, and on calendar_refresh, which also wakes the thread; the passes in
 // between work on the feeds kept in memory.
@@ -40,6 +42,9 @@ class MeetingsProvider {
   // One pass with the settings of this pass, the wall clock `now` (Unix ms)
   // and the monotonic clock `steady`.
   void pass(const Settings& settings, std::uint64_t now, SteadyTime steady);
+  // Whether the last pass had anything to look at: with meetings and
+  // calendar focus off, or no links, nothing changes with time.
+  bool active() const { return active_; }
 
  private:
   struct Shown {
@@ -69,6 +74,7 @@ class MeetingsProvider {
   std::vector<CalendarFeed> feeds_;
   std::optional<Listing> listing_;  // dropped whenever feeds_ changes
   std::map<std::string, Shown, std::less<>> shown_;
+  bool active_ = false;
 };
 
 // The provider's loop; never returns.

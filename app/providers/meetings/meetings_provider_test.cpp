@@ -306,6 +306,7 @@ TEST(MeetingsProvider, EmptyingTheLinksClearsEverything) {
   world.pass_at(ten - 5 * kMinute + 15 * kSecond);
   EXPECT_EQ(world.meeting_log(), Log{"-" + card_id("sync", ten)});
   EXPECT_EQ(world.calendar.copy(), CalendarStatus{});
+  EXPECT_FALSE(world.provider.active()) << "nothing changes with time: the thread sleeps";
   // The refresh waits for the provider to be active again.
   EXPECT_TRUE(world.calendar.take_refresh());
 
@@ -314,6 +315,7 @@ TEST(MeetingsProvider, EmptyingTheLinksClearsEverything) {
   world.pass_at(ten - 4 * kMinute);
   EXPECT_EQ(world.feeds.fetched.size(), 2u);
   EXPECT_EQ(world.meeting_log().size(), 1u);
+  EXPECT_TRUE(world.provider.active());
 }
 
 TEST(MeetingsProvider, MeetingsSwitchedOffShowNothingButFocusBlocksStillStart) {
@@ -334,11 +336,13 @@ TEST(MeetingsProvider, MeetingsSwitchedOffShowNothingButFocusBlocksStillStart) {
   ASSERT_TRUE(session);
   EXPECT_EQ(session->label, "Focus time");
   EXPECT_EQ(session->ends_at - session->started_at, 89 * kMinute);
+  EXPECT_TRUE(world.provider.active()) << "focus blocks still come with time";
 
   // Both off: idle.
   world.settings.focus.from_calendar = false;
   world.pass_at(ten + 15 * kSecond);
   EXPECT_EQ(world.calendar.copy(), CalendarStatus{});
+  EXPECT_FALSE(world.provider.active());
 }
 
 TEST(MeetingsProvider, FocusBlocksAreNotMeetingsWhileCalendarFocusIsOn) {

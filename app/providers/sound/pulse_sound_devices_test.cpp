@@ -124,6 +124,7 @@ TEST(PulseSoundDevices, AServerThatIsMissingComesAndRestarts) {
   EXPECT_EQ(sound.capture_users(), std::nullopt);
   EXPECT_EQ(sound.playback_streams().error().message, "No playback device");
   EXPECT_EQ(sound.set_endpoint_volume(SoundFlow::playback, 0.5f).error().message, "No playback device");
+  EXPECT_EQ(heard.changes.load(), 0u) << "attempts that never got through change nothing";
 
   for (int start = 0; start < 2; ++start) {
     test::SoundServer server(test::SoundServer::Options{.null_devices = true, .socket = socket});

@@ -153,12 +153,35 @@ TEST(WeatherKeeper, AFailedFetchKeepsTheOldWeatherAndRetriesAfterThreeMinutes) {
   }
 }
 
-TEST(WeatherKeeper, RefreshRequestsBetweenTwoPassesCountAsOne) {
+TEST(WeatherKeeper, RefreshRequestsBetweenTwoPassesCountAsOneAndWakeTheProvider) {
+  auto wake = std::make_shared<ProviderWake>();
+  set_weather_refresh_wake(wake);
   take_weather_refresh();
   request_weather_refresh();
   request_weather_refresh();
+  EXPECT_EQ(wake->take(), kWokenBySource);
   EXPECT_TRUE(take_weather_refresh());
   EXPECT_FALSE(take_weather_refresh());
+  set_weather_refresh_wake({});
+}
+
+// Between passes the provider sleeps until the next fetch is due; with the
+// weather off, until the settings change or a refresh is asked for.
+TEST(WeatherKeeper, SleepsUntilTheNextFetchIsDue) {
+  KeeperFixture k;
+  EXPECT_EQ(k.keeper.next_fetch(), std::nullopt) << "before the first pass";
+  k.http.answer(k.address(), {200, forecast_body("20")});
+  k.pass();
+  EXPECT_EQ(k.keeper.next_fetch(), k.now + 1200s);
+  k.now += 60s;
+  k.pass();
+  EXPECT_EQ(k.keeper.next_fetch(), k.now + 1140s) << "a pass that fetches nothing keeps the time";
+  k.http.answer(k.address(), {503, ""});
+  k.pass(true);
+  EXPECT_EQ(k.keeper.next_fetch(), k.now + 180s) << "after a failure";
+  k.settings.enabled = false;
+  k.pass();
+  EXPECT_EQ(k.keeper.next_fetch(), std::nullopt);
 }
 
 } // namespace

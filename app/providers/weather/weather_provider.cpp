@@ -1,15 +1,28 @@
 #include "app/providers/weather/weather_provider.h"
 
+#include <mutex>
+
 #include "app/providers/weather/forecast.h"
 
 namespace pivra {
 namespace {
 
 std::atomic<bool> refresh_requested{false};
+std::mutex refresh_wake_lock;
+std::weak_ptr<ProviderWake> refresh_wake;
 
 } // namespace
 
-void request_weather_refresh() { refresh_requested.store(true); }
+void request_weather_refresh() {
+  refresh_requested.store(true);
+  std::lock_guard lock(refresh_wake_lock);
+  if (std::shared_ptr<ProviderWake> wake = refresh_wake.lock()) wake->notify(kWokenBySource);
+}
+
+void set_weather_refresh_wake(std::weak_ptr<ProviderWake> wake) {
+  std::lock_guard lock(refresh_wake_lock);
+  refresh_wake = std::move(wake);
+}
 
 bool take_weather_refresh() { return refresh_requested.exchange(false); }
 
@@ -32,6 +45,11 @@ void WeatherKeeper::pass(const WeatherSettings& settings, bool refresh) {
     return;
   }
   fetch(*key, settings);
+}
+
+std::optional<std::chrono::steady_clock::time_point> WeatherKeeper::next_fetch() const {
+  if (!last_key_) return std::nullopt;
+  return next_due_;
 }
 
 void WeatherKeeper::fetch(const Key& key, const WeatherSettings& settings) {
@@ -60,10 +78,11 @@ void WeatherKeeper::fetch(const Key& key, const WeatherSettings& settings) {
 
 void run_weather_loop(const ProviderContext& context, const WeatherService& service, ProviderWait& waits) {
   WeatherKeeper keeper(service, context.system_status, context.app);
+  set_weather_refresh_wake(waits.wake());
   for (;;) {
     const Settings settings = snapshot_settings(context.settings);
     keeper.pass(settings.weather, take_weather_refresh());
-    waits.wait(nullptr, std::chrono::steady_clock::now() + kWeatherPass);
+    waits.wait(nullptr, keeper.next_fetch());
   }
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // The thread "pivra-weather": keeps the weather member of the system status
-// filled for the place in the settings. Every 2 s it looks at the settings;
-// it fetches at once when the place or the unit changed, weather was turned
-// on or a refresh was asked for, otherwise 20 minutes after the last good
-// fetch, or 3 minutes after a failed one (which leaves the shown weather as
-// it was). Turning weather off or emptying the place clears the member.
+// filled for the place in the settings. It looks at the settings when they
+// are saved and when a refresh is asked for; it fetches at once when the
+// place or the unit changed, weather was turned on or a refresh was asked
+// for, otherwise 20 minutes after the last good fetch, or 3 minutes after a
+// failed one (which leaves the shown weather as it was). In between it
+// sleeps. Turning weather off or emptying the place clears the member.
 // Nothing is emitted unless the member changed.
 
 #include <atomic>
@@ -21,14 +22,15 @@
 
 namespace pivra {
 
-inline constexpr std::chrono::seconds kWeatherPass{2};
 inline constexpr std::chrono::seconds kWeatherRefetchAfter{1200};
 inline constexpr std::chrono::seconds kWeatherRetryAfter{180};
 
-// The weather_refresh command's request, taken by the provider's next pass;
-// any number of requests between two passes count as one.
+// The weather_refresh command's request, taken by the provider's next pass,
+// which it wakes; any number of requests between two passes count as one.
 void request_weather_refresh();
 bool take_weather_refresh();
+// The provider's wake-up that a request gives (none: requests only wait).
+void set_weather_refresh_wake(std::weak_ptr<ProviderWake> wake);
 
 using WeatherClock = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -40,6 +42,8 @@ class WeatherKeeper {
 
   // One pass with this pass's settings and refresh request.
   void pass(const WeatherSettings& settings, bool refresh);
+  // When the next pass fetches unless asked to: none while weather is off.
+  std::optional<std::chrono::steady_clock::time_point> next_fetch() const;
 
  private:
   struct Key {

@@ -1,0 +1,50 @@
+#pragma once
+// How the focus tracker sleeps between passes: until something it reads may
+// have changed or its next deadline. Another thread rings the bell (a press
+// in the store, a settings save); the X11 waiter (x11_focus_waiter.h) also
+// wakes when the active window or its name changes. Without a desktop that
+// reports such changes, `SecondWaiter` keeps the pass once a second.
+
+#include <time.h>
+
+#include <cstdint>
+
+namespace pivra {
+
+class FocusWaiter {
+ public:
+  FocusWaiter();
+  virtual ~FocusWaiter();
+  FocusWaiter(const FocusWaiter&) = delete;
+  FocusWaiter& operator=(const FocusWaiter&) = delete;
+
+  // Any thread; never blocks. Ends the wait under way, or the next one.
+  void ring();
+
+  // Blocks until a ring, a change on the desktop (window names only when
+  // `names` is set) or `timeout_ms`. True when woken before the timeout.
+  virtual bool wait(std::uint64_t timeout_ms, bool names) = 0;
+
+ protected:
+  int bell_fd() const { return bell_fd_; }
+  // Clears the bell; true when it had rung.
+  bool take_ring();
+  // A moment `timeout_ms` from now on the clock of the waits, which goes on
+  // while the machine sleeps.
+  static timespec deadline_after(std::uint64_t timeout_ms);
+  // Polls the bell and `other_fd` (when not negative) until `deadline`;
+  // true when one of them is readable first.
+  bool poll_until(const timespec& deadline, int other_fd);
+
+ private:
+  int bell_fd_ = -1;
+  int timer_fd_ = -1;
+};
+
+// The fallback: a pass at least once a second.
+class SecondWaiter final : public FocusWaiter {
+ public:
+  bool wait(std::uint64_t timeout_ms, bool names) override;
+};
+
+} // namespace pivra

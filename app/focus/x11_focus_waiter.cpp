@@ -1,0 +1,59 @@
+#include "app/focus/x11_focus_waiter.h"
+
+#include <algorithm>
+
+namespace pivra {
+
+std::unique_ptr<X11FocusWaiter> X11FocusWaiter::open(const std::string& display) {
+  Result<std::unique_ptr<XcbConnection>> opened = XcbConnection::open(display);
+  if (!opened) return nullptr;
+  XcbConnection& x = **opened;
+  const std::uint32_t root_mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  if (request_error(x, xcb_change_window_attributes_checked(x.get(), x.root(), XCB_CW_EVENT_MASK, &root_mask))) {
+    return nullptr;
+  }
+  std::unique_ptr<X11FocusWaiter> waiter(new X11FocusWaiter(std::move(*opened)));
+  waiter->active_ = follow_active_window_properties(*waiter->x_, XCB_WINDOW_NONE);
+  return waiter;
+}
+
+X11FocusWaiter::X11FocusWaiter(std::unique_ptr<XcbConnection> x) : x_(std::move(x)) {}
+
+bool X11FocusWaiter::wait(std::uint64_t timeout_ms, bool names) {
+  const timespec deadline = deadline_after(timeout_ms);
+  // Events that do not count end no wait: the descriptor is polled again,
+  // until the same deadline.
+  for (;;) {
+    const bool changed = take_changes(names);
+    if (take_ring() || changed) return true;
+    if (x_->broken()) {
+      // The server went away: the tracker goes on at its one-second pace.
+      return poll_until(deadline_after(std::min<std::uint64_t>(timeout_ms, 1'000)), -1) && take_ring();
+    }
+    if (!poll_until(deadline, x_->file_descriptor())) return false;
+  }
+}
+
+bool X11FocusWaiter::take_changes(bool names) {
+  bool changed = false;
+  // Following the active window asks the server; events that come in
+  // meanwhile are queued and read by this same loop.
+  while (xcb_generic_event_t* event = xcb_poll_for_event(x_->get())) {
+    XcbReply<xcb_generic_event_t> held(event);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) continue;
+    const auto& notify = *reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    xcb_ewmh_connection_t* ewmh = x_->ewmh();
+    if (notify.window == x_->root()) {
+      if (notify.atom != ewmh->_NET_ACTIVE_WINDOW) continue;
+      active_ = follow_active_window_properties(*x_, active_);
+      changed = true;
+    } else if (notify.window == active_ && active_ != XCB_WINDOW_NONE) {
+      if (notify.atom == ewmh->_NET_WM_PID) changed = true;
+      if (names && (notify.atom == ewmh->_NET_WM_NAME || notify.atom == XCB_ATOM_WM_NAME)) changed = true;
+    }
+  }
+  xcb_flush(x_->get());
+  return changed;
+}
+
+} // namespace pivra
