@@ -83,6 +83,11 @@ inline ChildProcess::Finished run_tool(const std::vector<std::string>& argv, con
   return child.finish(limit);
 }
 
+// How long a private service may take to start. Generous: on a machine busy
+// with other builds and test runs an X server or sound server can take tens
+// of seconds to come up, and a slow start is not what any test looks at.
+inline constexpr std::chrono::seconds kServiceStartLimit{120};
+
 // Polls `ready` every 20 ms until it holds or `limit` passes.
 template <typename Ready>
 bool wait_until(Ready ready, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
@@ -213,7 +218,7 @@ class XServer {
     server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp",
                                              "-screen", "0", screen},
                     EnvChanges{}, true, folder_ / "xvfb.log");
-    const auto number = server_->first_report_line(std::chrono::seconds(30));
+    const auto number = server_->first_report_line(kServiceStartLimit);
     if (!number || number->empty()) throw std::runtime_error("Xvfb did not start: " + server_->log());
     display_ = ":" + *number;
     if (options.window_manager) {
@@ -224,7 +229,7 @@ class XServer {
         const auto answer = run_tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA"}, env());
         return answer.out.find("window id") != std::string::npos &&
                answer.out.find("_NET_WORKAREA(CARDINAL)") != std::string::npos;
-      });
+      }, kServiceStartLimit);
       if (!ready) throw std::runtime_error("openbox did not start: " + window_manager_->log());
     }
   }
@@ -283,7 +288,7 @@ class MessageBus {
                                              "--nofork", "--nopidfile", "--print-address=3",
                                              "--address=unix:dir=" + folder_.path().string()},
                     EnvChanges{}, true, folder_ / "dbus.log");
-    const auto address = daemon_->first_report_line(std::chrono::seconds(20));
+    const auto address = daemon_->first_report_line(kServiceStartLimit);
     if (!address || address->empty()) throw std::runtime_error("dbus-daemon did not start: " + daemon_->log());
     address_ = *address;
   }
@@ -336,7 +341,7 @@ class DbusMock {
     argv.insert(argv.end(), extra_args.begin(), extra_args.end());
     EnvChanges env = system ? bus.system_env() : bus.session_env();
     mock_.emplace(argv, env, false, folder_ / "dbusmock.log");
-    if (!wait_until([&] { return bus.has_owner(bus_name); })) {
+    if (!wait_until([&] { return bus.has_owner(bus_name); }, kServiceStartLimit)) {
       throw std::runtime_error("dbusmock " + template_name + " did not start: " + mock_->log());
     }
   }
@@ -378,7 +383,7 @@ class SoundServer {
                                 {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
                                 {"DISPLAY", std::nullopt}};
     server_.emplace(argv, server_env, false, folder_ / "pulseaudio.log");
-    if (!wait_until([&] { return pactl({"info"}).exit_code == 0; })) {
+    if (!wait_until([&] { return pactl({"info"}).exit_code == 0; }, kServiceStartLimit)) {
       throw std::runtime_error("pulseaudio did not start: " + server_->log());
     }
     if (options.null_devices) {
@@ -475,7 +480,7 @@ class MediaPlayer {
     if (options.paused) argv.push_back("--pause");
     argv.push_back(track().string());
     player_.emplace(argv, bus.session_env(), false, folder_ / "mpv.log");
-    if (!wait_until([&] { return bus.has_owner(kBusName); })) {
+    if (!wait_until([&] { return bus.has_owner(kBusName); }, kServiceStartLimit)) {
       throw std::runtime_error("mpv did not appear on the bus: " + player_->log());
     }
   }
