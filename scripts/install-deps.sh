@@ -10,7 +10,7 @@ PACKAGES=(
   libbrotli-dev libpng-dev libqrencode-dev libzxing-dev librsvg2-bin zxing-cpp-tools
   python3-cryptography iproute2 util-linux procps
   libtesseract-dev tesseract-ocr-eng tesseract-ocr qrencode zbar-tools fonts-dejavu-core
-  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libegl-dev
   libx11-dev libxrandr-dev libxext-dev libxss-dev libxfixes-dev libxkbfile-dev
   libxcb1-dev libxcb-ewmh-dev libxcb-keysyms1-dev libxcb-res0-dev libxcb-xfixes0-dev libxcb-xkb-dev libxcb-screensaver0-dev
   libxcb-icccm4-dev libxcb-shape0-dev libxcb-randr0-dev libxcb-xinput-dev

@@ -15,7 +15,9 @@
 
 #include "app/platform/app_url.h"
 #include "app/platform/gtk_file_drag.h"
+#include "app/platform/scoped_environment.h"
 #include "app/platform/single_instance.h"
+#include "app/platform/software_gl.h"
 #include "app/platform/tray_icon.h"
 #include "app/platform/x11_desktop.h"
 #include "app/platform/xdg_opener.h"
@@ -396,6 +398,12 @@ void GtkShell::create_windows() {
     g_bytes_unref(pixels);
   }
 
+  // The web process starts with the first page and takes this environment.
+  // Our pages run script in short bursts (a render per update):
+  // JavaScriptCore's optimising compilers cost more memory (~20 MiB) and
+  // more time compiling than they save there; the baseline compiler stays.
+  ScopedEnvironment web_process_environment;
+  web_process_environment.set_unless_given("JSC_useDFGJIT", "0");
   for (const WindowDef& def : context_.windows) {
     if (def.flags.created_at_start) build_window(def);
   }
@@ -717,7 +725,10 @@ int run_gtk_shell(ShellConfig config, const AppContext& context, RunEventHandler
                   std::unique_ptr<SingleInstance> instance) {
 
   g_set_prgname("pivra");
-  if (!gtk_init_check(nullptr, nullptr)) fatal_error("error while building Pivra: cannot open the display");
+  {
+    SoftwareGlKeptOut software_gl;
+    if (!gtk_init_check(nullptr, nullptr)) fatal_error("error while building Pivra: cannot open the display");
+  }
 
   auto shell = std::make_shared<GtkShell>(context);
   std::shared_ptr<Opener> opener =

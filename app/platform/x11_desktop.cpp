@@ -147,13 +147,28 @@ std::uint64_t x11_window_id(GdkWindow* window) {
   return static_cast<std::uint64_t>(gdk_x11_window_get_xid(window));
 }
 
-bool x11_without_direct_rendering(GdkDisplay* display) {
-  if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
-  Display* x = gdk_x11_display_get_xdisplay(display);
+namespace {
+
+bool without_direct_rendering(Display* x) {
   int opcode = 0;
   int event = 0;
   int error = 0;
   return !XQueryExtension(x, "DRI3", &opcode, &event, &error) && !XQueryExtension(x, "DRI2", &opcode, &event, &error);
+}
+
+} // namespace
+
+bool x11_without_direct_rendering(GdkDisplay* display) {
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
+  return without_direct_rendering(gdk_x11_display_get_xdisplay(display));
+}
+
+bool x11_server_without_direct_rendering() {
+  Display* x = XOpenDisplay(nullptr);
+  if (!x) return false;
+  const bool without = without_direct_rendering(x);
+  XCloseDisplay(x);
+  return without;
 }
 
 } // namespace pivra

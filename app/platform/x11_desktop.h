@@ -41,5 +41,8 @@ std::uint64_t x11_window_id(GdkWindow* window);
 // pages drawn through it cost far more than pages painted without it. False
 // for another backend.
 bool x11_without_direct_rendering(GdkDisplay* display);
+// The same for the X server named by DISPLAY, on a connection of its own
+// (before GTK opens the display); false when it cannot be reached.
+bool x11_server_without_direct_rendering();
 
 } // namespace pivra

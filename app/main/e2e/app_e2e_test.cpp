@@ -42,9 +42,9 @@ using e2e::read_api_file;
 using e2e::kReport;
 
 // The processes below `pid` whose program is WebKit's web process.
-std::size_t web_processes_below(pid_t pid) {
+std::vector<std::string> web_processes_below(pid_t pid) {
   std::vector<std::string> pending{std::to_string(pid)};
-  std::size_t found = 0;
+  std::vector<std::string> found;
   while (!pending.empty()) {
     const std::string parent = pending.back();
     pending.pop_back();
@@ -53,11 +53,22 @@ std::size_t web_processes_below(pid_t pid) {
       std::istringstream children(read_test_file(task.path() / "children"));
       for (std::string child; children >> child;) {
         pending.push_back(child);
-        if (read_test_file("/proc/" + child + "/comm").rfind("WebKitWebProces", 0) == 0) ++found;
+        if (read_test_file("/proc/" + child + "/comm").rfind("WebKitWebProces", 0) == 0) found.push_back(child);
       }
     }
   }
   return found;
+}
+
+// The environment a process started with.
+std::map<std::string, std::string> environment_of(const std::string& pid) {
+  std::istringstream entries(read_test_file("/proc/" + pid + "/environ"));
+  std::map<std::string, std::string> variables;
+  for (std::string entry; std::getline(entries, entry, '\0');) {
+    const std::size_t equals = entry.find('=');
+    variables[entry.substr(0, equals)] = equals == std::string::npos ? "" : entry.substr(equals + 1);
+  }
+  return variables;
 }
 
 TEST(PivraApp, CardsButtonsSettingsAndQuitThroughTheRealPages) {
@@ -166,7 +177,19 @@ TEST(PivraApp, CardsButtonsSettingsAndQuitThroughTheRealPages) {
   // share one web process.
   app.send_line("draw " + kReport + "report('draw answers')");
   ASSERT_TRUE(app.wait_for_output("command e2e draw answers from draw", 20s)) << app.output();
-  EXPECT_EQ(web_processes_below(app.pid()), 1u);
+  const std::vector<std::string> web_processes = web_processes_below(app.pid());
+  ASSERT_EQ(web_processes.size(), 1u);
+  // The virtual display has no direct rendering: pivra_app draws without GL
+  // and has no GL driver loaded, while the web process (which needs its own)
+  // started without the settings that keep it out, and with its script
+  // engine's settings, which take effect only from the start.
+  const std::string maps = read_test_file("/proc/" + std::to_string(app.pid()) + "/maps");
+  EXPECT_EQ(maps.find("_dri.so"), std::string::npos);
+  EXPECT_EQ(maps.find("libLLVM"), std::string::npos);
+  std::map<std::string, std::string> web_environment = environment_of(web_processes[0]);
+  EXPECT_FALSE(web_environment.contains("GDK_GL"));
+  EXPECT_FALSE(web_environment.contains("__EGL_VENDOR_LIBRARY_FILENAMES"));
+  EXPECT_EQ(web_environment["JSC_useDFGJIT"], "0");
 
   // The tray panel's quit ends the program with 0 after the stop sequence.
   app.send_line("tray-menu window.__PIVRA__.invoke('tray_menu_action', {action: 'quit'})");
