@@ -57,7 +57,7 @@ void FocusTracker::run(const std::shared_ptr<FocusWaiter>& waiter) {
       if (std::shared_ptr<FocusWaiter> held = weak.lock()) held->ring();
     });
     planned_wait_ = next_wait_ms_;
-    waiter->wait(next_wait_ms_, watches_names_);
+    waiter->wait(next_wait_ms_, next_wake_);
     receiver_.cancel_on_ready();
   }
 }
@@ -118,17 +118,13 @@ void FocusTracker::plan_next_wait(std::uint64_t now, bool counting, std::uint64_
   const auto until = [&wait, kShortestWaitMs](std::uint64_t ms) {
     wait = std::min(wait, std::max(ms, kShortestWaitMs));
   };
-  if (counting) {
+  if (counting && idle < idle_threshold) {
     // A second before the minute, so that time before midnight goes to its
     // own day as with a pass every second.
     if (wait > 1'000) until(wait - 1'000);
-    if (idle >= idle_threshold) {
-      until(kAwayLookMs);
-    } else {
-      // A second before the user counts as away, then at that moment.
-      const std::uint64_t left = idle_threshold - idle;
-      until(left > 1'000 ? left - 1'000 : left);
-    }
+    // A second before the user counts as away, then at that moment.
+    const std::uint64_t left = idle_threshold - idle;
+    until(left > 1'000 ? left - 1'000 : left);
   }
   const std::optional<FocusSession> session = coach_->current_focus_session();
   if (session) until(since(session->ends_at, now));
@@ -136,8 +132,10 @@ void FocusTracker::plan_next_wait(std::uint64_t now, bool counting, std::uint64_
   if (nudge_.kind == Nudge::Kind::nudged) until(since(nudge_.since + kNudgeAgainAfterMs, now));
   for (const auto& [hit, end] : allowed_until_) until(since(end, now));
   next_wait_ms_ = wait;
-  watches_names_ = session && session->kind == SessionKind::focus &&
-                   settings.distraction_mode != DistractionMode::off && !settings.blocklist.empty();
+  next_wake_.names = session && session->kind == SessionKind::focus &&
+                     settings.distraction_mode != DistractionMode::off && !settings.blocklist.empty();
+  // The time counts again from the user's return.
+  next_wake_.input = counting && idle >= idle_threshold;
 }
 
 bool FocusTracker::handle_buttons() {

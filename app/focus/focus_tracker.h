@@ -9,9 +9,10 @@
 //
 // Between passes the thread sleeps until something a pass reads may have
 // changed (a press or other store event, a settings save, the active window
-// or, while names can be a distraction, its name) or until the next moment
-// a pass would act on its own: a session's end, a nudge due, an allowance
-// ending, the next minute, the user about to count as away. While an
+// or, while names can be a distraction, its name; while the user is away
+// from a counted application, their return) or until the next moment a pass
+// would act on its own: a session's end, a nudge due, an allowance ending,
+// the next minute, the user about to count as away. While an
 // application is counted the pass comes a second before each minute too, so
 // time is booked to its day as a once-a-second pass would book it.
 //
@@ -38,9 +39,6 @@ inline constexpr std::uint64_t kNudgeAgainAfterMs = 120'000;
 inline constexpr std::uint64_t kAllowForMs = 300'000;
 inline constexpr std::uint64_t kLongestUsageSliceMs = 5'000;
 inline constexpr std::uint64_t kMinuteMs = 60'000;
-// The longest sleep while the user is away and an application would be
-// counted again at the next input: the return is found by looking.
-inline constexpr std::uint64_t kAwayLookMs = 1'000;
 
 struct TrackerHooks {
   // Shows the settings window on a page ("focus"); the "details" button.
@@ -64,9 +62,9 @@ class FocusTracker {
   void run(const std::shared_ptr<FocusWaiter>& waiter);
 
   // After a pass: how long the thread may sleep before a pass would act on
-  // its own, and whether a change of the active window's name may matter.
+  // its own, and what else must end the sleep.
   std::uint64_t next_wait_ms() const { return next_wait_ms_; }
-  bool watches_names() const { return watches_names_; }
+  FocusWake next_wake() const { return next_wake_; }
 
  private:
   struct Nudge {
@@ -113,7 +111,7 @@ class FocusTracker {
   bool was_away_ = false;
   std::string counted_name_;  // in front at the last pass, its time counted
   std::uint64_t next_wait_ms_ = 1'000;
-  bool watches_names_ = false;
+  FocusWake next_wake_;
 };
 
 } // namespace pivra

@@ -364,6 +364,7 @@ TEST(FocusTracker, SleepsUntilThePassWouldActOnItsOwn) {
     std::function<void(TrackerWorld&)> set_up;
     std::uint64_t wait;
     bool names;
+    bool input = false;
   };
   const Case cases[] = {
       {"nothing in front", [](TrackerWorld&) {}, 59'000, false},
@@ -388,11 +389,11 @@ TEST(FocusTracker, SleepsUntilThePassWouldActOnItsOwn) {
          w.sampler->idle = 2 * kMinute - 400;
        },
        400, false},
-      {"away: looks for the return", [](TrackerWorld& w) {
+      {"away: until the user's return", [](TrackerWorld& w) {
          w.write_code();
          w.sampler->idle = 3 * kMinute;
        },
-       kAwayLookMs, false},
+       59'000, false, true},
       {"a focus session: its names may be distractions",
        [](TrackerWorld& w) { ASSERT_TRUE(w.coach->start_focus_session({})); }, 59'000, true},
       {"names do not matter with the nudges off",
@@ -421,7 +422,8 @@ TEST(FocusTracker, SleepsUntilThePassWouldActOnItsOwn) {
     c.set_up(w);
     w.pass();
     EXPECT_EQ(w.tracker->next_wait_ms(), c.wait) << c.what;
-    EXPECT_EQ(w.tracker->watches_names(), c.names) << c.what;
+    EXPECT_EQ(w.tracker->next_wake().names, c.names) << c.what;
+    EXPECT_EQ(w.tracker->next_wake().input, c.input) << c.what;
   }
 
   // Once a nudge shows, the next comes two minutes later; an allowance wakes
@@ -452,6 +454,7 @@ struct ScriptedWaiter : FocusWaiter {
   TrackerWorld& w;
   std::deque<Step> script;
   std::vector<std::uint64_t> waits;
+  std::vector<bool> inputs;  // whether each wait was to end at the user's input
   std::vector<bool> rings;
   bool idle_grows = false;  // nobody touches keyboard or mouse
 
@@ -459,8 +462,9 @@ struct ScriptedWaiter : FocusWaiter {
   void timeouts(int n) { script.insert(script.end(), n, Step{}); }
   void change_after(std::uint64_t ms, std::function<void()> change) { script.push_back({ms, std::move(change)}); }
 
-  bool wait(std::uint64_t timeout_ms, bool) override {
+  bool wait(std::uint64_t timeout_ms, FocusWake wake) override {
     waits.push_back(timeout_ms);
+    inputs.push_back(wake.input);
     if (script.empty()) {
       w.store->close_broadcast();
       return true;
@@ -502,16 +506,17 @@ TEST(FocusTracker, RunCountsUntilTheUserIsAwayAndFromTheirReturn) {
   w.write_code();
   w.sampler->idle = 100'000;  // 20 s before counting as away
   waiter->idle_grows = true;
-  waiter->timeouts(5);  // 19 s, 1 s, then away: 1 s, 1 s, 1 s
-  waiter->change_after(kAwayLookMs, [&] { w.sampler->idle = 300; });  // back 300 ms before the look
+  waiter->timeouts(2);  // 19 s, then 1 s: away
+  waiter->change_after(5'000, [&] { w.sampler->idle = 300; });  // the input that ends the wait came 300 ms ago
   waiter->timeouts(1);
   w.tracker->run(waiter);
 
-  EXPECT_EQ(waiter->waits, (std::vector<std::uint64_t>{19'000, 1'000, 1'000, 1'000, 1'000, 1'000, 35'000, 1'000}));
+  EXPECT_EQ(waiter->waits, (std::vector<std::uint64_t>{19'000, 1'000, 40'000, 34'000, 1'000}));
+  EXPECT_EQ(waiter->inputs, (std::vector<bool>{false, false, true, false, false}));
   // As a pass every second counts: up to the last pass before the user
   // counted as away, and from their last input on.
   EXPECT_EQ(w.coach->history().read_today_usage().apps,
-            (std::map<std::string, std::uint64_t>{{"Code", 19'000 + 300 + 35'000}}));
+            (std::map<std::string, std::uint64_t>{{"Code", 19'000 + 300 + 34'000}}));
 }
 
 TEST(FocusTracker, RunWakesForPressesSettingsAndSessions) {

@@ -63,7 +63,7 @@ bool FocusWaiter::poll_until(const timespec& deadline, int other_fd) {
   }
 }
 
-bool SecondWaiter::wait(std::uint64_t timeout_ms, bool) {
+bool SecondWaiter::wait(std::uint64_t timeout_ms, FocusWake) {
   const bool rung = poll_until(deadline_after(std::min<std::uint64_t>(timeout_ms, 1'000)), -1);
   take_ring();
   return rung;

@@ -2,14 +2,21 @@
 // How the focus tracker sleeps between passes: until something it reads may
 // have changed or its next deadline. Another thread rings the bell (a press
 // in the store, a settings save); the X11 waiter (x11_focus_waiter.h) also
-// wakes when the active window or its name changes. Without a desktop that
-// reports such changes, `SecondWaiter` keeps the pass once a second.
+// wakes when the active window or its name changes, and at the user's input.
+// Without a desktop that reports such changes, `SecondWaiter` keeps the pass
+// once a second.
 
 #include <time.h>
 
 #include <cstdint>
 
 namespace pivra {
+
+// What else ends a wait, besides a ring and a change of the active window.
+struct FocusWake {
+  bool names = false;  // a change of the active window's name
+  bool input = false;  // the user's next input (within a second where it cannot be heard)
+};
 
 class FocusWaiter {
  public:
@@ -21,9 +28,9 @@ class FocusWaiter {
   // Any thread; never blocks. Ends the wait under way, or the next one.
   void ring();
 
-  // Blocks until a ring, a change on the desktop (window names only when
-  // `names` is set) or `timeout_ms`. True when woken before the timeout.
-  virtual bool wait(std::uint64_t timeout_ms, bool names) = 0;
+  // Blocks until a ring, a change on the desktop (as `wake` asks) or
+  // `timeout_ms`. True when woken before the timeout.
+  virtual bool wait(std::uint64_t timeout_ms, FocusWake wake) = 0;
 
  protected:
   int bell_fd() const { return bell_fd_; }
@@ -44,7 +51,7 @@ class FocusWaiter {
 // The fallback: a pass at least once a second.
 class SecondWaiter final : public FocusWaiter {
  public:
-  bool wait(std::uint64_t timeout_ms, bool names) override;
+  bool wait(std::uint64_t timeout_ms, FocusWake wake) override;
 };
 
 } // namespace pivra

@@ -12,11 +12,11 @@ namespace {
 TEST(SecondWaiter, ARingEndsTheWaitElseASecondDoes) {
   SecondWaiter waiter;
   waiter.ring();
-  EXPECT_TRUE(waiter.wait(3'600'000, false));
-  EXPECT_FALSE(waiter.wait(3'600'000, false)) << "the ring was taken; the hour is cut to a second";
+  EXPECT_TRUE(waiter.wait(3'600'000, {.input = true}));
+  EXPECT_FALSE(waiter.wait(3'600'000, {.input = true})) << "the ring was taken; the hour is cut to a second";
   std::thread ringing([&] { waiter.ring(); });
   ringing.join();
-  EXPECT_TRUE(waiter.wait(3'600'000, false));
+  EXPECT_TRUE(waiter.wait(3'600'000, {.input = true}));
 }
 
 } // namespace

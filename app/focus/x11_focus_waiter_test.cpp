@@ -34,35 +34,54 @@ TEST(X11FocusWaiter, WakesForTheActiveWindowItsProcessAndItsNameWhenAsked) {
 
   std::unique_ptr<X11FocusWaiter> waiter = X11FocusWaiter::open();
   ASSERT_TRUE(waiter);
-  EXPECT_FALSE(waiter->wait(kQuietMs, true)) << "nothing changed";
+  EXPECT_FALSE(waiter->wait(kQuietMs, {.names = true})) << "nothing changed";
 
   activate(first);
-  EXPECT_TRUE(waiter->wait(kLongMs, false)) << "a window became active";
+  EXPECT_TRUE(waiter->wait(kLongMs, {})) << "a window became active";
   bare.set_atoms(first, ewmh->_NET_WM_PID, XCB_ATOM_CARDINAL, {4242});
-  EXPECT_TRUE(waiter->wait(kLongMs, false)) << "the active window's process became known";
+  EXPECT_TRUE(waiter->wait(kLongMs, {})) << "the active window's process became known";
 
   name(first, ewmh->_NET_WM_NAME, "Cats - YouTube");
   name(first, XCB_ATOM_WM_NAME, "Cats - YouTube");
-  EXPECT_FALSE(waiter->wait(kQuietMs, false)) << "names were not asked for";
+  EXPECT_FALSE(waiter->wait(kQuietMs, {})) << "names were not asked for";
   name(first, ewmh->_NET_WM_NAME, "Dogs - YouTube");
-  EXPECT_TRUE(waiter->wait(kLongMs, true));
+  EXPECT_TRUE(waiter->wait(kLongMs, {.names = true}));
   name(first, XCB_ATOM_WM_NAME, "Dogs - YouTube");
-  EXPECT_TRUE(waiter->wait(kLongMs, true)) << "the old name property";
+  EXPECT_TRUE(waiter->wait(kLongMs, {.names = true})) << "the old name property";
 
   bare.set_atoms(x.root(), other, XCB_ATOM_ATOM, {other});
   bare.set_atoms(first, other, XCB_ATOM_ATOM, {other});
   name(second, ewmh->_NET_WM_NAME, "Birds - YouTube");
-  EXPECT_FALSE(waiter->wait(kQuietMs, true)) << "other properties, and windows not in front";
+  EXPECT_FALSE(waiter->wait(kQuietMs, {.names = true})) << "other properties, and windows not in front";
 
   // The window that was active is no longer listened to.
   activate(second);
-  EXPECT_TRUE(waiter->wait(kLongMs, true));
+  EXPECT_TRUE(waiter->wait(kLongMs, {.names = true}));
   name(first, ewmh->_NET_WM_NAME, "Fish - YouTube");
-  EXPECT_FALSE(waiter->wait(kQuietMs, true));
+  EXPECT_FALSE(waiter->wait(kQuietMs, {.names = true}));
   name(second, ewmh->_NET_WM_NAME, "Fish - YouTube");
-  EXPECT_TRUE(waiter->wait(kLongMs, true));
+  EXPECT_TRUE(waiter->wait(kLongMs, {.names = true}));
   activate(XCB_WINDOW_NONE);
-  EXPECT_TRUE(waiter->wait(kLongMs, true)) << "no window active";
+  EXPECT_TRUE(waiter->wait(kLongMs, {.names = true})) << "no window active";
+}
+
+// Keyboard and mouse are heard only by a wait that asks for them.
+TEST(X11FocusWaiter, TheUsersInputEndsAWaitThatAsksForIt) {
+  BareXDesktop bare;
+  std::unique_ptr<X11FocusWaiter> waiter = X11FocusWaiter::open();
+  ASSERT_TRUE(waiter);
+  const auto move = [&] {
+    ASSERT_EQ(test::run_tool({"xdotool", "mousemove_relative", "5", "5"}, bare.display.env()).exit_code, 0);
+  };
+  move();
+  EXPECT_FALSE(waiter->wait(kQuietMs, {.names = true})) << "not asked for";
+  EXPECT_FALSE(waiter->wait(kQuietMs, {.input = true})) << "input before the wait";
+  move();
+  EXPECT_TRUE(waiter->wait(kLongMs, {.input = true}));
+  ASSERT_EQ(test::run_tool({"xdotool", "key", "shift"}, bare.display.env()).exit_code, 0);
+  EXPECT_TRUE(waiter->wait(kLongMs, {.input = true})) << "a key";
+  move();
+  EXPECT_FALSE(waiter->wait(kQuietMs, {})) << "no longer heard";
 }
 
 TEST(X11FocusWaiter, TheBellEndsAWaitFromAnotherThread) {
@@ -70,10 +89,10 @@ TEST(X11FocusWaiter, TheBellEndsAWaitFromAnotherThread) {
   std::unique_ptr<X11FocusWaiter> waiter = X11FocusWaiter::open();
   ASSERT_TRUE(waiter);
   waiter->ring();
-  EXPECT_TRUE(waiter->wait(kLongMs, false)) << "a ring before the wait";
-  EXPECT_FALSE(waiter->wait(0, false)) << "taken by the wait it ended";
+  EXPECT_TRUE(waiter->wait(kLongMs, {})) << "a ring before the wait";
+  EXPECT_FALSE(waiter->wait(0, {})) << "taken by the wait it ended";
   std::thread ringing([&] { waiter->ring(); });
-  EXPECT_TRUE(waiter->wait(kLongMs, false));
+  EXPECT_TRUE(waiter->wait(kLongMs, {}));
   ringing.join();
 }
 

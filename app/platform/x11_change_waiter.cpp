@@ -16,17 +16,6 @@
 namespace pivra {
 namespace {
 
-bool select_raw_motion(XcbConnection& x) {
-  XcbReply<xcb_input_xi_query_version_reply_t> version(
-      xcb_input_xi_query_version_reply(x.get(), xcb_input_xi_query_version(x.get(), 2, 2), nullptr));
-  if (!version || version->major_version < 2) return false;
-  struct {
-    xcb_input_event_mask_t head;
-    std::uint32_t bits;
-  } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
-  return !request_error(x, xcb_input_xi_select_events_checked(x.get(), x.root(), 1, &mask.head));
-}
-
 // The first event number of RandR once its changes are selected; 0 without.
 std::uint8_t select_monitor_changes(XcbConnection& x) {
   const xcb_query_extension_reply_t* randr = xcb_get_extension_data(x.get(), &xcb_randr_id);
@@ -52,7 +41,9 @@ std::unique_ptr<X11ChangeWaiter> X11ChangeWaiter::open(const std::string& displa
   if (!checks) return nullptr;
   XcbConnection& x = **opened;
   const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(x.get(), &xcb_input_id);
-  if (xinput == nullptr || !xinput->present || !select_raw_motion(x)) return nullptr;
+  if (xinput == nullptr || !xinput->present || !select_raw_input(x, XCB_INPUT_XI_EVENT_MASK_RAW_MOTION)) {
+    return nullptr;
+  }
   const std::uint32_t root_mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
   if (request_error(x, xcb_change_window_attributes_checked(x.get(), x.root(), XCB_CW_EVENT_MASK, &root_mask))) {
     return nullptr;

@@ -1,5 +1,7 @@
 #include "app/platform/xcb_connection.h"
 
+#include <xcb/xinput.h>
+
 #include <cstring>
 
 #include <fmt/format.h>
@@ -133,6 +135,19 @@ xcb_window_t follow_active_window_properties(XcbConnection& x, xcb_window_t befo
     return XCB_WINDOW_NONE;
   }
   return active;
+}
+
+bool select_raw_input(XcbConnection& x, std::uint32_t mask) {
+  const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(x.get(), &xcb_input_id);
+  if (xinput == nullptr || !xinput->present) return false;
+  XcbReply<xcb_input_xi_query_version_reply_t> version(
+      xcb_input_xi_query_version_reply(x.get(), xcb_input_xi_query_version(x.get(), 2, 2), nullptr));
+  if (!version || version->major_version < 2) return false;
+  struct {
+    xcb_input_event_mask_t head;
+    std::uint32_t bits;
+  } selected{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, mask};
+  return !request_error(x, xcb_input_xi_select_events_checked(x.get(), x.root(), 1, &selected.head));
 }
 
 bool window_exists(XcbConnection& x, xcb_window_t window) {

@@ -116,6 +116,11 @@ std::vector<xcb_atom_t> read_atom_list(XcbConnection& x, xcb_window_t window, xc
 // for one, or the selection failed.
 xcb_window_t follow_active_window_properties(XcbConnection& x, xcb_window_t before);
 
+// Selects XInput 2 raw events (XCB_INPUT_XI_EVENT_MASK_RAW_*) of every
+// master device on the root, replacing what this connection selected there
+// (0 selects none). False without XInput 2 or when the server refused.
+bool select_raw_input(XcbConnection& x, std::uint32_t mask);
+
 // Whether `window` names a window now.
 bool window_exists(XcbConnection& x, xcb_window_t window);
 
