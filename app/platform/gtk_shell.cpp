@@ -48,6 +48,16 @@ bool page_scripts_from_stdin() {
   return value && *value;
 }
 
+// A GVariant string holds valid UTF-8 only; anything else would be dropped
+// with a warning, so stray bytes become U+FFFD.
+GVariant* utf8_string_variant(std::string_view text) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+    return g_variant_new_string(std::string(text).c_str());
+  }
+  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  return g_variant_new_take_string(valid);
+}
+
 class GtkShell;
 
 struct WebWindow {
@@ -126,7 +136,15 @@ class GtkShell : public WindowShell {
     WebWindow* w = find(label);
     if (!w) return;
     trace(fmt::format("event {} to {}", event, label));
-    run_script(w, event_delivery_script(event, payload_json));
+    GVariantDict arguments;
+    g_variant_dict_init(&arguments, nullptr);
+    g_variant_dict_insert_value(&arguments, "event", utf8_string_variant(event));
+    g_variant_dict_insert_value(&arguments, "payload", utf8_string_variant(payload_json));
+    GVariant* held = g_variant_ref_sink(g_variant_dict_end(&arguments));
+    webkit_web_view_call_async_javascript_function(w->view, kEventDeliveryBody.data(),
+                                                   static_cast<gssize>(kEventDeliveryBody.size()), held, nullptr,
+                                                   nullptr, nullptr, nullptr, nullptr);
+    g_variant_unref(held);
   }
 
   void run_page_script(std::string_view label, const std::string& script) {

@@ -26,12 +26,20 @@ std::string_view bridge_script() {
     });
 
   const listeners = new Map();
-  const deliver = (event, payload) => {
+  // The native side hands over each event's payload as JSON text.
+  const deliver = (event, text) => {
     const entries = listeners.get(event);
     if (!entries) return;
+    let payload;
+    try {
+      payload = parse(text);
+    } catch (error) {
+      console.error(error);
+      return;
+    }
     for (const entry of Array.from(entries)) {
       try {
-        entry.handler(payload === undefined ? null : payload);
+        entry.handler(payload);
       } catch (error) {
         console.error(error);
       }
@@ -84,17 +92,6 @@ std::string reply_envelope(const CommandResult& result) {
   if (result.ok()) return "{\"ok\":" + result.value().json + "}";
   nlohmann::ordered_json envelope = {{"error", result.error().sentence}};
   return envelope.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
-std::string event_delivery_script(std::string_view event, std::string_view payload_json) {
-  std::string name = nlohmann::ordered_json(std::string(event)).dump(-1, ' ', false,
-                                                                        nlohmann::ordered_json::error_handler_t::replace);
-  std::string script = "window.__PIVRA_EVENT__&&window.__PIVRA_EVENT__(";
-  script += name;
-  script += ",";
-  script += payload_json;
-  script += ");";
-  return script;
 }
 
 } // namespace pivra

@@ -24,7 +24,12 @@ std::string_view bridge_script();
 // the script resolves with the value or rejects with the sentence.
 std::string reply_envelope(const CommandResult& result);
 
-// A script that hands one event to the page's listeners of that name.
-std::string event_delivery_script(std::string_view event, std::string_view payload_json);
+// The body of the one function that hands every event to a page's listeners
+// of its name, called with the arguments `event` (the name) and `payload`
+// (the payload's JSON text). Being the same text each time, the page's engine
+// compiles it once; a script that spelled out each payload would be new code
+// to compile, and to keep, for every event.
+inline constexpr std::string_view kEventDeliveryBody =
+    "window.__PIVRA_EVENT__ && window.__PIVRA_EVENT__(event, payload);";
 
 } // namespace pivra

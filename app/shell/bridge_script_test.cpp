@@ -32,6 +32,9 @@ window.webkit = { messageHandlers: { pivra: { postMessage(message) {
 const results = [];
 const check = (name, ok) => results.push((ok ? "PASS " : "FAIL ") + name);
 
+// The native side calls the delivery body as a function of `event` and `payload`.
+const fire = (event, payload) => new Function("event", "payload", DELIVERY)(event, payload);
+
 (async () => {
   eval(SCRIPT);
   const bridge = window.__PIVRA__;
@@ -53,16 +56,23 @@ const check = (name, ok) => results.push((ok ? "PASS " : "FAIL ") + name);
   const stop = await bridge.listen("tick", (p) => heard.push(p));
   await bridge.listen("tick", () => { throw new Error("broken handler"); });
   check("listen registers natively", JSON.stringify(sent[sent.length - 1]) === '{"cmd":"event:listen","args":{"event":"tick"}}');
-  window.__PIVRA_EVENT__("tick", 5);
-  window.__PIVRA_EVENT__("tick");
-  window.__PIVRA_EVENT__("other", 9);
+  fire("tick", "5");
+  fire("tick", "null");
+  fire("other", "9");
   check("events reach handlers, null when empty", JSON.stringify(heard) === "[5,null]");
   check("a throwing handler is reported", errors.length === 2);
+  const awkward = { text: "quote \" apostrophe ' backslash \\ \n \r\n \u2028 \u2029 </script> ${x} \ud83d\ude00",
+                    long: "\u00e9".repeat(300000), list: [null, true, -0.5, { nested: [] }] };
+  fire("tick", JSON.stringify(awkward));
+  check("a payload arrives as the value it was", JSON.stringify(heard[2]) === JSON.stringify(awkward));
+  const reported = errors.length;
+  fire("tick", "{broken");
+  check("a payload that is not JSON reaches no handler", heard.length === 3 && errors.length === reported + 1);
   const before = sent.length;
   stop();
   stop();
-  window.__PIVRA_EVENT__("tick", 6);
-  check("unlisten stops delivery once", JSON.stringify(heard) === "[5,null]" && sent.length === before + 1 &&
+  fire("tick", "6");
+  check("unlisten stops delivery once", heard.length === 3 && sent.length === before + 1 &&
         sent[before].cmd === "event:unlisten");
 
   listenFails = true;
@@ -73,7 +83,7 @@ const check = (name, ok) => results.push((ok ? "PASS " : "FAIL ") + name);
   } catch (sentence) {
     check("refused listen rejects with the sentence", sentence === "listen refused");
   }
-  window.__PIVRA_EVENT__("gone", 1);
+  fire("gone", "1");
   check("refused listen keeps no handler", lost.length === 0);
 
   const size = await bridge.window.setSize(300, 200);
@@ -104,16 +114,16 @@ TEST(BridgeScript, PagesGetTheInterfaceTheyExpect) {
   std::string harness = kHarness;
   std::string literal = nlohmann::json(std::string(bridge_script())).dump();
   harness.replace(harness.find("eval(SCRIPT)"), 12, "eval(" + literal + ")");
+  harness.replace(harness.find("DELIVERY"), 8, nlohmann::json(std::string(kEventDeliveryBody)).dump());
   write_test_file(folder / "harness.js", harness);
   std::string out = run_node(folder / "harness.js");
   EXPECT_EQ(out.find("FAIL"), std::string::npos) << out;
   EXPECT_NE(out.find("PASS hide and close"), std::string::npos) << out;
 }
 
-TEST(BridgeScript, RepliesAndEventsAreTextThePageCanParse) {
+TEST(BridgeScript, RepliesAreTextThePageCanParse) {
   EXPECT_EQ(reply_envelope(reply_json_text("{\"a\":[1]}")), "{\"ok\":{\"a\":[1]}}");
   EXPECT_EQ(reply_envelope(command_failed("bad \"quote\"\n")), "{\"error\":\"bad \\\"quote\\\"\\n\"}");
-  EXPECT_EQ(event_delivery_script("a\"b", "null"), "window.__PIVRA_EVENT__&&window.__PIVRA_EVENT__(\"a\\\"b\",null);");
 }
 
 } // namespace

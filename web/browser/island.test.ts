@@ -507,6 +507,27 @@ describe("island modes", () => {
     }
   });
 
+  it("a new focus fades in, and the view it replaces goes after its fade while updates keep coming", async () => {
+    const loaded = await open_island({ activities: [activity("a", { updated_at: T0 + 1 }), activity("b")] });
+    await expect.poll(() => loaded.page.locator(".island-view .compact-title").textContent()).toBe("Title a");
+    let n = 0;
+    const list = () => [activity("b", { title: `Update ${n}`, updated_at: T0 + 2 + n }), activity("a", { updated_at: T0 + 1 })];
+    await loaded.emit("activities", list());
+    const updates = setInterval(() => {
+      n += 1;
+      void loaded.emit("activities", list()).catch(() => {});
+    }, 50);
+    try {
+      await expect.poll(() => loaded.page.locator(".island-view").count(), { timeout: 10_000 }).toBe(1);
+    } finally {
+      clearInterval(updates);
+    }
+    expect(await loaded.page.locator(".island-view .compact-title").textContent()).toMatch(/^Update \d+$/);
+    expect(await loaded.page.locator(".island-view").getAttribute("class")).toBe("island-view island-view-enter");
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
   it("set_island_rect gets finite numbers at mount and on every size change", async () => {
     const loaded = await open_island({ activities: [activity("a")] });
     await expect.poll(async () => (await commands(loaded, "set_island_rect")).length).toBeGreaterThan(0);

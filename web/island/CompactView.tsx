@@ -1,12 +1,10 @@
-import { AnimatePresence, motion } from "motion/react";
 import { media_position } from "../shared/format";
 import { use_ticking_now } from "../shared/hooks";
 import { LeadingIcon, ProgressBar, TrailingInfo } from "./card_parts";
+import { EnteringLine, use_opened } from "./EnteringLine";
 import { media_tick_plan } from "./card_rules";
 import type { Activity, LyricLine } from "./island_types";
 import { lyric_at } from "./lyrics";
-
-export const LYRIC_ENTER = { initial: { opacity: 0, y: "0.3rem" }, animate: { opacity: 1, y: 0 }, transition: { duration: 0.35 } };
 
 export function current_lyric(activity: Activity, now: number, lyrics: LyricLine[] | null) {
   if (!lyrics || !activity.media) return null;
@@ -24,6 +22,7 @@ interface Props {
 export function CompactView({ activity, others, lyrics }: Props) {
   // Only a playing track with lyrics changes its row as time passes.
   const now = use_ticking_now(activity.template === "media" && lyrics ? media_tick_plan(activity) : null);
+  const opened = use_opened();
   if (activity.template === "level") {
     return (
       <div className={`compact compact-level state-${activity.state}`}>
@@ -42,11 +41,9 @@ export function CompactView({ activity, others, lyrics }: Props) {
       {lyric === null ? (
         <span className="compact-title">{activity.title}</span>
       ) : (
-        <AnimatePresence mode="wait" initial={false}>
-          <motion.span key={lyric} className="compact-title compact-lyric" {...LYRIC_ENTER}>
-            {lyric}
-          </motion.span>
-        </AnimatePresence>
+        <EnteringLine key={lyric} className="compact-title compact-lyric" enter={opened}>
+          {lyric}
+        </EnteringLine>
       )}
       <TrailingInfo activity={activity} compact />
       {others > 0 && <span className="badge">+{others}</span>}

@@ -1,9 +1,10 @@
 // The island's frame: it takes the size of its content with an animation, clips it, carries the
 // theme's grain and ring layers, cross-fades the content when its key changes, and reports its
 // rectangle to the native side at every size step so that the hover test follows the pill.
-import { AnimatePresence, motion, useReducedMotion } from "motion/react";
+import { motion, useReducedMotion } from "motion/react";
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { invoke } from "../shared/bridge";
+import { CrossFade } from "./CrossFade";
 import type { CornerRadii, IslandTransition, TweenTransition } from "../shared/motion_presets";
 
 interface Props {
@@ -100,18 +101,9 @@ export function IslandFrame({ classes, radii, grow, transition, fade, content_ke
       <div className="island-ring" aria-hidden="true" />
       <div className="island-content">
         <div className="island-measure" ref={measure}>
-          <AnimatePresence initial={false} mode="popLayout">
-            <motion.div
-              key={content_key}
-              className="island-view"
-              initial={{ opacity: 0, scale: 0.96, filter: "blur(4px)" }}
-              animate={{ opacity: 1, scale: 1, filter: "blur(0px)" }}
-              exit={{ opacity: 0, scale: 0.98, filter: "blur(2px)" }}
-              transition={fade_transition}
-            >
-              {children}
-            </motion.div>
-          </AnimatePresence>
+          <CrossFade content_key={content_key} seconds={fade_transition.duration ?? 0} fade_in={settled}>
+            {children}
+          </CrossFade>
         </div>
       </div>
     </motion.div>

@@ -1,10 +1,9 @@
-import { AnimatePresence, motion } from "motion/react";
 import { Pause, Play, SkipBack, SkipForward } from "lucide-react";
 import { format_elapsed, media_position } from "../shared/format";
 import { use_ticking_now } from "../shared/hooks";
 import { LeadingIcon, ProgressBar } from "./card_parts";
 import { media_tick_plan } from "./card_rules";
-import { LYRIC_ENTER } from "./CompactView";
+import { EnteringLine, use_opened } from "./EnteringLine";
 import { invoke_logged } from "../shared/invoke_logged";
 import type { Activity, LyricLine } from "./island_types";
 import { lyric_at } from "./lyrics";
@@ -16,6 +15,7 @@ interface Props {
 
 export function MediaCard({ activity, lyrics }: Props) {
   const now = use_ticking_now(media_tick_plan(activity));
+  const opened = use_opened();
   const media = activity.media;
   const playing = media?.playing === true;
   const position = media ? media_position(media, activity.updated_at, now) : null;
@@ -36,11 +36,9 @@ export function MediaCard({ activity, lyrics }: Props) {
         {byline && <div className="card-sub">{byline}</div>}
         {line && (
           <div className="lyrics">
-            <AnimatePresence mode="wait" initial={false}>
-              <motion.div key={`${line.current}\u0000${line.next}`} className="lyric-current" {...LYRIC_ENTER}>
-                {line.current === "" ? "♪" : line.current}
-              </motion.div>
-            </AnimatePresence>
+            <EnteringLine key={`${line.current}\u0000${line.next}`} className="lyric-current" enter={opened} block>
+              {line.current === "" ? "♪" : line.current}
+            </EnteringLine>
             {line.next !== "" && <div className="lyric-next">{line.next}</div>}
           </div>
         )}

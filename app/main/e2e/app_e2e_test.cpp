@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/main/e2e/api_stream.h"
 #include "app/main/e2e/app_process.h"
@@ -118,6 +119,27 @@ TEST(PivraApp, CardsButtonsSettingsAndQuitThroughTheRealPages) {
   const std::string action_id = action[1];
   EXPECT_TRUE(app.wait_for_output("[pivra] event activities to island\n", 10s)) << app.output();
   ASSERT_TRUE(app.wait_for_output("command e2e activities e2e-card/E2E card from island", 10s)) << app.output();
+
+  // Texts a script would have to escape, and a list of some hundred KB, reach the page as they
+  // were sent and in the order they were sent.
+  const std::vector<std::string> titles = {"quote \" apostrophe ' backslash \\ braces ${x} </script>",
+                                           "line\nbreak\r\nand \u2028 \u2029 separators",
+                                           "emoji \U0001F600 and a tab\tend"};
+  const std::string big_icon = "data:image/png;base64," + std::string(100000, 'A');
+  app.send_line("island { " + kReport + "const expected = " + nlohmann::json(titles).dump(-1, ' ', true) +
+                "; const seen = []; window.__PIVRA__.listen('activities', (list) => { const card = list.find((a) => "
+                "a.id === 'e2e-text'); if (!card || card.title === seen[seen.length - 1]) return; seen.push(card.title); "
+                "if (seen.length === expected.length) report('texts ' + (JSON.stringify(seen) === "
+                "JSON.stringify(expected)) + ' ' + card.icon.length); }).then(() => report('texts listening')) }");
+  ASSERT_TRUE(app.wait_for_output("command e2e texts listening from island", 20s)) << app.output();
+  for (const std::string& title : titles) {
+    AppProcess text_push(env, {PIVRA_CLI_EXE, "push", title, "--id", "e2e-text", "-i", big_icon});
+    std::optional<int> done = text_push.wait_for_exit(20s);
+    ASSERT_TRUE(done && *done == 0) << text_push.output();
+  }
+  ASSERT_TRUE(app.wait_for_output("command e2e texts ", 20s)) << app.output();
+  EXPECT_TRUE(app.wait_for_output("command e2e texts true " + std::to_string(big_icon.size()) + " from island", 5s))
+      << app.output();
 
   // The page presses the card's button; the press reaches the stream.
   app.send_line("island window.__PIVRA__.invoke('invoke_action', {activityId: 'e2e-card', actionId: '" + action_id +
