@@ -122,6 +122,7 @@ class AppProcess {
       pid_t done = waitpid(pid_, &status, WNOHANG);
       if (done == pid_) {
         exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        take_what_is_left();
         break;
       }
       if (Clock::now() >= deadline) return std::nullopt;
@@ -137,6 +138,19 @@ class AppProcess {
   }
 
  private:
+  // What the program wrote just before it ended can still sit in the pipe
+  // when waitpid reports the end; it is all there, so nothing is waited for.
+  void take_what_is_left() {
+    for (;;) {
+      pollfd fd{out_fd_, POLLIN, 0};
+      if (poll(&fd, 1, 0) <= 0) return;
+      char buffer[4096];
+      const ssize_t got = read(out_fd_, buffer, sizeof(buffer));
+      if (got <= 0) return;
+      output_.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+
   bool read_some(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
