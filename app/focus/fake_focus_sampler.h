@@ -16,12 +16,16 @@ class FakeFocusSampler final : public FocusSampler {
   std::vector<std::uint64_t> minimised;
   std::map<std::string, std::string> names;  // by program file; else the file's own name
   int display_name_calls = 0;
+  int samples = 0;  // calls of foreground(): one a pass
 
   void show(std::uint64_t window, std::string exe, std::string title) {
     front = ForegroundApp{std::move(exe), std::move(title), window, 100};
   }
 
-  std::optional<ForegroundApp> foreground() override { return front; }
+  std::optional<ForegroundApp> foreground() override {
+    ++samples;
+    return front;
+  }
   std::uint64_t idle_ms() override { return idle; }
   void minimise(std::uint64_t window) override {
     minimised.push_back(window);

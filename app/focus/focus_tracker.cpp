@@ -1,6 +1,7 @@
 #include "app/focus/focus_tracker.h"
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cstdio>
 
@@ -47,18 +48,31 @@ FocusTracker::FocusTracker(std::shared_ptr<FocusCoach> coach, std::shared_ptr<Ac
 
 void FocusTracker::run(const std::shared_ptr<FocusWaiter>& waiter) {
   std::weak_ptr<FocusWaiter> weak = waiter;
-  on_settings_stored(settings_, [weak] {
+  const auto ring = [weak] {
     if (std::shared_ptr<FocusWaiter> held = weak.lock()) held->ring();
+  };
+  auto saved = std::make_shared<std::atomic<bool>>(false);
+  on_settings_stored(settings_, [ring, saved] {
+    saved->store(true);
+    ring();
   });
   while (run_pass()) {
-    // Any store event rings: the coach's own presses come this way, and so
-    // does every session change, which publishes the running card.
-    receiver_.on_ready([weak] {
-      if (std::shared_ptr<FocusWaiter> held = weak.lock()) held->ring();
-    });
     planned_wait_ = next_wait_ms_;
-    waiter->wait(next_wait_ms_, next_wake_);
-    receiver_.cancel_on_ready();
+    const std::uint64_t due = steady_ms_() + next_wait_ms_;
+    std::uint64_t wait = next_wait_ms_;
+    for (;;) {
+      // Every store event rings; one about other sources' cards leaves the
+      // plan as it was.
+      receiver_.on_ready(ring);
+      const bool woken = waiter->wait(wait, next_wake_);
+      receiver_.cancel_on_ready();
+      if (!woken || waiter->saw_change() || saved->exchange(false)) break;
+      const std::optional<bool> concerned = take_store_events();
+      if (!concerned) return;
+      const std::uint64_t now = steady_ms_();
+      if (*concerned || now >= due) break;
+      wait = due - now;
+    }
   }
 }
 
@@ -138,14 +152,29 @@ void FocusTracker::plan_next_wait(std::uint64_t now, bool counting, std::uint64_
   next_wake_.input = counting && idle >= idle_threshold;
 }
 
-bool FocusTracker::handle_buttons() {
+bool FocusTracker::handle_buttons() { return take_store_events().has_value(); }
+
+std::optional<bool> FocusTracker::take_store_events() {
+  bool concerned = false;
   for (;;) {
     Received<ServerEvent> received = receiver_.try_recv();
-    if (std::holds_alternative<Closed>(received)) return false;
-    if (std::holds_alternative<Empty>(received)) return true;
-    if (std::holds_alternative<Lagged>(received)) continue;
-    const auto* pressed = std::get_if<ActionInvoked>(&std::get<ServerEvent>(received));
-    if (pressed && pressed->source == kFocusSource) handle_action(pressed->action_id);
+    if (std::holds_alternative<Closed>(received)) return std::nullopt;
+    if (std::holds_alternative<Empty>(received)) return concerned;
+    if (std::holds_alternative<Lagged>(received)) {
+      concerned = true;  // what was missed may have been ours
+      continue;
+    }
+    const ServerEvent& event = std::get<ServerEvent>(received);
+    if (const auto* pressed = std::get_if<ActionInvoked>(&event)) {
+      if (pressed->source != kFocusSource) continue;
+      handle_action(pressed->action_id);
+      concerned = true;
+    } else if (const auto* updated = std::get_if<ActivityUpdated>(&event)) {
+      concerned = concerned || updated->activity.source == kFocusSource;
+    } else if (const auto* removed = std::get_if<ActivityRemoved>(&event)) {
+      // The coach's cards are all named after it.
+      concerned = concerned || removed->id.starts_with(kFocusCardId);
+    }
   }
 }
 

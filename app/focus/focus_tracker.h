@@ -8,8 +8,9 @@
 // history.
 //
 // Between passes the thread sleeps until something a pass reads may have
-// changed (a press or other store event, a settings save, the active window
-// or, while names can be a distraction, its name; while the user is away
+// changed (a press on the coach's cards or a change of them, a settings
+// save, the active window or, while names can be a distraction, its name;
+// while the user is away
 // from a counted application, their return) or until the next moment a pass
 // would act on its own: a session's end, a nudge due, an allowance ending,
 // the next minute, the user about to count as away. While an
@@ -80,6 +81,9 @@ class FocusTracker {
   };
 
   bool handle_buttons();
+  // Reads the store's events, handling presses on the coach's cards: none
+  // once the broadcast closed, else whether one concerned the coach.
+  std::optional<bool> take_store_events();
   void handle_action(std::string_view action);
   void extend_session();
   void start_from_button(const FocusStartRequest& request);

@@ -450,6 +450,7 @@ struct ScriptedWaiter : FocusWaiter {
   struct Step {
     std::optional<std::uint64_t> after;  // a change this long into the wait; none: the wait times out
     std::function<void()> change;
+    bool on_desktop = false;  // what the X11 waiter hears; other changes ring or go unheard
   };
   TrackerWorld& w;
   std::deque<Step> script;
@@ -460,7 +461,9 @@ struct ScriptedWaiter : FocusWaiter {
 
   explicit ScriptedWaiter(TrackerWorld& world) : w(world) {}
   void timeouts(int n) { script.insert(script.end(), n, Step{}); }
-  void change_after(std::uint64_t ms, std::function<void()> change) { script.push_back({ms, std::move(change)}); }
+  void change_after(std::uint64_t ms, std::function<void()> change, bool on_desktop = false) {
+    script.push_back({ms, std::move(change), on_desktop});
+  }
 
   bool wait(std::uint64_t timeout_ms, FocusWake wake) override {
     waits.push_back(timeout_ms);
@@ -476,8 +479,10 @@ struct ScriptedWaiter : FocusWaiter {
     w.steady->fetch_add(ms);
     if (idle_grows) w.sampler->idle += ms;
     if (step.change) step.change();
-    rings.push_back(take_ring());
-    return step.after.has_value();
+    saw_change_ = step.on_desktop;
+    const bool rung = take_ring();
+    rings.push_back(rung);
+    return rung || step.on_desktop;
   }
 };
 
@@ -486,7 +491,7 @@ TEST(FocusTracker, RunSleepsBetweenPassesAndCountsTheTimeBetween) {
   auto waiter = std::make_shared<ScriptedWaiter>(w);
   w.write_code();
   waiter->timeouts(12);  // six minutes: a pass a second before each minute and at it
-  waiter->change_after(20'000, [&] { w.watch_youtube(); });
+  waiter->change_after(20'000, [&] { w.watch_youtube(); }, true);
   waiter->timeouts(2);
   w.tracker->run(waiter);
 
@@ -507,7 +512,7 @@ TEST(FocusTracker, RunCountsUntilTheUserIsAwayAndFromTheirReturn) {
   w.sampler->idle = 100'000;  // 20 s before counting as away
   waiter->idle_grows = true;
   waiter->timeouts(2);  // 19 s, then 1 s: away
-  waiter->change_after(5'000, [&] { w.sampler->idle = 300; });  // the input that ends the wait came 300 ms ago
+  waiter->change_after(5'000, [&] { w.sampler->idle = 300; }, true);  // the input came 300 ms ago
   waiter->timeouts(1);
   w.tracker->run(waiter);
 
@@ -523,17 +528,27 @@ TEST(FocusTracker, RunWakesForPressesSettingsAndSessions) {
   TrackerWorld w;
   auto waiter = std::make_shared<ScriptedWaiter>(w);
   waiter->change_after(0, [&] { ASSERT_TRUE(w.coach->start_focus_session({})); });
-  waiter->change_after(0, [&] { w.watch_youtube(); });  // the active window: the X11 waiter's part
-  waiter->timeouts(1);                                  // the nudge is due
+  waiter->change_after(0, [&] { w.watch_youtube(); }, true);
+  waiter->timeouts(1);  // the nudge is due
   waiter->change_after(0, [&] { w.press(kNudgeCardId, "back"); });
+  waiter->change_after(1'000, [&] {
+    ActivityInput other;
+    other.id = "download";
+    other.source = "pivra.downloads";
+    other.title = "Copying";
+    ASSERT_TRUE(w.store->upsert(other, false));
+  });
   waiter->timeouts(1);
   waiter->change_after(0, [&] { w.change_focus_settings([](FocusSettings& focus) { focus.blocklist.clear(); }); });
   w.tracker->run(waiter);
 
-  // The store rings for the session's card and the nudge's cards (the
-  // pass's own changes are read with the press); a settings save rings.
-  EXPECT_EQ(waiter->rings, (std::vector<bool>{true, false, false, true, false, true}));
-  EXPECT_EQ(waiter->waits, (std::vector<std::uint64_t>{60'000, 60'000, 3'000, 56'000, 57'000, 60'000, 60'000}));
+  // The store rings for every event; the session's card, the nudge's cards
+  // and the press bring a pass, another source's card does not: the wait
+  // goes on to the same deadline. A settings save rings and brings a pass.
+  EXPECT_EQ(waiter->rings, (std::vector<bool>{true, false, false, true, true, false, true}));
+  EXPECT_EQ(waiter->waits,
+            (std::vector<std::uint64_t>{60'000, 60'000, 3'000, 56'000, 57'000, 56'000, 60'000, 60'000}));
+  EXPECT_EQ(w.sampler->samples, 7) << "a pass at the start and after each wait but the other card's";
   EXPECT_EQ(w.distractions(), 1u);
   EXPECT_EQ(w.sampler->minimised, std::vector<std::uint64_t>{kBrowser});
   EXPECT_FALSE(w.card(kNudgeCardId));

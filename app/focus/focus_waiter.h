@@ -31,6 +31,9 @@ class FocusWaiter {
   // Blocks until a ring, a change on the desktop (as `wake` asks) or
   // `timeout_ms`. True when woken before the timeout.
   virtual bool wait(std::uint64_t timeout_ms, FocusWake wake) = 0;
+  // Whether the last wait ended with a change on the desktop (else a ring
+  // or the timeout).
+  bool saw_change() const { return saw_change_; }
 
  protected:
   int bell_fd() const { return bell_fd_; }
@@ -42,6 +45,7 @@ class FocusWaiter {
   // Polls the bell and `other_fd` (when not negative) until `deadline`;
   // true when one of them is readable first.
   bool poll_until(const timespec& deadline, int other_fd);
+  bool saw_change_ = false;
 
  private:
   int bell_fd_ = -1;

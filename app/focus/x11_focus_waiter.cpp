@@ -42,8 +42,8 @@ bool X11FocusWaiter::wait(std::uint64_t timeout_ms, FocusWake wake) {
   // Events that do not count end no wait: the descriptor is polled again,
   // until the same deadline.
   for (;;) {
-    const bool changed = take_changes(wake);
-    if (take_ring() || changed) return true;
+    saw_change_ = take_changes(wake);
+    if (take_ring() || saw_change_) return true;
     if (x_->broken()) {
       // The server went away: the tracker goes on at its one-second pace.
       return poll_until(deadline_after(std::min<std::uint64_t>(timeout_ms, 1'000)), -1) && take_ring();
