@@ -51,7 +51,11 @@ class TestClipboardManager {
                       XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
     manager_ = atom("CLIPBOARD_MANAGER");
     xcb_set_selection_owner(conn_, window_, manager_, XCB_CURRENT_TIME);
-    xcb_flush(conn_);
+    // The server takes requests of different connections in any order: only
+    // an answer on ours shows other programs that we own the selection now.
+    auto* owner = xcb_get_selection_owner_reply(conn_, xcb_get_selection_owner(conn_, manager_), nullptr);
+    owns_ = owner != nullptr && owner->owner == window_;
+    std::free(owner);
     thread_ = std::thread([this] { serve(); });
   }
   ~TestClipboardManager() {
@@ -60,6 +64,7 @@ class TestClipboardManager {
     thread_.join();
     xcb_disconnect(conn_);
   }
+  bool owns() const { return owns_; }
   std::string saved() {
     std::lock_guard lock(lock_);
     return saved_;
@@ -88,8 +93,12 @@ class TestClipboardManager {
           xcb_flush(conn_);
         }
       } else if (type == XCB_SELECTION_NOTIFY) {
-        auto* reply = xcb_get_property_reply(conn_, xcb_get_property(conn_, 1, window_, into, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20), nullptr);
-        {
+        const auto& notice = *reinterpret_cast<xcb_selection_notify_event_t*>(event);
+        auto* reply = notice.property == XCB_NONE
+                          ? nullptr
+                          : xcb_get_property_reply(conn_, xcb_get_property(conn_, 1, window_, into, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20), nullptr);
+        const bool got = reply != nullptr;
+        if (got) {
           std::lock_guard lock(lock_);
           saved_.assign(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
         }
@@ -100,7 +109,7 @@ class TestClipboardManager {
         done.requestor = request_.requestor;
         done.selection = request_.selection;
         done.target = request_.target;
-        done.property = request_.property;
+        done.property = got ? request_.property : static_cast<xcb_atom_t>(XCB_NONE);
         xcb_send_event(conn_, 0, request_.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&done));
         xcb_flush(conn_);
       }
@@ -111,6 +120,7 @@ class TestClipboardManager {
   xcb_connection_t* conn_ = nullptr;
   xcb_window_t window_ = XCB_NONE;
   xcb_atom_t manager_ = XCB_NONE;
+  bool owns_ = false;
   xcb_selection_request_event_t request_{};
   std::mutex lock_;
   std::string saved_;
@@ -324,6 +334,7 @@ TEST_F(X11ClipboardPeers, HandsOurOfferToAClipboardManagerAtExit) {
   ASSERT_TRUE(set_clipboard_text(clipboard(), "keep me"));
   EXPECT_FALSE(clipboard().hand_over_to_manager()) << "no manager runs";
   TestClipboardManager manager(display());
+  ASSERT_TRUE(manager.owns());
   ASSERT_TRUE(clipboard().hand_over_to_manager());
   EXPECT_EQ(manager.saved(), "keep me");
 }

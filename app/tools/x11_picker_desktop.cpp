@@ -56,6 +56,7 @@ X11PickerDesktop::X11PickerDesktop() {
   if (!opened) return;
   x_ = std::move(*opened);
   symbols_ = xcb_key_symbols_alloc(x_->get());
+  if (Result<std::unique_ptr<XcbConnection>> second = XcbConnection::open()) pixels_ = std::move(*second);
 }
 
 X11PickerDesktop::~X11PickerDesktop() {
@@ -163,19 +164,19 @@ std::optional<PickerEvent> X11PickerDesktop::next_event(std::chrono::steady_cloc
 }
 
 std::optional<Rgb> X11PickerDesktop::pixel_at(ScreenPoint point) {
-  if (!x_) return std::nullopt;
+  if (!pixels_) return std::nullopt;
   bool on_monitor = false;
   for (const ScreenRect& monitor : monitors_) on_monitor = on_monitor || rect_contains(monitor, point);
   if (!on_monitor) return std::nullopt;
-  const xcb_visualtype_t* visual = root_visual(x_->screen());
+  const xcb_visualtype_t* visual = root_visual(pixels_->screen());
   if (!visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR) return std::nullopt;
   XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-      x_->get(),
-      xcb_get_image(x_->get(), XCB_IMAGE_FORMAT_Z_PIXMAP, x_->root(), static_cast<std::int16_t>(point.x),
+      pixels_->get(),
+      xcb_get_image(pixels_->get(), XCB_IMAGE_FORMAT_Z_PIXMAP, pixels_->root(), static_cast<std::int16_t>(point.x),
                     static_cast<std::int16_t>(point.y), 1, 1, ~0u),
       nullptr));
   if (!image) return std::nullopt;
-  const xcb_setup_t* setup = xcb_get_setup(x_->get());
+  const xcb_setup_t* setup = xcb_get_setup(pixels_->get());
   const unsigned bytes = bits_per_pixel(setup, image->depth) / 8;
   const int length = xcb_get_image_data_length(image.get());
   if (bytes == 0 || bytes > 4 || length < static_cast<int>(bytes)) return std::nullopt;

@@ -35,6 +35,10 @@ class X11PickerDesktop final : public PickerDesktop {
   std::optional<PickerEvent> translate(const xcb_generic_event_t& event) const;
 
   std::unique_ptr<XcbConnection> x_;
+  // Pixels are read on the card's thread. A reply awaited on `x_` would pull
+  // the grabbed input into the library's queue, unseen by `next_event`
+  // sleeping on the socket, so they have a connection of their own.
+  std::unique_ptr<XcbConnection> pixels_;
   xcb_key_symbols_t* symbols_ = nullptr;
   std::vector<KeyGrab> key_grabs_;
   std::vector<xcb_keycode_t> escape_;
