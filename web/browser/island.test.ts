@@ -447,10 +447,10 @@ describe("island animations", () => {
     await expect.poll(() => turn_of(loaded, ".ring-spin")).not.toBeNull();
     expect(await endless_animations(loaded)).toBe(0);
     const first = (await turn_of(loaded, ".ring-spin"))!;
-    // A turn in 900 ms, a step every 100 ms: every 100 ms of clock holds exactly one step.
+    // A turn in 900 ms, a step every 150 ms: every 150 ms of clock holds exactly one step.
     for (const steps of [1, 2, 3]) {
-      await loaded.page.clock.runFor(100);
-      expect(ahead(first, (await turn_of(loaded, ".ring-spin"))!)).toBeCloseTo(steps / 9, 2);
+      await loaded.page.clock.runFor(150);
+      expect(ahead(first, (await turn_of(loaded, ".ring-spin"))!)).toBeCloseTo(steps / 6, 2);
     }
 
     await set_visibility(loaded, "hidden");

@@ -84,8 +84,12 @@ export function apply_motions(
 }
 
 // Moves `motions` on `doc` until the returned function is called. Elements that appear or begin
-// to match (a class, the theme) are found through the page's changes.
-export function start_stepped_motion(doc: Document, motions: readonly Motion[]): () => void {
+// to match (through one of `attributes`: a class, the theme) are found through the page's changes.
+export function start_stepped_motion(
+  doc: Document,
+  motions: readonly Motion[],
+  attributes: readonly string[] = ["class", "data-theme"],
+): () => void {
   const origin = performance.now();
   const reduced = doc.defaultView?.matchMedia?.("(prefers-reduced-motion: reduce)");
   let written: Written = new Map();
@@ -107,7 +111,7 @@ export function start_stepped_motion(doc: Document, motions: readonly Motion[]):
   };
   // Our own style writes are not among the attributes watched.
   const observer = new MutationObserver(run);
-  observer.observe(doc.documentElement, { subtree: true, childList: true, attributeFilter: ["class", "data-theme"] });
+  observer.observe(doc.documentElement, { subtree: true, childList: true, attributeFilter: [...attributes] });
   doc.addEventListener("visibilitychange", run);
   reduced?.addEventListener?.("change", run);
   run();
