@@ -468,6 +468,36 @@ describe("island animations", () => {
     await loaded.close();
   });
 
+  it("a ticking text beside a moving bar changes on the bar's steps, not between them", async () => {
+    const tea = activity("tea", { title: "Tea", template: "countdown", ends_at: T0 + 600_000 });
+    const busy = activity("copy", { title: "Copying", template: "progress" });
+    const loaded = await open_island({ clock_browser, activities: [tea, busy] });
+    await loaded.page.clock.pauseAt(T0 + 1_000);
+    await loaded.emit("island-hover", true);
+    await loaded.page.clock.runFor(500);
+    await expect.poll(() => island_class(loaded)).toContain("mode-expanded");
+    await expect.poll(() => loaded.page.locator(".bar-busy .bar-fill").getAttribute("style")).toMatch(/translateX/);
+    // When the countdown's text and the bar's style change, by the page's (fake) clock.
+    await loaded.page.evaluate(() => {
+      const times: { text: number[]; bar: number[] } = { text: [], bar: [] };
+      (window as unknown as { __times__: typeof times }).__times__ = times;
+      new MutationObserver((records) => {
+        for (const r of records) {
+          const el = r.target instanceof Element ? r.target : r.target.parentElement;
+          if (r.type === "attributes") {
+            if (el?.classList.contains("bar-fill")) times.bar.push(performance.now());
+          } else if (el?.closest(".card .trailing-text")) times.text.push(performance.now());
+        }
+      }).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true, attributeFilter: ["style"] });
+    });
+    await loaded.page.clock.runFor(3_000);
+    const times = await loaded.page.evaluate(() => (window as unknown as { __times__: { text: number[]; bar: number[] } }).__times__);
+    expect(new Set(times.text).size).toBe(3);
+    for (const at of times.text) expect(times.bar).toContain(at);
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
   it("the neon band turns by its start angle five times a second, and stands once the theme changes", async () => {
     const loaded = await open_island({ clock_browser, settings: { theme: "neon" } });
     await loaded.page.clock.pauseAt(T0 + 10_000);
