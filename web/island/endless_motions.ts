@@ -6,7 +6,7 @@
 // a few times, and a motion standing still (the waving hand between waves) not at all.
 // Motions shown together change on the ticks of the fastest of them (one redraw for all).
 import { easeInOut, easeOut } from "motion";
-import type { Motion } from "../shared/stepped_motion";
+import { turning_layer, type Motion } from "../shared/stepped_motion";
 
 const linear = (x: number) => x;
 
@@ -105,27 +105,7 @@ export const ENDLESS_MOTIONS: readonly Motion[] = [
   },
   // The aurora's faint colours turn once in 12 s, 30 degrees a second: a shift too soft to show
   // as a jump, and each of its steps redraws the whole frame.
-  {
-    selector: ':root[data-theme="aurora"] .island:not(.black-notch)',
-    period_ms: 12_000,
-    step_ms: 1000,
-    easing: linear,
-    stops: [
-      [0, 0],
-      [1, 1],
-    ],
-    style: (turns) => ({ "--turn": `${turns}turn` }),
-  },
+  turning_layer(':root[data-theme="aurora"] .island:not(.black-notch)', 12_000, 1000),
   // The neon band runs round the frame once in 6 s, 12 degrees a step.
-  {
-    selector: ':root[data-theme="neon"] .island:not(.black-notch)',
-    period_ms: 6_000,
-    step_ms: 200,
-    easing: linear,
-    stops: [
-      [0, 0],
-      [1, 1],
-    ],
-    style: (turns) => ({ "--turn": `${turns}turn` }),
-  },
+  turning_layer(':root[data-theme="neon"] .island:not(.black-notch)', 6_000, 200),
 ];

@@ -2,24 +2,13 @@
 // and a live status dot's glow swells and fades every 2.4 s. Both are soft, slow changes: five
 // steps a second are enough.
 import { cubicBezier } from "motion";
-import type { Motion } from "../shared/stepped_motion";
+import { turning_layer, type Motion } from "../shared/stepped_motion";
 
-const linear = (x: number) => x;
 // The page's --ease curve.
 const ease = cubicBezier(0.2, 0.8, 0.2, 1);
 
 export const SETTINGS_MOTIONS: readonly Motion[] = [
-  {
-    selector: ':root[data-theme="neon"] .preview-island:not([data-black-notch]) .preview-ring',
-    period_ms: 6_000,
-    step_ms: 200,
-    easing: linear,
-    stops: [
-      [0, 0],
-      [1, 1],
-    ],
-    style: (turns) => ({ "--turn": `${turns}turn` }),
-  },
+  turning_layer(':root[data-theme="neon"] .preview-island:not([data-black-notch]) .preview-ring', 6_000, 200),
   {
     selector: ".status-dot[data-on]",
     period_ms: 2400,

@@ -25,6 +25,21 @@ export interface Motion {
   style: (value: number) => Record<string, string>;
 }
 
+// A layer whose conic gradient turns once a period by its start angle, read from --turn.
+export function turning_layer(selector: string, period_ms: number, step_ms: number): Motion {
+  return {
+    selector,
+    period_ms,
+    step_ms,
+    easing: (x) => x,
+    stops: [
+      [0, 0],
+      [1, 1],
+    ],
+    style: (turns) => ({ "--turn": `${turns}turn` }),
+  };
+}
+
 // The value of `motion` at `elapsed` ms of shared time for an element `lead_ms` ahead.
 export function motion_value(motion: Motion, elapsed: number, lead_ms = 0): number {
   const t = elapsed + lead_ms;
