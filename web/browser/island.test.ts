@@ -447,10 +447,10 @@ describe("island animations", () => {
     await expect.poll(() => turn_of(loaded, ".ring-spin")).not.toBeNull();
     expect(await endless_animations(loaded)).toBe(0);
     const first = (await turn_of(loaded, ".ring-spin"))!;
-    // A turn in 900 ms, a step every 100 ms: every 100 ms of clock holds exactly one step.
+    // A turn in 900 ms, a step every 150 ms: every 150 ms of clock holds exactly one step.
     for (const steps of [1, 2, 3]) {
-      await loaded.page.clock.runFor(100);
-      expect(ahead(first, (await turn_of(loaded, ".ring-spin"))!)).toBeCloseTo(steps / 9, 2);
+      await loaded.page.clock.runFor(150);
+      expect(ahead(first, (await turn_of(loaded, ".ring-spin"))!)).toBeCloseTo(steps / 6, 2);
     }
 
     await set_visibility(loaded, "hidden");
@@ -464,6 +464,36 @@ describe("island animations", () => {
     await loaded.emit("activities", [{ ...busy, progress: 0.5 }]);
     await expect.poll(() => loaded.page.locator(".ring-spin").count()).toBe(0);
     expect(await loaded.page.locator("svg.ring").evaluate((el) => (el as SVGElement).style.transform)).toBe("");
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
+  it("a ticking text beside a moving bar changes on the bar's steps, not between them", async () => {
+    const tea = activity("tea", { title: "Tea", template: "countdown", ends_at: T0 + 600_000 });
+    const busy = activity("copy", { title: "Copying", template: "progress" });
+    const loaded = await open_island({ clock_browser, activities: [tea, busy] });
+    await loaded.page.clock.pauseAt(T0 + 1_000);
+    await loaded.emit("island-hover", true);
+    await loaded.page.clock.runFor(500);
+    await expect.poll(() => island_class(loaded)).toContain("mode-expanded");
+    await expect.poll(() => loaded.page.locator(".bar-busy .bar-fill").getAttribute("style")).toMatch(/translateX/);
+    // When the countdown's text and the bar's style change, by the page's (fake) clock.
+    await loaded.page.evaluate(() => {
+      const times: { text: number[]; bar: number[] } = { text: [], bar: [] };
+      (window as unknown as { __times__: typeof times }).__times__ = times;
+      new MutationObserver((records) => {
+        for (const r of records) {
+          const el = r.target instanceof Element ? r.target : r.target.parentElement;
+          if (r.type === "attributes") {
+            if (el?.classList.contains("bar-fill")) times.bar.push(performance.now());
+          } else if (el?.closest(".card .trailing-text")) times.text.push(performance.now());
+        }
+      }).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true, attributeFilter: ["style"] });
+    });
+    await loaded.page.clock.runFor(3_000);
+    const times = await loaded.page.evaluate(() => (window as unknown as { __times__: { text: number[]; bar: number[] } }).__times__);
+    expect(new Set(times.text).size).toBe(3);
+    for (const at of times.text) expect(times.bar).toContain(at);
     await expect_clean(loaded);
     await loaded.close();
   });

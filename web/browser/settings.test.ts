@@ -351,6 +351,55 @@ describe("appearance", () => {
   });
 });
 
+describe("endless motions", () => {
+  it("the neon preview turns and a live status dot pulses a step at a time, not as CSS animations; the band stands while hidden", async () => {
+    await with_clock(async (clock_browser) => {
+      const T0 = Date.UTC(2025, 2, 14, 9, 30, 0);
+      const details = { enabled: true, running: true, port: 47800, token: "secret", info_file: "/home/me/.config/Pivra/api.json" };
+      const loaded = await open_settings({
+        clock_browser,
+        settings: { ...STORED, theme: "neon" },
+        prepare: (page) => page.clock.install({ time: T0 }),
+        replies: { get_api_details: { ok: details } },
+      });
+      await when_loaded(loaded);
+      const style_of = (selector: string, name: string) =>
+        loaded.page.evaluate(([s, n]) => document.querySelector<HTMLElement>(s)?.style.getPropertyValue(n) || null, [selector, name]);
+      const endless_animations = () =>
+        loaded.page.evaluate(() => document.getAnimations().filter((a) => a.effect?.getTiming().iterations === Infinity).length);
+
+      // A live dot's glow swells and fades.
+      await go(loaded, "developer");
+      await expect.poll(() => style_of(".status-dot[data-on]", "--glow")).not.toBeNull();
+      const glow = await style_of(".status-dot[data-on]", "--glow");
+      await expect.poll(() => style_of(".status-dot[data-on]", "--glow")).not.toBe(glow);
+      expect(await loaded.page.locator(".status-dot[data-on]").evaluate((el) => getComputedStyle(el).boxShadow)).toMatch(/^rgba?\(34, 197, 94/);
+      expect(await endless_animations()).toBe(0);
+
+      // The preview's band turns 1/30 of a turn a step (the clock paused after the section
+      // changed: changing it waits for animation frames).
+      await go(loaded, "appearance");
+      await expect.poll(() => style_of(".preview-ring", "--turn")).not.toBeNull();
+      await loaded.page.clock.pauseAt(T0 + 60_000);
+      const turn = async () => parseFloat((await style_of(".preview-ring", "--turn"))!);
+      const first = await turn();
+      await loaded.page.clock.runFor(200);
+      expect(((await turn()) - first + 1) % 1).toBeCloseTo(200 / 6000, 2);
+      expect(await endless_animations()).toBe(0);
+
+      await set_visibility(loaded, "hidden");
+      await loaded.page.clock.runFor(50);
+      const hidden = await turn();
+      await loaded.page.clock.runFor(5_000);
+      expect(await turn()).toBe(hidden);
+      await set_visibility(loaded, "visible");
+      await expect.poll(turn).not.toBe(hidden);
+      await expect_clean(loaded);
+      await loaded.close();
+    });
+  });
+});
+
 describe("features", () => {
   it("switches features, adds and removes calendars and leaves unknown choices unmarked", async () => {
     const status = {

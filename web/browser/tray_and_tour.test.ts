@@ -129,6 +129,12 @@ describe("tray panel", () => {
     await expect.poll(() => labels(loaded)).toContain("Ring my phone");
     expect((await labels(loaded))[0]).toBe("End break");
     expect(await loaded.page.locator(".brand-pill.live").count()).toBe(1);
+    // The live pill's glow pulses by a stepped style, not a CSS animation.
+    const glow = () => loaded.page.locator(".brand-pill.live").evaluate((el) => (el as HTMLElement).style.getPropertyValue("--glow"));
+    await expect.poll(glow).toMatch(/px$/);
+    const first_glow = await glow();
+    await expect.poll(glow).not.toBe(first_glow);
+    expect(await loaded.page.evaluate(() => document.getAnimations().filter((a) => a.effect?.getTiming().iterations === Infinity).length)).toBe(0);
     expect(await loaded.page.locator(".menu-sub").textContent()).toMatch(/^On a break · 4:[45]\d left$/);
     expect(await focused_label(loaded)).toBeNull();
     const height = await menu_height();
@@ -141,6 +147,33 @@ describe("tray panel", () => {
     await expect.poll(() => loaded.console_errors.length).toBe(1);
     expect(await labels(loaded)).toContain("Ring my phone");
     await expect_clean(loaded, ["get_phone_live failed: no phone link"]);
+    await loaded.close();
+  });
+
+  it("a change of the cards asks only the focus status, and nothing while the panel is hidden", async () => {
+    const loaded = await open_tray();
+    await expect.poll(async () => (await commands(loaded, "get_focus_status")).length).toBe(1);
+    const phone_asked = (await commands(loaded, "get_phone_live")).length;
+    const session = { kind: "focus" as const, label: "", started_at: 0, ends_at: Date.now() + 1_500_000, distractions: 0 };
+    await loaded.set_reply("get_focus_status", { ok: { session, focused_today_ms: 0, sessions_today: 0 } });
+    await loaded.emit("activities", []);
+    await expect.poll(() => labels(loaded)).toContain("End focus session");
+    expect(await commands(loaded, "get_focus_status")).toHaveLength(2);
+
+    // The phone follows its own event.
+    await loaded.emit("phone-live", PHONE);
+    await expect.poll(() => labels(loaded)).toContain("Ring my phone");
+    expect(await commands(loaded, "get_phone_live")).toHaveLength(phone_asked);
+
+    await loaded.page.evaluate(() => {
+      Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
+      document.dispatchEvent(new Event("visibilitychange"));
+    });
+    await loaded.emit("activities", []);
+    await loaded.emit("tray-menu-shown", null);
+    await expect.poll(async () => (await commands(loaded, "get_phone_live")).length).toBe(phone_asked + 1);
+    expect(await commands(loaded, "get_focus_status")).toHaveLength(3);
+    await expect_clean(loaded);
     await loaded.close();
   });
 });

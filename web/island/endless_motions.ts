@@ -1,13 +1,18 @@
 // The island's endless motions: what moves, how, and how often. Every step is a redraw of the
-// island, which under software rendering costs a few ms in the web process and the UI process,
-// so each moves as seldom as its look allows: the small fast ones ten times a second, the slowly
-// turning theme layers a few times, and a motion standing still (the waving hand between waves)
-// not at all. Every step is a multiple of the shortest, so motions shown together change on the
-// same ticks (one redraw for all).
+// island, which under software rendering costs about as much for a small spot as for a larger
+// one (a fresh bitmap, a round trip to the UI process and an upload to the display), so each
+// moves as seldom as its look allows: the small busy motions (ring, bar, equaliser, phone,
+// memo) about seven times a second, the tour's quick wave ten, the slowly turning theme layers
+// a few times, and a motion standing still (the waving hand between waves) not at all.
+// Motions shown together change on the ticks of the fastest of them (one redraw for all).
 import { easeInOut, easeOut } from "motion";
-import type { Motion } from "./stepped_motion";
+import { turning_layer, type Motion } from "../shared/stepped_motion";
 
 const linear = (x: number) => x;
+
+// A ring turning 60 degrees a step, a bar or an equaliser's bars jumping: the look of a busy
+// indicator, at two thirds of the redraws of 100 ms steps.
+const BUSY_STEP_MS = 150;
 
 // Which of its parent's children `el` is (1 for the first).
 function child_number(el: Element): number {
@@ -22,7 +27,7 @@ export const ENDLESS_MOTIONS: readonly Motion[] = [
   {
     selector: ".ring-spin",
     period_ms: 900,
-    step_ms: 100,
+    step_ms: BUSY_STEP_MS,
     easing: linear,
     stops: [
       [0, 0],
@@ -34,7 +39,7 @@ export const ENDLESS_MOTIONS: readonly Motion[] = [
   {
     selector: ".bar-busy .bar-fill",
     period_ms: 1150,
-    step_ms: 100,
+    step_ms: BUSY_STEP_MS,
     easing: easeInOut,
     stops: [
       [0, -110],
@@ -46,7 +51,7 @@ export const ENDLESS_MOTIONS: readonly Motion[] = [
   {
     selector: ".equaliser.playing i",
     period_ms: 900,
-    step_ms: 100,
+    step_ms: BUSY_STEP_MS,
     easing: easeInOut,
     alternate: true,
     stops: [
@@ -60,7 +65,7 @@ export const ENDLESS_MOTIONS: readonly Motion[] = [
   {
     selector: ".phone.ringing .phone-icon",
     period_ms: 900,
-    step_ms: 100,
+    step_ms: BUSY_STEP_MS,
     easing: easeInOut,
     stops: [
       [0, -14],
@@ -73,7 +78,7 @@ export const ENDLESS_MOTIONS: readonly Motion[] = [
   {
     selector: ".memo-mic",
     period_ms: 1600,
-    step_ms: 100,
+    step_ms: BUSY_STEP_MS,
     easing: easeOut,
     stops: [
       [0, 0],
@@ -100,27 +105,7 @@ export const ENDLESS_MOTIONS: readonly Motion[] = [
   },
   // The aurora's faint colours turn once in 12 s, 30 degrees a second: a shift too soft to show
   // as a jump, and each of its steps redraws the whole frame.
-  {
-    selector: ':root[data-theme="aurora"] .island:not(.black-notch)',
-    period_ms: 12_000,
-    step_ms: 1000,
-    easing: linear,
-    stops: [
-      [0, 0],
-      [1, 1],
-    ],
-    style: (turns) => ({ "--turn": `${turns}turn` }),
-  },
+  turning_layer(':root[data-theme="aurora"] .island:not(.black-notch)', 12_000, 1000),
   // The neon band runs round the frame once in 6 s, 12 degrees a step.
-  {
-    selector: ':root[data-theme="neon"] .island:not(.black-notch)',
-    period_ms: 6_000,
-    step_ms: 200,
-    easing: linear,
-    stops: [
-      [0, 0],
-      [1, 1],
-    ],
-    style: (turns) => ({ "--turn": `${turns}turn` }),
-  },
+  turning_layer(':root[data-theme="neon"] .island:not(.black-notch)', 6_000, 200),
 ];

@@ -1,7 +1,9 @@
 // The page runtime shared by the island, settings and tray pages.
 import { useEffect, useReducer, useState, useSyncExternalStore } from "react";
+import { flushSync } from "react-dom";
 import { follow_event } from "./follow_event";
 import { create_settings_store } from "./settings_store";
+import { at_or_after } from "./stepped_motion";
 import { next_tick, type TickPlan } from "./ticks";
 import { apply_theme } from "./theme";
 import type { Settings } from "./types";
@@ -62,9 +64,10 @@ export function use_page_visible(): boolean {
   return useSyncExternalStore(subscribe_visibility, () => document.visibilityState !== "hidden");
 }
 
-// The time for a view that shows it: the view renders again exactly when the shown text changes
-// (`plan`, see ticks.ts), never between, and not at all while the page is hidden; it catches up
-// when the page is shown again. No plan: the time of the render, with no ticks.
+// The time for a view that shows it: the view renders again when the shown text changes (`plan`,
+// see ticks.ts; while a motion runs, on its first step after that), never between, and not at
+// all while the page is hidden; it catches up when the page is shown again. No plan: the time of
+// the render, with no ticks.
 export function use_ticking_now(plan: TickPlan | null): number {
   const [, tick] = useReducer((n: number) => n + 1, 0);
   const visible = use_page_visible();
@@ -74,18 +77,18 @@ export function use_ticking_now(plan: TickPlan | null): number {
   const until = plan?.until;
   useEffect(() => {
     if (period === undefined || anchor === undefined || !visible) return;
-    let timer: ReturnType<typeof setTimeout> | undefined;
+    let cancel: (() => void) | undefined;
     const arm = () => {
-      const now = Date.now();
-      const next = next_tick(now, { period, anchor, since, until });
+      const next = next_tick(Date.now(), { period, anchor, since, until });
       if (next === null) return;
-      timer = setTimeout(() => {
-        tick();
+      // With a motion running, on its next step, rendered at once: one redraw for both.
+      cancel = at_or_after(next, () => {
+        flushSync(tick);
         arm();
-      }, next - now);
+      });
     };
     arm();
-    return () => clearTimeout(timer);
+    return () => cancel?.();
   }, [period, anchor, since, until, visible]);
   return Date.now();
 }

@@ -111,17 +111,24 @@ export function TrayPanel() {
   const [phone, set_phone] = useState<PhoneLive>(DEFAULT_PHONE_LIVE);
   const [shown_count, set_shown_count] = useState(0);
 
-  const refresh = useCallback(() => {
+  const refresh_focus = useCallback(() => {
     invoke<FocusStatus>("get_focus_status").then(set_focus, (sentence) =>
       console.error(`get_focus_status failed: ${sentence}`),
     );
+  }, []);
+  const refresh = useCallback(() => {
+    refresh_focus();
     invoke<PhoneLive>("get_phone_live").then(set_phone, (sentence) =>
       console.error(`get_phone_live failed: ${sentence}`),
     );
-  }, []);
+  }, [refresh_focus]);
   useEffect(refresh, [refresh]);
   use_event<PhoneLive>("phone-live", set_phone);
-  use_event("activities", refresh);
+  // The phone has its own event; a change of the cards can only be a focus session starting or
+  // ending. A hidden panel asks nothing: each showing asks both afresh.
+  use_event("activities", () => {
+    if (document.visibilityState !== "hidden") refresh_focus();
+  });
   use_event("tray-menu-shown", () => {
     refresh();
     set_shown_count((n) => n + 1);

@@ -25,6 +25,21 @@ export interface Motion {
   style: (value: number) => Record<string, string>;
 }
 
+// A layer whose conic gradient turns once a period by its start angle, read from --turn.
+export function turning_layer(selector: string, period_ms: number, step_ms: number): Motion {
+  return {
+    selector,
+    period_ms,
+    step_ms,
+    easing: (x) => x,
+    stops: [
+      [0, 0],
+      [1, 1],
+    ],
+    style: (turns) => ({ "--turn": `${turns}turn` }),
+  };
+}
+
 // The value of `motion` at `elapsed` ms of shared time for an element `lead_ms` ahead.
 export function motion_value(motion: Motion, elapsed: number, lead_ms = 0): number {
   const t = elapsed + lead_ms;
@@ -50,6 +65,54 @@ function round_value(value: number): number {
 }
 
 type Written = Map<HTMLElement, Record<string, string>>;
+
+// A change a view makes at a time of its own (a clock's next second) is made on the first step of
+// the motions at or after that time while any run, in the same task as the step: one redraw for
+// both, where two timers a few ms apart make two. Without motions it has a timer of its own.
+interface Waiting {
+  at: number; // Date.now() time
+  run: () => void;
+  timer?: ReturnType<typeof setTimeout>;
+}
+const waiting = new Set<Waiting>();
+let stepping = false;
+
+function arm_alone(w: Waiting) {
+  w.timer = setTimeout(() => {
+    waiting.delete(w);
+    w.run();
+  }, Math.max(0, w.at - Date.now()));
+}
+
+// Runs `run` at `at` (a Date.now() time), or on the first motion step after it; the returned
+// function cancels it.
+export function at_or_after(at: number, run: () => void): () => void {
+  const w: Waiting = { at, run };
+  waiting.add(w);
+  if (!stepping) arm_alone(w);
+  return () => {
+    clearTimeout(w.timer);
+    waiting.delete(w);
+  };
+}
+
+function set_stepping(on: boolean) {
+  stepping = on;
+  for (const w of waiting) {
+    clearTimeout(w.timer);
+    w.timer = undefined;
+    if (!on) arm_alone(w);
+  }
+}
+
+function run_waiting() {
+  const now = Date.now();
+  for (const w of [...waiting]) {
+    if (w.at > now || !waiting.has(w)) continue;
+    waiting.delete(w);
+    w.run();
+  }
+}
 
 // Writes each motion's style on its elements for `elapsed` ms; clears what `before` wrote on
 // elements that no longer move. Returns what is written now, and the shortest step among the
@@ -84,8 +147,12 @@ export function apply_motions(
 }
 
 // Moves `motions` on `doc` until the returned function is called. Elements that appear or begin
-// to match (a class, the theme) are found through the page's changes.
-export function start_stepped_motion(doc: Document, motions: readonly Motion[]): () => void {
+// to match (through one of `attributes`: a class, the theme) are found through the page's changes.
+export function start_stepped_motion(
+  doc: Document,
+  motions: readonly Motion[],
+  attributes: readonly string[] = ["class", "data-theme"],
+): () => void {
   const origin = performance.now();
   const reduced = doc.defaultView?.matchMedia?.("(prefers-reduced-motion: reduce)");
   let written: Written = new Map();
@@ -94,20 +161,28 @@ export function start_stepped_motion(doc: Document, motions: readonly Motion[]):
     clearTimeout(timer);
     timer = undefined;
   };
+  // Hands what waits for a step back to timers of its own.
+  const stop_stepping = () => {
+    if (stepping) set_stepping(false);
+  };
   const run = () => {
     halt();
-    if (doc.visibilityState === "hidden") return;
+    if (stepping) run_waiting();
+    if (doc.visibilityState === "hidden") return stop_stepping();
     const elapsed = reduced?.matches ? null : performance.now() - origin;
     const result = apply_motions(doc, elapsed === null ? [] : motions, elapsed ?? 0, written);
     written = result.written;
-    if (elapsed === null || result.step_ms === null) return;
+    if (elapsed === null || result.step_ms === null) return stop_stepping();
+    if (!stepping) set_stepping(true);
     // On the next step boundary of the fastest motion present.
     const next = (Math.floor(elapsed / result.step_ms) + 1) * result.step_ms;
     timer = setTimeout(run, next - elapsed);
   };
+
+
   // Our own style writes are not among the attributes watched.
   const observer = new MutationObserver(run);
-  observer.observe(doc.documentElement, { subtree: true, childList: true, attributeFilter: ["class", "data-theme"] });
+  observer.observe(doc.documentElement, { subtree: true, childList: true, attributeFilter: [...attributes] });
   doc.addEventListener("visibilitychange", run);
   reduced?.addEventListener?.("change", run);
   run();
@@ -116,5 +191,6 @@ export function start_stepped_motion(doc: Document, motions: readonly Motion[]):
     doc.removeEventListener("visibilitychange", run);
     reduced?.removeEventListener?.("change", run);
     halt();
+    stop_stepping();
   };
 }
