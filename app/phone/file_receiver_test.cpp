@@ -24,6 +24,7 @@
 #include "app/phone/received_file_paths.h"
 #include "core/base64/base64.h"
 #include "phone/sim/sim_phone.h"
+#include "core/testing/private_tmpfs.h"
 
 namespace pivra {
 namespace {
@@ -342,21 +343,28 @@ TEST(ReceivingFiles, FourFilesAtOncePerPhoneAndOneIdPerTransfer) {
   EXPECT_EQ(read_test_file(r.downloads / "h.txt"), "h");
 }
 
+// A transfer of this run keeps its partial file while the partials of a
+// run that was killed go.
+TEST(ReceivingFiles, OnlyPartialFilesNoTransferOwnsAreRemoved) {
+  Receiving r;
+  EXPECT_TRUE(r.exchange({start_of("live", "now.txt", 2), chunk_of("live", 0, "n")}).empty());
+  write_test_file(partial_file_path(r.downloads, "stale"), "from before");
+  remove_stale_partial_files(*r.hub);
+  EXPECT_FALSE(std::filesystem::exists(partial_file_path(r.downloads, "stale")));
+  EXPECT_TRUE(std::filesystem::exists(partial_file_path(r.downloads, "live")));
+  EXPECT_TRUE(r.exchange({chunk_of("live", 1, "w"), end_of("live")}).empty());
+  EXPECT_EQ(read_test_file(r.downloads / "now.txt"), "nw");
+}
+
 // A real full disk: a tmpfs of 1 MiB as Downloads, mounted in a private
 // user and mount namespace, where this test runs itself again.
 TEST(ReceivingFiles, AFullDiskEndsTheFileWithNoSpace) {
   const char* full_disk = std::getenv("PIVRA_TEST_FULL_DISK");
   if (full_disk == nullptr) {
-    TempFolder mount_point;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command =
-        "unshare -rm sh -c 'mount -t tmpfs -o size=1m tmpfs \"$0\" || exit 77; PIVRA_TEST_FULL_DISK=\"$0\" exec \"$1\" "
-        "--gtest_filter=ReceivingFiles.AFullDiskEndsTheFileWithNoSpace' '" +
-        (mount_point / "disk").string() + "' '" + self + "' >'" + (mount_point / "out").string() + "' 2>&1";
-    std::filesystem::create_directory(mount_point / "disk");
-    const int status = std::system(command.c_str());
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mounts here";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_test_file(mount_point / "out");
+    PrivateTmpfsRun run =
+        run_on_private_tmpfs("ReceivingFiles.AFullDiskEndsTheFileWithNoSpace", "PIVRA_TEST_FULL_DISK", "1m");
+    if (run.refused) GTEST_SKIP() << run.output;
+    EXPECT_TRUE(run.passed) << run.output;
     return;
   }
   Receiving r;
