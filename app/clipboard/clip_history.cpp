@@ -27,7 +27,8 @@ JsonResult<ClipList> read_clip_list_value(const JsonValue& value, std::vector<Js
   static constexpr std::string_view keys[] = {"items"};
   JsonObjectReader r(value, "struct ClipList", keys, UnknownKeys::skip);
   ClipList list;
-  list.items = r.get("items", Need::required, good_items_reader(read_clip_item, skipped)).value_or(std::vector<ClipItem>{});
+  list.items =
+      r.get("items", Need::required, good_items_reader(read_clip_item, skipped)).value_or(std::vector<ClipItem>{});
   return r.finish(std::move(list));
 }
 
@@ -162,7 +163,8 @@ void ClipboardStore::erase_all() {
 
 std::shared_ptr<ClipboardStore> load_clip_history(const std::filesystem::path& data_dir) {
   const std::filesystem::path path = data_dir / "clipboard.json";
-  std::optional<ClipList> list = load_stored_json<ClipList>(path, kClipHistoryFileLimit, false, "items", read_clip_list);
+  std::optional<ClipList> list =
+      load_stored_json<ClipList>(path, kClipHistoryFileLimit, false, "items", read_clip_list);
   return std::make_shared<ClipboardStore>(path, list ? std::move(list->items) : std::vector<ClipItem>{});
 }
 

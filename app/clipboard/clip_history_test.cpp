@@ -225,8 +225,8 @@ TEST(ClipHistory, LoadsTheItemsThatReadAndNeverRewritesTheFile) {
       {"invalid UTF-8", "{\"items\":[{\"id\":\"c1\",\"text\":\"\xFF\",\"at\":5}]}", 0},
       {"trailing text", good + "x", 0},
       {"pinned not a boolean", R"({"items":[{"id":"c1","text":"a","at":5,"pinned":1}]})", 0},
-      {"one bad item of three", R"({"items":[{"id":"c1","text":"a","at":5},{"id":"c2","at":6},{"id":"c3","text":"c","at":7}]})",
-       2},
+      {"one bad item of three",
+       R"({"items":[{"id":"c1","text":"a","at":5},{"id":"c2","at":6},{"id":"c3","text":"c","at":7}]})", 2},
   };
   for (const Case& c : cases) {
     TempFolder folder;

@@ -102,7 +102,8 @@ KilledStore shelf_saves() {
 }
 
 KilledStore clipboard_saves() {
-  return {"clipboard history", "clipboard.json", [](const fs::path& data) { load_clip_history(data)->record("A", kNow); },
+  return {"clipboard history", "clipboard.json",
+          [](const fs::path& data) { load_clip_history(data)->record("A", kNow); },
           [](const fs::path& data) -> std::function<void()> {
             std::shared_ptr<ClipboardStore> history = load_clip_history(data);
             const bool newest_a = history->list().items.at(0).text == "A";
@@ -122,7 +123,9 @@ KilledStore paired_phones_saves() {
           [](const fs::path& data) -> std::function<void()> {
             std::shared_ptr<PhoneHub> hub = load_phone_hub(data, std::make_shared<ActivityStore>());
             // Every connection and its end write the phone's last time.
-            return [hub, a = false]() mutable { touch_device(*hub->devices.lock(), "pixel", (a = !a) ? kNow : kNow + 1); };
+            return [hub, a = false]() mutable {
+              touch_device(*hub->devices.lock(), "pixel", (a = !a) ? kNow : kNow + 1);
+            };
           },
           [phone](const fs::path& data) {
             const std::vector<Device> devices = load_paired_devices(data / "phone.json");
@@ -140,7 +143,10 @@ KilledStore focus_saves() {
           [session](const fs::path& data) -> std::function<void()> {
             auto file = std::make_shared<FocusSessionFile>(usage_folder(data) / "focus-session.json");
             (void)file->read();
-            return [file, session, n = std::uint64_t{1}]() mutable { file->save(SessionChange{n, session(++n % 2 == 1)}); };
+            return [file, session, n = std::uint64_t{1}]() mutable {
+              ++n;
+              file->save(SessionChange{n, session(n % 2 == 1)});
+            };
           },
           [](const fs::path& data) {
             std::optional<FocusSession> read = FocusSessionFile(usage_folder(data) / "focus-session.json").read();
@@ -167,7 +173,8 @@ bool kill_while_saving(const KilledStore& store, const fs::path& data, std::mt19
   const bool started = child > 0 && ::poll(&running, 1, 30'000) == 1;
   ::close(running_pipe[0]);
   if (started) {
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, kLongestWaitUs)(random)));
+    const int wait_us = std::uniform_int_distribution<int>(0, kLongestWaitUs)(random);
+    std::this_thread::sleep_for(std::chrono::microseconds(wait_us));
   }
   if (child > 0) {
     ::kill(child, SIGKILL);

@@ -218,7 +218,9 @@ Store usage_day_store() {
 Store lyrics_store() {
   auto text = [](const std::vector<std::string>& keys) {
     LyricsEntries entries;
-    for (std::size_t i = 0; i < keys.size(); ++i) entries[keys[i]] = LyricsEntry{PlainLyrics{"la"}, kNow - number_of(i)};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      entries[keys[i]] = LyricsEntry{PlainLyrics{"la"}, kNow - number_of(i)};
+    }
     return write_lyrics_cache(entries);
   };
   // A cache, read whole or not at all.
@@ -242,9 +244,12 @@ Store rates_store() {
             FakeHttp http;
             http.answer("https://rates.test/v1/latest?base=EUR",
                         {200, R"({"amount":1.0,"base":"EUR","date":"2025-03-08","rates":{"NEW":1.5}})"});
-            Result<Rates> cached = load_or_fetch_rates(data, RatesSource{"https://rates.test", http.maker(), [] { return kNow; }});
+            auto at = [&http](std::uint64_t now) {
+              return RatesSource{"https://rates.test", http.maker(), [now] { return now; }};
+            };
+            Result<Rates> cached = load_or_fetch_rates(data, at(kNow));
             // Half a day later the service is asked again and the file saved.
-            (void)load_or_fetch_rates(data, RatesSource{"https://rates.test", http.maker(), [] { return kNow + kRatesFreshMs; }});
+            (void)load_or_fetch_rates(data, at(kNow + kRatesFreshMs));
             std::string loaded;
             if (cached && cached->rates.contains("ONE")) loaded = "\"m-one\" \"m-two\" \"m-three\"";
             if (cached && cached->rates.contains("OUT")) loaded = "\"" + kOutsideItem + "\"";

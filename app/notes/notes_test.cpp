@@ -197,7 +197,8 @@ TEST(NotesFile, LoadsWhatItCanAndKeepsACopyOfWhatItCannotRead) {
       {"a note without updated", R"({"notes":[{"id":"a","text":"t"}]})", {}, std::nullopt, true},
       {"a negative time", R"({"notes":[{"id":"a","text":"t","updated":-1}]})", {}, std::nullopt, true},
       {"one bad note of three",
-       R"({"notes":[{"id":"a","text":"t","updated":1},{"id":"b","text":"t"},{"id":"c","text":"t","updated":3}],"pinned":"a"})",
+       R"({"notes":[{"id":"a","text":"t","updated":1},{"id":"b","text":"t"},{"id":"c","text":"t","updated":3}],)"
+       R"("pinned":"a"})",
        {"c", "a"}, "a", true},
       {"an empty object", "{}", {}, std::nullopt, false},
       {"extra keys", R"({"v":2,"notes":[{"id":"a","text":"t","updated":1,"c":0}],"pinned":"a"})", {"a"}, "a", false},

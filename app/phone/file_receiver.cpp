@@ -370,7 +370,8 @@ void remove_stale_partial_files(PhoneHub& hub) {
     // first, and opens its file only after.
     std::lock_guard lock(hub.files->lock);
     const auto& incoming = hub.files->content.incoming;
-    const bool owned = std::any_of(incoming.begin(), incoming.end(), [&](const auto& held) { return held.first.second == *id; });
+    const bool owned =
+        std::any_of(incoming.begin(), incoming.end(), [&](const auto& held) { return held.first.second == *id; });
     if (owned) continue;
     std::error_code kind_error;
     const std::filesystem::file_status status = it->symlink_status(kind_error);

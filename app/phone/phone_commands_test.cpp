@@ -298,7 +298,8 @@ TEST(PhoneSetup, AFullDataFolderRefusesAPairingAndKeepsThePairedPhones) {
     std::optional<Activity> note = c.hub->store->get("pivra.phone.note.problem");
     ASSERT_TRUE(note);
     EXPECT_EQ(note->title, "Couldn't pair Watch");
-    EXPECT_NE(note->subtitle.value_or("").find("No space left on device"), std::string::npos) << note->subtitle.value_or("");
+    const std::string why = note->subtitle.value_or("");
+    EXPECT_NE(why.find("No space left on device"), std::string::npos) << why;
     Json status = Json::parse(c.call("get_phone_status")->json);
     EXPECT_EQ(status["devices"].size(), 2u);
     EXPECT_FALSE(status["pairing"].is_null()) << "the offer stands for another try";
