@@ -133,6 +133,7 @@ TEST(ReceivingFiles, FilesAreSavedUnderCleanFreeNames) {
       {cjk, capped_file_name(cjk.substr(0, 196 * 3) + ".txt", 255)},
       {"old.PIVRA-PART", "old.PIVRA-PART_"},
       {"run.sh", "run.sh"},
+      {"rtl\u202Etxt.exe", "rtl_txt.exe"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -149,7 +150,7 @@ TEST(ReceivingFiles, FilesAreSavedUnderCleanFreeNames) {
   for (const auto& entry : std::filesystem::directory_iterator(r.downloads))
     EXPECT_FALSE(entry.path().string().ends_with(".pivra-part")) << entry.path();
   EXPECT_EQ(r.tree().count("Downloads/.bashrc 5"), 1u) << "nothing outside Downloads";
-  EXPECT_EQ(r.tree().size(), 12u) << "Downloads, report.pdf and the ten files";
+  EXPECT_EQ(r.tree().size(), 13u) << "Downloads, report.pdf and the eleven files";
 
   // A piece of exactly 46,080 bytes and an empty file.
   const std::string piece(kLargestPiece, 'z');
