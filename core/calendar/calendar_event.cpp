@@ -153,12 +153,21 @@ std::optional<EventTime> parse_date_value(std::string_view value, const std::vec
   return time;
 }
 
-std::vector<EventTime> date_list(const CalendarProperty& property, const std::vector<CalendarZone>& zones,
-                                 DefaultTimeKind fallback) {
-  std::vector<EventTime> items;
+namespace {
+
+void append_date_list(const CalendarProperty& property, const std::vector<CalendarZone>& zones,
+                      DefaultTimeKind fallback, std::vector<EventTime>& items) {
   for_each_list_item(property.value, [&](std::string_view text) {
     if (auto item = parse_date_value(text, property.params, zones, fallback)) items.push_back(*item);
   });
+}
+
+} // namespace
+
+std::vector<EventTime> date_list(const CalendarProperty& property, const std::vector<CalendarZone>& zones,
+                                 DefaultTimeKind fallback) {
+  std::vector<EventTime> items;
+  append_date_list(property, zones, fallback, items);
   return items;
 }
 
@@ -166,9 +175,10 @@ std::vector<EventTime> read_date_lists(const std::vector<CalendarProperty>& prop
                                        const std::vector<CalendarZone>& zones, DefaultTimeKind fallback) {
   std::vector<EventTime> all;
   for (const CalendarProperty& property : properties) {
-    if (property.name != name) continue;
-    for (const EventTime& item : date_list(property, zones, fallback)) all.push_back(item);
+    if (property.name == name) append_date_list(property, zones, fallback, all);
   }
+  // Kept as long as the feed: without the room the growth left.
+  all.shrink_to_fit();
   return all;
 }
 
@@ -187,6 +197,7 @@ std::vector<RecurrenceDate> read_recurrence_dates(const std::vector<CalendarProp
       all.push_back(date);
     });
   }
+  all.shrink_to_fit();
   return all;
 }
 

@@ -24,10 +24,12 @@ enum class TimeKind : std::uint8_t { utc, floating, zoned };
 
 // One DATE or DATE-TIME value. A zoned value indexes the zone list of the feed
 // it was read from and means nothing without it.
+// Kept small and in this order: a feed may hold a million of them (a
+// line of recurrence dates or exceptions).
 struct EventTime {
+  LocalDateTime local;     // all-day values sit at midnight
+  std::uint32_t zone = 0;  // only for TimeKind::zoned
   TimeKind kind = TimeKind::floating;
-  std::size_t zone = 0; // only for TimeKind::zoned
-  LocalDateTime local;  // all-day values sit at midnight
   bool all_day = false;
   bool operator==(const EventTime&) const = default;
 };
