@@ -1,8 +1,8 @@
 #include "app/phone/phone_connection.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <algorithm>
 #include <deque>
 #include <exception>
 #include <optional>

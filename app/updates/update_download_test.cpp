@@ -3,12 +3,10 @@
 
 #include "app/updates/update_download.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -18,6 +16,7 @@
 #include "app/updates/update_actions.h"
 #include "app/updates/update_cards.h"
 #include "app/updates/update_test_support.h"
+#include "core/testing/full_disk.h"
 
 namespace pivra {
 namespace {
@@ -325,20 +324,9 @@ TEST(UpdateDownload, FailuresLeaveNoPartialFile) {
 // A real full disk: a tmpfs of 1 MiB as the data folder, mounted in a
 // private user and mount namespace, where this test runs itself again.
 TEST(UpdateDownload, AFullDiskFailsWithTheSystemsTextAndLeavesNoPartialFile) {
-  const char* full_disk = std::getenv("PIVRA_TEST_FULL_DISK");
-  if (full_disk == nullptr) {
-    TempFolder mount_point;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command =
-        "unshare -rm sh -c 'mount -t tmpfs -o size=1m tmpfs \"$0\" || exit 77; PIVRA_TEST_FULL_DISK=\"$0\" exec \"$1\" "
-        "--gtest_filter=UpdateDownload.AFullDiskFailsWithTheSystemsTextAndLeavesNoPartialFile' '" +
-        (mount_point / "disk").string() + "' '" + self + "' >'" + (mount_point / "out").string() + "' 2>&1";
-    std::filesystem::create_directory(mount_point / "disk");
-    const int status = std::system(command.c_str());
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mounts here";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_test_file(mount_point / "out");
-    return;
-  }
+  const std::optional<std::filesystem::path> disk = test::full_disk_folder();
+  if (!disk) return;
+  const std::filesystem::path& full_disk = *disk;
   constexpr std::uint64_t kSize = 2 * 1024 * 1024;
   TestHttpsServer server([](const TestRequest&, TestResponse& response) {
     response.send({200, pattern_piece(0, kSize)});
@@ -351,7 +339,7 @@ TEST(UpdateDownload, AFullDiskFailsWithTheSystemsTextAndLeavesNoPartialFile) {
   std::optional<Activity> card = state->store->get("pivra.update");
   ASSERT_TRUE(card);
   EXPECT_EQ(card->subtitle, "No space left on device");
-  EXPECT_EQ(test::folder_names(std::filesystem::path(full_disk) / "updates"), std::vector<std::string>());
+  EXPECT_EQ(test::folder_names(full_disk / "updates"), std::vector<std::string>());
 }
 
 TEST(UpdateDownload, OneAtATimeAndTryAgainAtOnce) {
