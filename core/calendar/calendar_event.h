@@ -78,6 +78,9 @@ struct CalendarEvent {
 };
 
 inline constexpr std::string_view kUntitledEvent = "Untitled event";
+// A summary or location is kept to its first 4 KiB (cut on a character):
+// cards show far less, and every meeting of the event holds a copy.
+inline constexpr std::size_t kMaxEventTextBytes = 4096;
 
 // What a DATE-TIME without "Z" and without TZID gets.
 struct DefaultTimeKind {
@@ -101,7 +104,8 @@ std::vector<EventTime> read_date_lists(const std::vector<CalendarProperty>& prop
 // Every item of every RDATE property, with the end of PERIOD items.
 std::vector<RecurrenceDate> read_recurrence_dates(const std::vector<CalendarProperty>& properties,
                                                   const std::vector<CalendarZone>& zones, DefaultTimeKind fallback);
-// The unescaped, trimmed value of the first property of that name, unless empty.
+// The unescaped, trimmed value of the first property of that name, unless
+// empty; at most kMaxEventTextBytes of it.
 std::optional<std::string> text_property(const std::vector<CalendarProperty>& properties, std::string_view name);
 // An iCalendar DURATION (weeks, days, hours, minutes, seconds only); a
 // negative one has both parts negative.
