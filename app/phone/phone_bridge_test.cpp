@@ -535,6 +535,9 @@ long resident_kib() {
   return -1;
 }
 
+// 3,000 sockets of another device opened and closed at once. The phone's
+// connection comes after them in the listener's queue, so once it is served
+// the bridge has taken every one of them.
 TEST(PhoneBridge, ABurstOfConnectAndCloseLeavesTheBridgeServingWithBoundedDescriptorsAndMemory) {
   BridgeFixture f({paired_device("pixel", 1)});
   ASSERT_NE(f.start(), 0);
@@ -546,6 +549,9 @@ TEST(PhoneBridge, ABurstOfConnectAndCloseLeavesTheBridgeServingWithBoundedDescri
   const std::size_t descriptors = open_descriptors();
   const long resident = resident_kib();
 
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  ::inet_pton(AF_INET, "127.0.0.2", &from.sin_addr);
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(f.port);
@@ -554,20 +560,24 @@ TEST(PhoneBridge, ABurstOfConnectAndCloseLeavesTheBridgeServingWithBoundedDescri
   for (int i = 0; i < 3000; ++i) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(fd, 0);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) ++connected;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+      ++connected;
+    }
     ::close(fd);
   }
   EXPECT_EQ(connected, 3000);
+
+  sim::SimPhone phone;
+  reconnect(f, phone);
+  EXPECT_TRUE(phone.ping());
+  phone.close();
   ASSERT_TRUE(f.wait_until([&] { return phone_connection_count(*f.hub) == 0; }, 60s));
   EXPECT_TRUE(f.wait_until([&] { return open_descriptors() <= descriptors; }, 60s))
       << open_descriptors() << " descriptors open, " << descriptors << " before";
   const long grown = resident_kib() - resident;
   std::printf("resident memory grew by %ld KiB over 3,000 connections\n", grown);
   EXPECT_LT(grown, 32 * 1024);
-
-  sim::SimPhone phone;
-  reconnect(f, phone);
-  EXPECT_TRUE(phone.ping());
 }
 
 TEST(PhoneBridge, AFloodingPhoneIsReadOnlyAsFastAsItIsHandled) {

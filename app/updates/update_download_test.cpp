@@ -65,9 +65,9 @@ TEST(UpdateDownload, SizesNamesAndAddresses) {
   server.route("/missing", {404, "no"});
   const std::vector<DownloadCase> cases = {
       {"exact size", {kName, server.url("/exact"), 1000}, installer, "", {kName}},
-      {"10 bytes short", {kName, server.url("/short"), 1000}, "", "the download was incomplete (990 of 1000 bytes)", {}},
-      {"longer", {kName, server.url("/long"), 1000}, "", "the download was incomplete (1010 of 1000 bytes)", {}},
-      {"empty body", {kName, server.url("/empty"), 1000}, "", "the download was incomplete (0 of 1000 bytes)", {}},
+      {"10 bytes short", {kName, server.url("/short"), 1000}, "", "the server announced 990 bytes instead of 1000", {}},
+      {"longer", {kName, server.url("/long"), 1000}, "", "the server announced 1010 bytes instead of 1000", {}},
+      {"empty body", {kName, server.url("/empty"), 1000}, "", "the server announced 0 bytes instead of 1000", {}},
       {"size 0", {kName, server.url("/exact"), 0}, "", "the update file looks wrong", {}},
       {"over 200 MiB", {kName, server.url("/exact"), 209715201}, "", "the update file looks wrong", {}},
       {"bad name", {"Pivra-Setup-0.6.0-x64.exe", server.url("/exact"), 1000}, "", "the update file looks wrong", {}},
