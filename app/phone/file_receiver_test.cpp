@@ -133,8 +133,8 @@ TEST(ReceivingFiles, FilesAreSavedUnderCleanFreeNames) {
       {std::string(250, 'a') + ".txt", std::string(196, 'a') + ".txt"},
       {cjk, capped_file_name(cjk.substr(0, 196 * 3) + ".txt", 255)},
       {"old.PIVRA-PART", "old.PIVRA-PART_"},
-      {"run.sh", "run.sh"},
       {"rtl\u202Etxt.exe", "rtl_txt.exe"},
+      {"run.sh", "run.sh"},
   };
   int n = 0;
   for (const Case& c : cases) {
