@@ -22,6 +22,7 @@
 #include "app/phone/phone_cards.h"
 #include "app/phone/phone_test_support.h"
 #include "app/phone/received_file_paths.h"
+#include "core/testing/private_namespaces.h"
 #include "core/base64/base64.h"
 #include "phone/sim/sim_phone.h"
 
@@ -348,14 +349,16 @@ TEST(ReceivingFiles, AFullDiskEndsTheFileWithNoSpace) {
   const char* full_disk = std::getenv("PIVRA_TEST_FULL_DISK");
   if (full_disk == nullptr) {
     TempFolder mount_point;
+    std::filesystem::create_directory(mount_point / "disk");
+    const std::string disk = (mount_point / "disk").string();
+    if (auto refused = test::namespace_refusal({"-rm", "mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", disk}))
+      GTEST_SKIP() << "this machine allows no private mount of a small disk: " << *refused;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string command =
-        "unshare -rm sh -c 'mount -t tmpfs -o size=1m tmpfs \"$0\" || exit 77; PIVRA_TEST_FULL_DISK=\"$0\" exec \"$1\" "
+        "unshare -rm sh -c 'mount -t tmpfs -o size=1m tmpfs \"$0\" && PIVRA_TEST_FULL_DISK=\"$0\" exec \"$1\" "
         "--gtest_filter=ReceivingFiles.AFullDiskEndsTheFileWithNoSpace' '" +
-        (mount_point / "disk").string() + "' '" + self + "' >'" + (mount_point / "out").string() + "' 2>&1";
-    std::filesystem::create_directory(mount_point / "disk");
+        disk + "' '" + self + "' >'" + (mount_point / "out").string() + "' 2>&1";
     const int status = std::system(command.c_str());
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mounts here";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_test_file(mount_point / "out");
     return;
   }
