@@ -33,10 +33,14 @@ file(WRITE ${CMAKE_BINARY_DIR}/pivra_test_pch.cpp "")
 add_library(pivra_test_pch OBJECT ${CMAKE_BINARY_DIR}/pivra_test_pch.cpp)
 target_link_libraries(pivra_test_pch PRIVATE GTest::gtest nlohmann_json::nlohmann_json)
 target_precompile_headers(pivra_test_pch PRIVATE <gtest/gtest.h> <nlohmann/json.hpp>)
+# The compiled headers serve only files built with the same macros: GTK's
+# flags bring -pthread (_REENTRANT) to many test programs, so all get it.
+target_compile_options(pivra_test_pch PRIVATE -pthread)
 
 # pivra_use_test_pch(TARGET) : the test program TARGET starts from those headers.
 function(pivra_use_test_pch target)
   target_precompile_headers(${target} REUSE_FROM pivra_test_pch)
+  target_compile_options(${target} PRIVATE -pthread)
 endfunction()
 
 # pivra_tests(NAME [DEPS libs...]) : one test program from the folder's *_test.cpp.
