@@ -26,23 +26,6 @@ function(pivra_library name)
   endif()
 endfunction()
 
-# The headers that test files include most and that cost most to read
-# (GoogleTest, the JSON library), compiled once for every test program.
-find_package(nlohmann_json REQUIRED)
-file(WRITE ${CMAKE_BINARY_DIR}/pivra_test_pch.cpp "")
-add_library(pivra_test_pch OBJECT ${CMAKE_BINARY_DIR}/pivra_test_pch.cpp)
-target_link_libraries(pivra_test_pch PRIVATE GTest::gtest nlohmann_json::nlohmann_json)
-target_precompile_headers(pivra_test_pch PRIVATE <gtest/gtest.h> <nlohmann/json.hpp>)
-# The compiled headers serve only files built with the same macros: GTK's
-# flags bring -pthread (_REENTRANT) to many test programs, so all get it.
-target_compile_options(pivra_test_pch PRIVATE -pthread)
-
-# pivra_use_test_pch(TARGET) : the test program TARGET starts from those headers.
-function(pivra_use_test_pch target)
-  target_precompile_headers(${target} REUSE_FROM pivra_test_pch)
-  target_compile_options(${target} PRIVATE -pthread)
-endfunction()
-
 # pivra_tests(NAME [DEPS libs...]) : one test program from the folder's *_test.cpp.
 function(pivra_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -52,7 +35,6 @@ function(pivra_tests name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-  pivra_use_test_pch(${name})
   target_compile_definitions(${name} PRIVATE
     PIVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     PIVRA_BINARY_DIR="${PROJECT_BINARY_DIR}"
