@@ -1,7 +1,7 @@
 # The two commands a person needs: `make run` and `make test`.
 BUILD ?= build
 JOBS ?= $(shell nproc)
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIVRA_DEBUG_INFO=OFF
 
 .PHONY: run test deps build test-native test-web bench asan tsan fuzz soak clean
 

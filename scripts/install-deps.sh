@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git mold
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libboost1.81-dev libfmt-dev libicu-dev libssl-dev openssl
   libcurl4-openssl-dev curl ca-certificates libhowardhinnant-date-dev tzdata

@@ -88,9 +88,12 @@ inline ChildProcess::Finished run_tool(const std::vector<std::string>& argv, con
 // of seconds to come up, and a slow start is not what any test looks at.
 inline constexpr std::chrono::seconds kServiceStartLimit{120};
 
-// Polls `ready` every 20 ms until it holds or `limit` passes.
+// Polls `ready` every 20 ms until it holds or `limit` passes. The default
+// limit is long: on two cores beside other work a page of the application can
+// take half a minute to show what a test waits for, and only a fault waits
+// that long.
 template <typename Ready>
-bool wait_until(Ready ready, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+bool wait_until(Ready ready, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     if (ready()) return true;

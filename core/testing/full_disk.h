@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/private_namespaces.h"
 #include "core/testing/temp_folder.h"
 
 namespace pivra::test {
@@ -53,15 +54,32 @@ inline FullDisk run_on_full_disk(const std::string& size = "1m") {
   return disk;
 }
 
-inline void skip_without_private_mounts() { GTEST_SKIP() << "no private mounts here"; }
+// GTEST_SKIP returns from the function it stands in, which must give nothing.
+inline void skip_without_private_mounts(const std::string& reason) {
+  GTEST_SKIP() << "this machine allows no private mount of a small disk: " << reason;
+}
+
+// Why this machine refuses the private user and mount namespace with a small
+// tmpfs in it, or nothing where it allows them.
+inline std::optional<std::string> full_disk_refusal(const std::string& size) {
+  TempFolder probe;
+  return namespace_refusal({"-rm", "mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", probe.path().string()});
+}
 
 // The tmpfs inside; outside, nothing once the run inside passed, failed
-// the test, or was found impossible here (the test is then skipped).
+// the test, or was found impossible here (the test is then skipped with the
+// machine's reason).
 inline std::optional<std::filesystem::path> full_disk_folder(const std::string& size = "1m") {
+  if (!std::getenv(kFullDiskVariable)) {
+    if (std::optional<std::string> refused = full_disk_refusal(size)) {
+      skip_without_private_mounts(*refused);
+      return std::nullopt;
+    }
+  }
   FullDisk disk = run_on_full_disk(size);
   if (disk.folder) return disk.folder;
   if (disk.unavailable) {
-    skip_without_private_mounts();
+    skip_without_private_mounts("the mount failed inside the namespace");
   } else {
     EXPECT_TRUE(disk.passed) << disk.output;
   }

@@ -8,7 +8,7 @@ import { DEFAULT_SETTINGS } from "../shared/defaults";
 import type { Settings } from "../shared/types";
 import type { Activity } from "../island/island_types";
 import { start_asset_server, type AssetServer } from "./asset_server";
-import { launch_chromium, open_page, type Browser, type LoadedPage } from "./chromium";
+import { launch_chromium, open_page, until_settled, type Browser, type LoadedPage } from "./chromium";
 import { ISLAND_REPLIES } from "./island_replies";
 import { RECORD_COMMITS } from "./react_commits";
 import type { StubConfig } from "./stub_bridge.js";
@@ -590,7 +590,8 @@ describe("island modes", () => {
     await loaded.emit("island-toggle", null);
     await expect.poll(() => island_class(loaded)).toContain("mode-expanded");
     await loaded.emit("island-hover", true);
-    await loaded.page.waitForTimeout(150);
+    // The pointer counts as having been in once the page has handled it (its render and effects).
+    await until_settled(loaded.page);
     await loaded.emit("island-hover", false);
     await expect.poll(() => island_class(loaded)).toContain("mode-compact");
     await expect_clean(loaded);

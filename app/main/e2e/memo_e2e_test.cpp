@@ -95,8 +95,8 @@ TEST(PivraAppMemos, RecordSaveShelveFailThinAndQuit) {
   ASSERT_TRUE(app.wait_for_count("command e2e memo true 0 from island", 12, 60s)) << app.output();
   app.send_line(kToggle);
   ASSERT_TRUE(app.wait_for_output("command e2e card Memo saved \xC2\xB7 0:0", 30s)) << app.output();
-  EXPECT_TRUE(app.wait_for_output(" | On the shelf from island", 5s)) << app.output();
-  EXPECT_TRUE(app.wait_for_output("command e2e memo false 0 from island", 5s)) << app.output();
+  EXPECT_TRUE(app.wait_for_output(" | On the shelf from island", 60s)) << app.output();
+  EXPECT_TRUE(app.wait_for_output("command e2e memo false 0 from island", 60s)) << app.output();
   ASSERT_EQ(memo_files(memos).size(), 1u);
   const std::filesystem::path first = memo_files(memos)[0];
   EXPECT_TRUE(first.filename().string().starts_with("Memo ")) << first;

@@ -122,13 +122,13 @@ TEST(PivraAppProviders, BatteryKeyboardAndBluetoothFromTheirSources) {
                 "window.__PIVRA__.invoke('calendar_status').then((s) => report('calendar ' + JSON.stringify(s)))");
   ASSERT_TRUE(app.wait_for_output("command e2e calendar ", 30s)) << app.output();
   EXPECT_TRUE(app.wait_for_output(R"({"link":")" + feeds.url("/team.ics") + R"(","ok":true,"events":2,"error":null,)",
-                                  5s))
+                                  60s))
       << app.output();
   EXPECT_TRUE(app.wait_for_output(R"({"link":")" + feeds.url("/gone.ics") +
                                       R"(","ok":false,"events":0,"error":"The calendar wasn't found. Copy the secret )"
                                       R"(address again.","updated_at":null}],"next":{"title":"Design review","start_ms":)" +
                                       std::to_string(meeting) + R"(,"join":"Zoom"}})",
-                                  5s))
+                                  60s))
       << app.output();
   const std::filesystem::path session_file = data.path() / "usage" / "focus-session.json";
   EXPECT_TRUE(test::wait_until(
