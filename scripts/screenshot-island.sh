@@ -112,9 +112,9 @@ point $((width / 2)) 600
 "$build/app/pivra_app" >/dev/null 2>&1 # a second start shows the settings window
 wait_for "app_ready '[pivra] second start'"
 shoot 7-settings 2
-xdotool search --name '^Pivra Settings$' | head -n1 | xargs -r xdotool windowclose 2>/dev/null || true
+wmctrl -c "Pivra Settings" || true
 
 # The tray icon sits in trayer, at the bottom right.
-eval "$(xdotool search --class trayer | head -n1 | xargs xdotool getwindowgeometry --shell)"
+eval "$(xdotool search --onlyvisible --class trayer | tail -n1 | xargs xdotool getwindowgeometry --shell)"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
 shoot 8-tray 1.5

@@ -56,8 +56,8 @@ TEST(IslandCommands, DescribeMonitorsGivesEachNamedMonitorsDescriptionTellingTwi
   Monitor unnamed;
   c.fake.shell->monitor_list = std::vector<Monitor>{left, right, plain, unnamed};
   EXPECT_EQ(c.call("describe_monitors").value().json,
-            R"([{"name":"DP-1","label":"DELL U2720Q · 27-inch · 2560×1440 (DP-1)"},)"
-            R"({"name":"DP-2","label":"DELL U2720Q · 27-inch · 2560×1440 (DP-2)"},{"name":"screen","label":"screen"}])");
+            R"j([{"name":"DP-1","label":"DELL U2720Q · 27-inch · 2560×1440 (DP-1)"},)j"
+            R"j({"name":"DP-2","label":"DELL U2720Q · 27-inch · 2560×1440 (DP-2)"},{"name":"screen","label":"screen"}])j");
   c.fake.shell->monitor_list = std::nullopt;
   EXPECT_EQ(c.call("describe_monitors").value().json, "[]");
 }

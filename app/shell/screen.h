@@ -35,10 +35,10 @@ inline bool rect_contains(const ScreenRect& rect, ScreenPoint point) {
 
 struct Monitor {
   std::optional<std::string> name;
-  std::optional<std::string> description;  // what a person reads: make and size from the EDID, else the name
   ScreenRect area;
   ScreenRect work_area;
   double scale = 1.0;  // physical pixels per logical pixel
+  std::optional<std::string> description;  // what a person reads: make and size from the EDID, else the name
   bool operator==(const Monitor&) const = default;
 };
 

@@ -4,8 +4,10 @@
 // and below the pill is the desktop's, at rest and after the island shrinks.
 // Five cards, two with buttons, show only whole cards and "+N more" for the
 // rest; the island opened by pointing at it shows no card's hover look
-// where the pointer is not; the mirror without a camera says so.
+// where the pointer is not; the mirror without a camera says so; the
+// settings name a monitor by the size its EDID gives.
 
+#include <xcb/randr.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
@@ -89,6 +91,36 @@ class Screen {
   std::uint32_t pixel(int x, int y) {
     std::vector<std::uint32_t> one = pixels(Box{x, y, 1, 1});
     return one.empty() ? 0xFFFFFFFF : one[0];
+  }
+
+  // Gives the first output an EDID block, as a monitor's driver would: a
+  // 60 × 34 cm picture and no name.
+  bool give_first_output_an_edid() {
+    xcb_randr_get_screen_resources_current_reply_t* resources = xcb_randr_get_screen_resources_current_reply(
+        c_, xcb_randr_get_screen_resources_current(c_, root_), nullptr);
+    if (!resources || xcb_randr_get_screen_resources_current_outputs_length(resources) < 1) {
+      std::free(resources);
+      return false;
+    }
+    const xcb_randr_output_t output = xcb_randr_get_screen_resources_current_outputs(resources)[0];
+    std::free(resources);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, 4, "EDID"), nullptr);
+    if (!atom) return false;
+    std::uint8_t block[128] = {0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00};
+    block[18] = 1;
+    block[19] = 4;
+    block[21] = 60;
+    block[22] = 34;
+    std::uint8_t sum = 0;
+    for (int i = 0; i < 127; ++i) sum = static_cast<std::uint8_t>(sum + block[i]);
+    block[127] = static_cast<std::uint8_t>(256 - sum);
+    xcb_generic_error_t* error = xcb_request_check(
+        c_, xcb_randr_change_output_property_checked(c_, output, atom->atom, XCB_ATOM_INTEGER, 8,
+                                                     XCB_PROP_MODE_REPLACE, sizeof block, block));
+    std::free(atom);
+    const bool given = error == nullptr;
+    std::free(error);
+    return given;
   }
 
   // The window's bounding shape, when it has one.
@@ -236,24 +268,35 @@ TEST(IslandOnEveryDesktop, CutToThePillWithoutACompositorWholeCardsAndNoGhosts) 
   env["XDG_CONFIG_HOME"] = config.path().string();
   write_test_file(data.path() / "settings.json", "{\"tour_done\": true}\n");
 
+  ASSERT_TRUE(screen.give_first_output_an_edid());
   AppProcess app(env);
   ASSERT_TRUE(app.wait_for_output("[pivra] command list_activities from island: replied\n", 90s)) << app.output();
   IslandLook island(app, display, screen);
   ASSERT_TRUE(island.find());
   ASSERT_EQ(island.desktop_colour(), kDesktopColour);
 
+  // The settings offer the monitor by what it is.
+  e2e::run_in_page(app, "settings",
+                   "window.__PIVRA__.invoke('describe_monitors').then((m) => report('monitors ' + "
+                   "m.map((e) => e.name + '=' + e.label).join(';')))");
+  EXPECT_TRUE(app.wait_for_output("command e2e monitors screen=27-inch display · 1280×800 from settings", 30s))
+      << app.output();
+
   // At rest, no compositor: the window is cut to the pill.
   ASSERT_TRUE(island.mode_is("mode-idle"));
   std::optional<Box> pill = island.pill();
   ASSERT_TRUE(pill);
   std::optional<Box> shape;
-  ASSERT_TRUE(test::wait_until([&] {
+  const bool cut = test::wait_until([&] {
     shape = screen.bounding_shape(island.id());
     return shape && shape->width > 0 && shape->x + island.window().x <= pill->x + 1 &&
            shape->x + island.window().x + shape->width >= pill->x + pill->width - 1;
-  })) << "the island's window is not cut to its pill";
-  EXPECT_LE(shape->width, pill->width + 2);
-  EXPECT_LE(shape->height, pill->height + 2);
+  });
+  EXPECT_TRUE(cut) << "the island's window is not cut to its pill";
+  if (cut) {
+    EXPECT_LE(shape->width, pill->width + 2);
+    EXPECT_LE(shape->height, pill->height + 2);
+  }
   EXPECT_TRUE(island.only_desktop_around("at rest"));
 
   // Five cards, two of them with buttons: only whole cards, the rest counted.
