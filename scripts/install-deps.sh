@@ -15,8 +15,8 @@ PACKAGES=(
   libxcb1-dev libxcb-ewmh-dev libxcb-keysyms1-dev libxcb-res0-dev libxcb-xfixes0-dev libxcb-xkb-dev libxcb-screensaver0-dev
   libxcb-icccm4-dev libxcb-shape0-dev libxcb-randr0-dev libxcb-xinput-dev
   libpulse-dev
-  xvfb xauth x11-utils x11-xkb-utils xkb-data imagemagick xclip xsel python3-gi gir1.2-gtk-3.0
-  openbox xdotool wmctrl trayer dbus-daemon dbus-session-bus-common dbus-bin libglib2.0-bin python3 python3-dbusmock
+  xvfb xauth x11-utils x11-xkb-utils x11-xserver-utils xkb-data imagemagick xclip xsel python3-gi gir1.2-gtk-3.0
+  openbox xcompmgr xdotool wmctrl trayer dbus-daemon dbus-session-bus-common dbus-bin libglib2.0-bin python3 python3-dbusmock
   mpv mpv-mpris
   pulseaudio pulseaudio-utils
   chromium nodejs npm

@@ -51,7 +51,13 @@ export const REPLIES: StubConfig["replies"] = {
   hotkey_status: { ok: HOTKEY },
   hotkey_pause: { ok: null },
   send_demo: { ok: null },
-  list_monitors: { ok: ["\\\\.\\DISPLAY1", "HDMI-1", MARKUP] },
+  describe_monitors: {
+    ok: [
+      { name: "\\\\.\\DISPLAY1", label: "DISPLAY1" },
+      { name: "HDMI-1", label: "27-inch display · 2560×1440" },
+      { name: MARKUP, label: MARKUP },
+    ],
+  },
   weather_search: { ok: [] },
   weather_refresh: { ok: null },
   calendar_status: { ok: { feeds: [], next: null } },

@@ -6,6 +6,7 @@ import type { Dialog } from "playwright-core";
 import { version } from "../package.json";
 import { RECIPES } from "../settings/developers/recipes";
 import type { LoadedPage } from "./chromium";
+import { cut_placeholder } from "./text_fit";
 import {
   MARKUP,
   STORED,
@@ -166,6 +167,11 @@ describe("focus", () => {
     expect(await texts(loaded, ".compare-empty")).toEqual(["Nothing recorded in the last two weeks yet."]);
     await row(loaded, "Track time per app").getByRole("switch").click();
     expect(await texts(loaded, ".app-bars-empty")).toEqual(["Screen time tracking is off."]);
+    // The session field's placeholder is read whole, also in the narrowest window.
+    for (const width of [820, 680]) {
+      await loaded.page.setViewportSize({ width, height: 600 });
+      expect(await cut_placeholder(loaded.page, ".session-line .text-field")).toBeNull();
+    }
     await expect_clean(loaded);
     await loaded.close();
 

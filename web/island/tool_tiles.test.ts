@@ -116,6 +116,7 @@ describe("tool panel rules", () => {
 
   it.each([
     ["NotFoundError", "No camera found."],
+    ["OverconstrainedError", "No camera found."],
     ["NotAllowedError", "Camera access is off. Allow desktop apps in Windows Settings → Privacy → Camera."],
     ["NotReadableError", "The camera is busy or couldn't start."],
     [undefined, "The camera is busy or couldn't start."],
