@@ -61,6 +61,7 @@ export const REPLIES: StubConfig["replies"] = {
   get_usage: { ok: [] },
   get_week_compare: { ok: null },
   get_phone_status: { ok: { running: false, address: null, error: null, devices: [], pairing: null } },
+  memo_folder: { ok: "/home/me/.config/Pivra/memos" },
   get_api_details: { ok: { enabled: true, running: false, port: null, token: null, info_file: "/home/me/.config/Pivra/api.json" } },
   get_cli_status: { ok: { available: false, dir: null, on_path: false } },
   get_agents_status: {
