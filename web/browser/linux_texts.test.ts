@@ -2,30 +2,17 @@
 // pages are rendered in chromium and walked: each settings section (with and without a running
 // API, tool and agents), each island tab and tools page, the tour's steps, the tray panel and
 // the drawing overlay; the text shown and the labels and hints of shown elements are read.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { DEFAULT_SETTINGS } from "../shared/defaults";
 import type { Settings } from "../shared/types";
-import { start_asset_server, type AssetServer } from "./asset_server";
-import { launch_chromium, open_page, type Browser } from "./chromium";
 import { ISLAND_REPLIES } from "./island_replies";
-import { REPLIES, STORED } from "./settings_page";
+import { STORED, open_served_page, open_settings, serve_settings_page, when_loaded } from "./settings_page";
 import type { StubConfig } from "./stub_bridge.js";
 
 const FORBIDDEN = [/Windows/, /PowerShell/i, /%APPDATA%/i, /Start menu/i, /\$env:/i];
 
-let server: AssetServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await start_asset_server();
-  browser = await launch_chromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+serve_settings_page();
 
 const ALL_FEATURES: Settings = {
   ...STORED,
@@ -75,10 +62,8 @@ async function settle(page: Page) {
 }
 
 async function settings_offences(replies: StubConfig["replies"], where: string): Promise<string[]> {
-  const loaded = await open_page(browser, server.origin + "/settings.html", {
-    replies: { ...REPLIES, get_settings: { ok: ALL_FEATURES }, ...replies },
-  });
-  await expect.poll(() => loaded.page.locator(".section-view:not([disabled])").count()).toBe(1);
+  const loaded = await open_settings({ settings: ALL_FEATURES, replies });
+  await when_loaded(loaded);
   const found: string[] = [];
   const sections = await loaded.page.locator(".nav-entry").evaluateAll((entries) =>
     entries.map((entry) => entry.getAttribute("data-section") ?? ""),
@@ -117,7 +102,7 @@ describe("texts a person reads on Linux", () => {
   });
 
   it("island: every tab and tools page, and the tour's steps", async () => {
-    const loaded = await open_page(browser, server.origin + "/", {
+    const loaded = await open_served_page("/", {
       replies: {
         ...ISLAND_REPLIES,
         get_settings: { ok: { ...ALL_FEATURES, tour_done: true } },
@@ -146,7 +131,7 @@ describe("texts a person reads on Linux", () => {
     expect(walked.size).toBeGreaterThan(3);
     await loaded.close();
 
-    const tour = await open_page(browser, server.origin + "/", {
+    const tour = await open_served_page("/", {
       replies: { ...ISLAND_REPLIES, get_settings: { ok: { ...DEFAULT_SETTINGS, tour_done: false } }, finish_tour: { ok: null } },
     });
     await tour.page.setViewportSize({ width: 760, height: 340 });
@@ -165,7 +150,7 @@ describe("texts a person reads on Linux", () => {
   });
 
   it("the tray panel and the drawing overlay", async () => {
-    const tray = await open_page(browser, server.origin + "/tray.html", {
+    const tray = await open_served_page("/tray.html", {
       replies: {
         get_settings: { ok: DEFAULT_SETTINGS },
         settings_glass: { ok: false },
@@ -177,7 +162,7 @@ describe("texts a person reads on Linux", () => {
     const found = await offences(tray.page, "tray panel");
     await tray.close();
 
-    const draw = await open_page(browser, server.origin + "/draw.html", { replies: { draw_ready: { ok: null } } });
+    const draw = await open_served_page("/draw.html", { replies: { draw_ready: { ok: null } } });
     await expect.poll(() => draw.page.locator(".draw-sheet").count()).toBe(1);
     found.push(...(await offences(draw.page, "drawing overlay")));
     await draw.close();

@@ -23,6 +23,11 @@ export function serve_settings_page() {
   });
 }
 
+// Another page of the same server in the same browser.
+export function open_served_page(path: string, config: StubConfig): Promise<LoadedPage> {
+  return open_page(browser, server.origin + path, config);
+}
+
 export const GOOGLE = "https://calendar.google.com/calendar/ical/me/private-1/basic.ics";
 export const ICLOUD = "webcal://p42-caldav.icloud.com/published/2/abc";
 
