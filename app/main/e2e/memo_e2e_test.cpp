@@ -88,7 +88,7 @@ TEST(PivraAppMemos, RecordSaveShelveFailThinAndQuit) {
   app.send_line(kWatchMemos);
   ASSERT_TRUE(app.wait_for_output("command e2e watching from island", 20s)) << app.output();
   // The folder the settings page names, wherever the data folder is.
-  app.send_line("island " + kReport + "window.__PIVRA__.invoke('memo_folder').then((f) => report(`folder [${f}]`))");
+  e2e::run_in_page(app, "island", "window.__PIVRA__.invoke('memo_folder').then((f) => report(`folder [${f}]`))");
   EXPECT_TRUE(app.wait_for_output("command e2e folder [" + memos.string() + "] from island", 20s)) << app.output();
 
   // A memo from the stereo float microphone, on the shelf.
