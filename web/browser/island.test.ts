@@ -1227,7 +1227,7 @@ describe("island tools", () => {
     for (const [name, text] of [
       ["NotFoundError", "No camera found."],
       ["OverconstrainedError", "No camera found."],
-      ["NotAllowedError", "Camera access is off. Allow desktop apps in Windows Settings → Privacy → Camera."],
+      ["NotAllowedError", "Camera access is off. Check that your user account may use the camera."],
       ["NotReadableError", "The camera is busy or couldn't start."],
     ]) {
       await loaded.page.evaluate((n) => ((window as unknown as { __camera_error__: string }).__camera_error__ = n), name);

@@ -228,7 +228,7 @@ describe("general", () => {
     await loaded.page.keyboard.press("Escape");
     expect(await hint(loaded, "Shortcut")).toBe("That key can't be used. Try a letter, a number or F1–F24.");
 
-    const used = "Ctrl+Alt+N is already used by another app or by Windows. Pick another shortcut.";
+    const used = "Ctrl+Alt+N is already used by another app or by the desktop. Pick another shortcut.";
     await loaded.emit("hotkey", { ...HOTKEY, active: false, error: used });
     expect(await hint(loaded, "Shortcut")).toBe("That key can't be used. Try a letter, a number or F1–F24.");
     await row(loaded, "Open and close the island with a shortcut").getByRole("switch").click();
@@ -428,9 +428,10 @@ describe("features", () => {
     expect(await hint(loaded, `Standup ${MARKUP}`)).toMatch(/^Next meeting · .* at .* · Zoom$/);
     expect(await row(loaded, "Remind me").locator("[aria-pressed=true]").count()).toBe(0);
     expect(await row(loaded, "Voice memo length").locator("[aria-pressed=true]").count()).toBe(0);
-    expect(await hint(loaded, "Voice memo length")).toBe(
-      "A memo stops by itself after this long. The newest 25 are kept in %APPDATA%\\Pivra\\memos.",
-    );
+    // The folder the application names, wherever its data folder is.
+    await expect
+      .poll(() => hint(loaded, "Voice memo length"))
+      .toBe("A memo stops by itself after this long. The newest 25 are kept in /home/me/.config/Pivra/memos.");
 
     const address = loaded.page.getByLabel("Calendar address");
     await address.press("Enter");

@@ -348,7 +348,7 @@ TEST(PivraApp, GlobalShortcutTogglesTheIslandAndFollowsTheSettingsPage) {
   };
   const std::string taken =
       R"({"shortcut":"Ctrl+Alt+N","active":false,"paused":false,"error":"Ctrl+Alt+N is already used by another app )"
-      R"(or by Windows. Pick another shortcut."})";
+      R"(or by the desktop. Pick another shortcut."})";
   const std::string paused = R"({"shortcut":"Ctrl+Alt+N","active":false,"paused":true,"error":null})";
   const std::string active = R"({"shortcut":"Ctrl+Alt+N","active":true,"paused":false,"error":null})";
   const std::string toggled = "[pivra] event island-toggle to island\n";
