@@ -7,11 +7,13 @@
 
 namespace pivra {
 
-enum class StartMode { appbar_guard, register_cli, unregister_cli, normal };
+enum class StartMode { appbar_guard, register_cli, unregister_cli, installed, uninstalling, normal };
 
 // `args` are the arguments after the program path. "--appbar-guard" counts
-// only as the first argument; "--register-cli" anywhere wins over
-// "--unregister-cli" anywhere; matching is exact and case-sensitive.
+// only as the first argument; then, anywhere, in this order: "--register-cli",
+// "--unregister-cli", "--installed" (the last step of `make install`),
+// "--uninstalling" (the first step of `make uninstall`); matching is exact
+// and case-sensitive.
 StartMode start_mode(const std::vector<std::string>& args);
 
 } // namespace pivra

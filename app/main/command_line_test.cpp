@@ -20,6 +20,10 @@ TEST(StartMode, SwitchesAreExactAndTheGuardOnlyCountsFirst) {
       {{"--unregister-cli", "--register-cli"}, StartMode::register_cli},
       {{"--REGISTER-CLI"}, StartMode::normal},
       {{"--register-cli=1"}, StartMode::normal},
+      {{"--installed"}, StartMode::installed},
+      {{"--uninstalling", "--installed"}, StartMode::installed},
+      {{"--uninstalling"}, StartMode::uninstalling},
+      {{"--installed", "--unregister-cli"}, StartMode::unregister_cli},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(start_mode(c.args), c.mode) << testing::PrintToString(c.args);

@@ -13,7 +13,7 @@
 #include "app/shell/shell_test_support.h"
 #include "app/shelf/uri_list.h"
 #include "phone/sim/sim_phone.h"
-#include "core/testing/private_tmpfs.h"
+#include "core/testing/full_disk.h"
 #include "core/testing/refused_writes.h"
 
 namespace pivra {
@@ -252,15 +252,9 @@ void fill_the_disk(const std::filesystem::path& file) {
 // message, the user sees why, and the phones paired before still connect
 // after a restart. Runs itself on a small tmpfs of its own.
 TEST(PhoneSetup, AFullDataFolderRefusesAPairingAndKeepsThePairedPhones) {
-  const char* full = std::getenv("PIVRA_TEST_FULL_DATA_FOLDER");
-  if (full == nullptr) {
-    PrivateTmpfsRun run = run_on_private_tmpfs("PhoneSetup.AFullDataFolderRefusesAPairingAndKeepsThePairedPhones",
-                                               "PIVRA_TEST_FULL_DATA_FOLDER", "256k");
-    if (run.refused) GTEST_SKIP() << run.output;
-    EXPECT_TRUE(run.passed) << run.output;
-    return;
-  }
-  const std::filesystem::path data = full;
+  const std::optional<std::filesystem::path> full = test::full_disk_folder("256k");
+  if (!full) return;
+  const std::filesystem::path data = *full;
   std::map<std::string, SymmetricKey> keys;
   {
     PhoneCommands c(data);
