@@ -148,7 +148,7 @@ struct DrawingDesk {
   StartupRecords records = load_startup_records(folder.path());
   std::shared_ptr<AppState> state = records.state;
   std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
-  Monitor monitor{std::string("second"), ScreenRect{1920, 0, 8, 6}, ScreenRect{1920, 0, 8, 5}, 1.0};
+  Monitor monitor{std::string("second"), ScreenRect{1920, 0, 8, 6}, ScreenRect{1920, 0, 8, 5}, 1.0, {}};
 
   DrawingDesk() {
     DrawingFlags& flags = drawing_flags();

@@ -173,7 +173,9 @@ class CurlClient final : public HttpClient {
     const char* protocols = https_only ? "https" : "http,https";
     std::chrono::milliseconds limit = std::max(request.time_limit.value_or(options_.request_limit),
                                                std::chrono::milliseconds(1));
-    Transfer transfer{easy_, &sink};
+    Transfer transfer;
+    transfer.easy = easy_;
+    transfer.sink = &sink;
     transfer.expected_length = request.expected_length;
     transfer.stall_limit = request.stall_limit;
     char error_text[CURL_ERROR_SIZE] = {};

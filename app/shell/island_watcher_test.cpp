@@ -237,7 +237,7 @@ TEST(IslandWatcher, ChecksTheMonitorEveryHundredTicks) {
     if (tick == 220) rig.world.monitors.clear();
   });
   rig.run_to(400, [&](std::uint64_t tick) {
-    if (tick == 320) rig.world.monitors.push_back(Monitor{"left", kLeft, kLeft, 1.0});
+    if (tick == 320) rig.world.monitors.push_back(Monitor{"left", kLeft, kLeft, 1.0, {}});
   });
   EXPECT_EQ(rig.world.log, (std::vector<Entry>{{200, "place 1920"}, {300, "place nowhere"}, {400, "place 0"}}));
 }

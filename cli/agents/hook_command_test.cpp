@@ -90,7 +90,9 @@ TEST(PromptHooks, EachShellItsOwnScriptWithTheThreshold) {
     EXPECT_EQ(lines[0], "# Pivra: show long-running commands on the island (threshold 120s)");
     EXPECT_NE(std::find(lines.begin(), lines.end(), shell.marker), lines.end());
     for (const auto& other : shells) {
-      if (&other != &shell) EXPECT_EQ(std::find(lines.begin(), lines.end(), other.marker), lines.end()) << other.shell;
+      if (&other != &shell) {
+        EXPECT_EQ(std::find(lines.begin(), lines.end(), other.marker), lines.end()) << other.shell;
+      }
     }
     EXPECT_EQ(run.out.back(), '\n');
     EXPECT_EQ(run.out.find('\r'), std::string::npos);

@@ -126,7 +126,9 @@ void check_session(const ShellSetup& setup, const TempFolder& home) {
     // The user's own hooks still run, and see the command's status.
     EXPECT_EQ(shell.occurrences("user prompt hook saw " + std::to_string(step.status_seen)), seen_before + 1)
         << shell.shown();
-    if (step.line == "sleep 2") EXPECT_EQ(lines_equal_to(home / "before.log", "sleep 2"), logged_before + 1);
+    if (step.line == "sleep 2") {
+      EXPECT_EQ(lines_equal_to(home / "before.log", "sleep 2"), logged_before + 1);
+    }
 
     const auto list = nlohmann::json::parse(host.command("list"));
     ASSERT_EQ(list.size(), known.size() + (step.card ? 1 : 0)) << list.dump();

@@ -145,7 +145,9 @@ TEST(Help, EveryPageListsItsExitCodes) {
     EXPECT_NE(page.find("  2  the command line was not understood\n"), std::string::npos) << page;
     const bool may_say_not_running = !local.contains(name) && name != "run";
     EXPECT_EQ(page.find("  3  Pivra is not running") != std::string::npos, may_say_not_running) << page;
-    if (name == "run") EXPECT_NE(page.find("the command's own exit code"), std::string::npos) << page;
+    if (name == "run") {
+      EXPECT_NE(page.find("the command's own exit code"), std::string::npos) << page;
+    }
   }
 }
 

@@ -97,7 +97,9 @@ TEST(StartFocusFromCalendar, SessionLastsUntilTheBlockEnds) {
     world.set_time(c.seen_at);
     start_focus_from_calendar(*world.coach, c.occurrence);
     EXPECT_EQ(started_minutes(world), c.minutes) << c.name;
-    if (c.minutes != 0) EXPECT_EQ(world.coach->current_focus_session()->label, c.occurrence.title) << c.name;
+    if (c.minutes != 0) {
+      EXPECT_EQ(world.coach->current_focus_session()->label, c.occurrence.title) << c.name;
+    }
   }
 
   FocusWorld all_day;
