@@ -338,6 +338,12 @@ class GtkShell : public WindowShell {
 
   void build_window(const WindowDef& def);
 
+  // Windowing thread only.
+  JSCContext* answer_context() {
+    if (!answer_context_) answer_context_ = jsc_context_new();
+    return answer_context_;
+  }
+
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer data);
@@ -358,6 +364,9 @@ class GtkShell : public WindowShell {
   bool paint_without_compositing_ = false;
   std::vector<std::unique_ptr<WebWindow>> windows_;
   GdkPixbuf* default_icon_ = nullptr;  // kept for the life of the process
+  // Where the answers to the pages' commands are made; kept for the life of
+  // the process, so that no virtual machine is ever torn down in a reply.
+  JSCContext* answer_context_ = nullptr;
   std::unique_ptr<TrayIcon> tray_;
   int exit_code_ = 0;
 };
@@ -605,7 +614,13 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
   const char* uri = w->view ? webkit_web_view_get_uri(w->view) : nullptr;
   bool local_page = uri && is_app_url(uri);
 
-  JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+  // The message's value and its JavaScript context belong to WebKit, which
+  // tears that context (and its virtual machine) down once the pages have
+  // sent nothing for some seconds; a reply that held the last reference would
+  // tear it down itself, inside the reply, and bring the process down. The
+  // answer is made in the shell's own context instead, and only the reply
+  // object, which WebKit lets a handler keep, outlives this call.
+  JSCContext* context = shell->answer_context();
   webkit_script_message_reply_ref(reply);
   shell->calls_->handle(w->label, local_page, message, [reply, context](CommandResult result) {
     std::string envelope = reply_envelope(result);
@@ -613,7 +628,6 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
     webkit_script_message_reply_return_value(reply, answer);
     g_object_unref(answer);
     webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
   });
   return TRUE;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Test support for the whole-program tests: the local API's event stream as
-// an outside client reads it, raw bytes.
+// an outside client reads it, raw bytes, and one plain request's answer.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -69,5 +69,42 @@ class EventStream {
   bool connected_ = false;
   std::string received_;
 };
+
+// The whole answer to one GET of `path` (with the token when one is given);
+// empty when the API could not be reached or did not answer within `limit`.
+inline std::string api_get(int port, const std::string& path, const std::string& token = "",
+                           std::chrono::seconds limit = std::chrono::seconds(30)) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return {};
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                          "\r\nConnection: close\r\n";
+    if (!token.empty()) request += "Authorization: Bearer " + token + "\r\n";
+    request += "\r\n";
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+      const auto deadline = std::chrono::steady_clock::now() + limit;
+      for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd ready{fd, POLLIN, 0};
+        if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0) {
+          answer.clear();
+          break;
+        }
+        char buffer[4096];
+        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        answer.append(buffer, static_cast<std::size_t>(got));
+      }
+    }
+  }
+  close(fd);
+  return answer;
+}
 
 } // namespace pivra::e2e
