@@ -76,6 +76,9 @@ std::string_view bridge_script() {
   const bridge = Object.freeze({
     invoke: (command, args) => call(command, args),
     listen,
+    emit: (event, payload) => call("event:emit", { event: String(event), payload }).then(nothing),
+    emitTo: (target, event, payload) =>
+      call("event:emit_to", { target: String(target), event: String(event), payload }).then(nothing),
     window: Object.freeze({
       setSize: (width, height) => call("window:set_size", { width, height }).then(nothing),
       hide: () => call("window:hide", {}).then(nothing),

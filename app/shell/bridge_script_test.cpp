@@ -92,6 +92,13 @@ const fire = (event, payload) => new Function("event", "payload", DELIVERY)(even
   await bridge.window.hide();
   await bridge.window.close();
   check("hide and close", sent.slice(-2).map((m) => m.cmd).join() === "window:hide,window:close");
+
+  const emitted = await bridge.emit("note-opened", { id: 7 });
+  await bridge.emitTo("settings", "navigate");
+  check("emit and emitTo send the event, its target and payload, and resolve empty",
+        emitted === undefined && JSON.stringify(sent.slice(-2)) ===
+          '[{"cmd":"event:emit","args":{"event":"note-opened","payload":{"id":7}}},' +
+          '{"cmd":"event:emit_to","args":{"target":"settings","event":"navigate"}}]');
 })().catch((e) => results.push("FAIL harness: " + e)).finally(() => {
   process.stdout.write(results.join("\n") + "\n");
 });
@@ -119,6 +126,7 @@ TEST(BridgeScript, PagesGetTheInterfaceTheyExpect) {
   std::string out = run_node(folder / "harness.js");
   EXPECT_EQ(out.find("FAIL"), std::string::npos) << out;
   EXPECT_NE(out.find("PASS hide and close"), std::string::npos) << out;
+  EXPECT_NE(out.find("PASS emit and emitTo"), std::string::npos) << out;
 }
 
 TEST(BridgeScript, RepliesAreTextThePageCanParse) {
