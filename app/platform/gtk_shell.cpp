@@ -352,6 +352,7 @@ class GtkShell : public WindowShell {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data);
   static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data);
+  static void on_realize_not_closable(GtkWidget* widget, gpointer);
   static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data);
   static void on_destroy(GtkWidget*, gpointer data);
 
@@ -533,6 +534,7 @@ void GtkShell::build_window(const WindowDef& def) {
   }
   if (tracing()) g_signal_connect(view, "script-dialog", G_CALLBACK(trace_script_dialog), w);
   g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete), w);
+  if (!flags.closable) g_signal_connect_after(widget, "realize", G_CALLBACK(on_realize_not_closable), nullptr);
   g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus), w);
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus), w);
   g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), w);
@@ -675,6 +677,17 @@ gboolean GtkShell::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   event.label = w->label;
   w->shell->on_window_event_(*w->shell->app_, event);
   return event.prevent_close ? TRUE : FALSE;
+}
+
+// GTK marks a window that may not be closed as "every function but close",
+// which some window managers (openbox among them) read as every function:
+// the functions are listed one by one instead, so that the window manager
+// offers no close action for the window and refuses close requests for it.
+void GtkShell::on_realize_not_closable(GtkWidget* widget, gpointer) {
+  if (GdkWindow* gdk = gtk_widget_get_window(widget)) {
+    gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_RESIZE | GDK_FUNC_MINIMIZE |
+                                                             GDK_FUNC_MAXIMIZE));
+  }
 }
 
 gboolean GtkShell::on_focus(GtkWidget*, GdkEventFocus* focus, gpointer data) {
