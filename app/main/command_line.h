@@ -3,15 +3,20 @@
 // before the data folder is read.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pivra {
 
-enum class StartMode { appbar_guard, register_cli, unregister_cli, normal };
+enum class StartMode { appbar_guard, help, register_cli, unregister_cli, normal };
 
 // `args` are the arguments after the program path. "--appbar-guard" counts
-// only as the first argument; "--register-cli" anywhere wins over
-// "--unregister-cli" anywhere; matching is exact and case-sensitive.
+// only as the first argument; "--help" or "-h" anywhere wins over the
+// others, then "--register-cli" anywhere over "--unregister-cli" anywhere;
+// matching is exact and case-sensitive.
 StartMode start_mode(const std::vector<std::string>& args);
+
+// What `pivra_app --help` prints: the switches a person may give.
+std::string_view help_text();
 
 } // namespace pivra

@@ -20,6 +20,11 @@ TEST(StartMode, SwitchesAreExactAndTheGuardOnlyCountsFirst) {
       {{"--unregister-cli", "--register-cli"}, StartMode::register_cli},
       {{"--REGISTER-CLI"}, StartMode::normal},
       {{"--register-cli=1"}, StartMode::normal},
+      {{"--help"}, StartMode::help},
+      {{"-h"}, StartMode::help},
+      {{"--register-cli", "--help"}, StartMode::help},
+      {{"--appbar-guard", "12", "34", "--help"}, StartMode::appbar_guard},
+      {{"--HELP"}, StartMode::normal},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(start_mode(c.args), c.mode) << testing::PrintToString(c.args);
