@@ -338,12 +338,6 @@ class GtkShell : public WindowShell {
 
   void build_window(const WindowDef& def);
 
-  // Windowing thread only.
-  JSCContext* answer_context() {
-    if (!answer_context_) answer_context_ = jsc_context_new();
-    return answer_context_;
-  }
-
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer data);
@@ -352,7 +346,6 @@ class GtkShell : public WindowShell {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data);
   static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data);
-  static void on_realize_not_closable(GtkWidget* widget, gpointer);
   static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data);
   static void on_destroy(GtkWidget*, gpointer data);
 
@@ -365,9 +358,6 @@ class GtkShell : public WindowShell {
   bool paint_without_compositing_ = false;
   std::vector<std::unique_ptr<WebWindow>> windows_;
   GdkPixbuf* default_icon_ = nullptr;  // kept for the life of the process
-  // Where the answers to the pages' commands are made; kept for the life of
-  // the process, so that no virtual machine is ever torn down in a reply.
-  JSCContext* answer_context_ = nullptr;
   std::unique_ptr<TrayIcon> tray_;
   int exit_code_ = 0;
 };
@@ -534,7 +524,6 @@ void GtkShell::build_window(const WindowDef& def) {
   }
   if (tracing()) g_signal_connect(view, "script-dialog", G_CALLBACK(trace_script_dialog), w);
   g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete), w);
-  if (!flags.closable) g_signal_connect_after(widget, "realize", G_CALLBACK(on_realize_not_closable), nullptr);
   g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus), w);
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus), w);
   g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), w);
@@ -618,17 +607,13 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
 
   // The message's value and its JavaScript context belong to WebKit, which
   // tears that context (and its virtual machine) down once the pages have
-  // sent nothing for some seconds; a reply that held the last reference would
-  // tear it down itself, inside the reply, and bring the process down. The
-  // answer is made in the shell's own context instead, and only the reply
-  // object, which WebKit lets a handler keep, outlives this call.
-  JSCContext* context = shell->answer_context();
+  // been quiet for some seconds; an answer that held it, or another context
+  // of its own, tore a virtual machine down while another one lived and
+  // brought the process down. So the answer holds no engine object: its
+  // envelope travels as the reply's message text, which the bridge reads.
   webkit_script_message_reply_ref(reply);
-  shell->calls_->handle(w->label, local_page, message, [reply, context](CommandResult result) {
-    std::string envelope = reply_envelope(result);
-    JSCValue* answer = jsc_value_new_string(context, envelope.c_str());
-    webkit_script_message_reply_return_value(reply, answer);
-    g_object_unref(answer);
+  shell->calls_->handle(w->label, local_page, message, [reply](CommandResult result) {
+    webkit_script_message_reply_return_error_message(reply, reply_envelope(result).c_str());
     webkit_script_message_reply_unref(reply);
   });
   return TRUE;
@@ -677,17 +662,6 @@ gboolean GtkShell::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   event.label = w->label;
   w->shell->on_window_event_(*w->shell->app_, event);
   return event.prevent_close ? TRUE : FALSE;
-}
-
-// GTK marks a window that may not be closed as "every function but close",
-// which some window managers (openbox among them) read as every function:
-// the functions are listed one by one instead, so that the window manager
-// offers no close action for the window and refuses close requests for it.
-void GtkShell::on_realize_not_closable(GtkWidget* widget, gpointer) {
-  if (GdkWindow* gdk = gtk_widget_get_window(widget)) {
-    gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_RESIZE | GDK_FUNC_MINIMIZE |
-                                                             GDK_FUNC_MAXIMIZE));
-  }
 }
 
 gboolean GtkShell::on_focus(GtkWidget*, GdkEventFocus* focus, gpointer data) {

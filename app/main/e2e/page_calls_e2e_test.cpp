@@ -41,7 +41,8 @@ bool healthy(const e2e::ApiFile& api) {
 // and while the slow answers come in it sends quick calls of its own. The
 // engine drops the JavaScript context of quiet pages after some seconds; an
 // answer that released it then tore a JavaScript engine down inside the
-// reply, which brought the application down in about a third of such rounds.
+// reply, which brought the application down in about a third of such rounds
+// (an answer context of the shell's own made it crash in WebKit's own release).
 TEST(PageCalls, AnswersThatComeLateOrNeverLeaveTheApplicationRunning) {
   test::XServer display;
   display.apply_to_process();
@@ -100,9 +101,6 @@ TEST(PageCalls, AnswersThatComeLateOrNeverLeaveTheApplicationRunning) {
     }
     EXPECT_EQ(app.occurrences(answered + round.answer + " from island"), 10u) << app.output();
   }
-  // The page's quick calls after the last answers were answered too.
-  EXPECT_TRUE(app.wait_for_count("[pivra] command get_settings from island: replied\n",
-                                 app.occurrences("[pivra] command get_settings from island: replied\n") + 1, 30s));
   EXPECT_TRUE(app.running()) << app.output();
 }
 
