@@ -459,6 +459,13 @@ void GtkShell::build_window(const WindowDef& def) {
   if (flags.centred) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   gtk_window_set_decorated(window, flags.decorations);
   gtk_window_set_deletable(window, flags.closable);
+  // GTK tells the window manager "every function but close" through the
+  // Motif hints, which most window managers honour; openbox reads the other
+  // functions there but never drops close for them. A dock window is one no
+  // window manager lets the user close, move, resize, minimise or maximise,
+  // and the only window that may not be closed (the island) may do none of
+  // these. Set before the window is realized, when GTK writes its type.
+  if (!flags.closable) gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DOCK);
   gtk_window_set_keep_above(window, flags.always_on_top);
   gtk_window_set_keep_below(window, flags.always_below);
   gtk_window_set_skip_taskbar_hint(window, flags.skip_taskbar);

@@ -7,7 +7,8 @@
 // service can't be reached, and with currency conversion off the page says
 // so and the service hears nothing. The island is not closable: Alt+F4 while
 // the calculator holds the keyboard and a close request from outside
-// (_NET_CLOSE_WINDOW, as wmctrl sends it) leave it mapped and calculating.
+// (_NET_CLOSE_WINDOW, as wmctrl sends it) leave it mapped and calculating,
+// and the window manager offers no close action for it.
 
 #include <chrono>
 #include <filesystem>
@@ -209,6 +210,10 @@ TEST(Calculator, TheIslandStaysThroughAltF4AndCloseRequests) {
     return test::run_tool({"xwininfo", "-id", island}, display.env()).out.find("Map State: IsViewable") !=
            std::string::npos;
   };
+
+  const auto allowed = test::run_tool({"xprop", "-id", island, "_NET_WM_ALLOWED_ACTIONS"}, display.env());
+  ASSERT_NE(allowed.out.find("_NET_WM_ALLOWED_ACTIONS(ATOM) = "), std::string::npos) << allowed.out << allowed.err;
+  EXPECT_EQ(allowed.out.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << allowed.out;
 
   // Alt+F4 is the window manager's close key; the island holds the keyboard.
   ASSERT_TRUE(calc.open()) << app.output();
