@@ -34,7 +34,7 @@ using e2e::AppProcess;
 using e2e::TempDir;
 
 bool healthy(const e2e::ApiFile& api) {
-  return e2e::api_get(api.port, "/v1/health", api.token).rfind("HTTP/1.1 200", 0) == 0;
+  return e2e::api_get(api.port, api.token, "/v1/health").status == 200;
 }
 
 // The page is busy as a real one is: its calls carry many distinct names,
