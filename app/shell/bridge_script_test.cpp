@@ -12,7 +12,9 @@ namespace pivra {
 namespace {
 
 // Runs the injected script in Node with a stand-in for the web view's message
-// handler, which answers as the native side does, and checks what a page sees.
+// handler, which answers as the native side does (the envelope as the reply's
+// error message, so the page's promise is rejected with an Error carrying
+// it), and checks what a page sees.
 constexpr const char* kHarness = R"JS(
 const sent = [];
 let listenFails = false;
@@ -26,7 +28,7 @@ window.webkit = { messageHandlers: { pivra: { postMessage(message) {
   else if (message.cmd === "event:listen" && listenFails) reply = { error: "listen refused" };
   else if (message.cmd === "echo") reply = { ok: message.args };
   else reply = { ok: null };
-  return Promise.resolve(JSON.stringify(reply));
+  return Promise.reject(new Error(JSON.stringify(reply)));
 } } } };
 
 const results = [];

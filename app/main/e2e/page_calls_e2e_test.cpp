@@ -41,8 +41,7 @@ bool healthy(const e2e::ApiFile& api) {
 // and while the slow answers come in it sends quick calls of its own. The
 // engine drops the JavaScript context of quiet pages after some seconds; an
 // answer that released it then tore a JavaScript engine down inside the
-// reply, which brought the application down in about a third of such rounds
-// (an answer context of the shell's own made it crash in WebKit's own release).
+// reply, which brought the application down in about a third of such rounds.
 TEST(PageCalls, AnswersThatComeLateOrNeverLeaveTheApplicationRunning) {
   test::XServer display;
   display.apply_to_process();
