@@ -1,17 +1,23 @@
 # The two commands a person needs: `make run` and `make test`.
 BUILD ?= build
 JOBS ?= $(shell nproc)
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIVRA_DEBUG_INFO=OFF
+# Where `make install` puts Pivra and `make uninstall` takes it away from.
+PREFIX ?= $(HOME)/.local
 
-.PHONY: run test deps build test-native test-web bench asan tsan fuzz soak clean
+.PHONY: run test deps deps-test build test-native test-web install uninstall bench asan tsan fuzz soak clean
 
 run: deps build
 	$(BUILD)/app/pivra_app
 
-test: deps build test-native test-web
+test: deps-test build test-native test-web
 
+# What building and running need; the tests' own packages come with deps-test.
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh run
+
+deps-test:
+	@bash scripts/install-deps.sh test
 
 build:
 	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
@@ -23,23 +29,29 @@ test-native:
 test-web:
 	@if [ -f web/package.json ]; then bash scripts/test-web.sh; fi
 
-bench: deps
+install: deps build
+	cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+uninstall:
+	cmake -DPREFIX="$(PREFIX)" -P cmake/uninstall.cmake
+
+bench: deps-test
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build build-bench -j $(JOBS) --target pivra_benchmarks
 
-asan: deps
+asan: deps-test
 	@cmake --preset asan >/dev/null && cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-tsan: deps
+tsan: deps-test
 	@cmake --preset tsan >/dev/null && cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan -j $(JOBS)
 
-fuzz: deps
+fuzz: deps-test
 	@bash scripts/fuzz.sh
 
 # Longer runs of the soak tests that `make test` runs briefly.
-soak: deps build
+soak: deps-test build
 	PIVRA_SOAK_SECONDS=60 $(BUILD)/app/phone/app_phone_tests --gtest_filter='PhoneSoak.*'
 
 clean:

@@ -18,8 +18,12 @@ constexpr std::array<std::string_view, 22> kDeviceNames = {
     "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
 };
 
+// Bidirectional embeddings, overrides and isolates reorder what follows them:
+// "rtl\u202Etxt.exe" would show as "rtlexe.txt".
+bool is_bidi_control(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
 bool is_forbidden(char32_t c) {
-    if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) return true;
+    if (c <= 0x1F || (c >= 0x7F && c <= 0x9F) || is_bidi_control(c)) return true;
     return c == U'"' || c == U'*' || c == U':' || c == U'<' || c == U'>' || c == U'?' || c == U'|';
 }
 

@@ -8,8 +8,9 @@
 namespace pivra {
 
 // One safe file name from a name the phone sent (or a local file's name about
-// to be offered to it): its last path component, with control characters and
-// " * : < > ? | replaced by "_", no leading white space, no trailing spaces or
+// to be offered to it): its last path component, with control characters,
+// bidirectional controls (U+202A-202E, U+2066-2069) and " * : < > ? |
+// replaced by "_", no leading white space, no trailing spaces or
 // dots, "file" when nothing is left, "_" before a device name (CON, COM1, ...)
 // and at most 200 characters, keeping an extension of up to 16 bytes.
 std::string sanitize_file_name(std::string_view name);

@@ -3,7 +3,8 @@
 # data folder. Every process runs in a process group of its own and is killed,
 # with the work folder, when the script exits.
 #   start_desktop                 sets work, DISPLAY and a private session
-#                                 bus (DBUS_SESSION_BUS_ADDRESS)
+#                                 bus (DBUS_SESSION_BUS_ADDRESS); the screen
+#                                 is DESKTOP_SCREEN (default 1280x800)
 #   start_app BUILD [DATA]        sets app (its pid) and app_log; DATA is a
 #                                 data folder prepared beforehand
 #   wait_for COMMAND              a command that must succeed within 60 s
@@ -46,7 +47,8 @@ start_in_group() {
 
 start_desktop() {
   set -m
-  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x800x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${DESKTOP_SCREEN:-1280x800}x24" 3>"$work/display" \
+    >"$work/xvfb.log" 2>&1 &
   session_pids+=($!)
   disown
   set +m

@@ -1,37 +1,76 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need; fast and silent when all is present.
+# Installs what Pivra needs; fast and silent when all is present.
+#   install-deps.sh run    what building and running need (make run, make install)
+#   install-deps.sh test   that and what the tests, benchmarks and checks use (make test; the default)
+#   install-deps.sh runtime-list   prints the packages running needs besides the libraries (installs nothing)
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libboost1.81-dev libfmt-dev libicu-dev libssl-dev openssl
-  libcurl4-openssl-dev curl ca-certificates libhowardhinnant-date-dev tzdata
-  libbrotli-dev libpng-dev libqrencode-dev libzxing-dev librsvg2-bin zxing-cpp-tools
-  python3-cryptography iproute2 util-linux procps
-  libtesseract-dev tesseract-ocr-eng tesseract-ocr qrencode zbar-tools fonts-dejavu-core
+MODE="${1:-test}"
+if [[ "$MODE" != run && "$MODE" != test && "$MODE" != runtime-list ]]; then
+  echo "usage: $0 [run|test|runtime-list]" >&2
+  exit 2
+fi
+
+# Building: the compiler, the libraries' headers (their run-time libraries come with them), the
+# test framework the build compiles, and node for the pages.
+BUILD_PACKAGES=(
+  build-essential cmake ninja-build pkg-config git mold
+  libgtest-dev libgmock-dev
+  nlohmann-json3-dev libboost1.81-dev libfmt-dev libicu-dev libssl-dev
+  libcurl4-openssl-dev libhowardhinnant-date-dev
+  libbrotli-dev libpng-dev libqrencode-dev libzxing-dev libtesseract-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libegl-dev
   libx11-dev libxrandr-dev libxext-dev libxss-dev libxfixes-dev libxkbfile-dev
   libxcb1-dev libxcb-ewmh-dev libxcb-keysyms1-dev libxcb-res0-dev libxcb-xfixes0-dev libxcb-xkb-dev libxcb-screensaver0-dev
   libxcb-icccm4-dev libxcb-shape0-dev libxcb-randr0-dev libxcb-xinput-dev
   libpulse-dev
-  xvfb xauth x11-utils x11-xkb-utils xkb-data imagemagick xclip xsel python3-gi gir1.2-gtk-3.0
-  openbox xdotool wmctrl trayer dbus-daemon dbus-session-bus-common dbus-bin libglib2.0-bin python3 python3-dbusmock
+  nodejs npm
+)
+
+# Running: what pivra_app reads or starts besides its libraries.
+RUN_PACKAGES=(
+  ca-certificates tzdata tesseract-ocr-eng xdg-utils fonts-dejavu-core
+)
+
+# Testing: private desktops and services, peers, players, the browser, tools the tests compare
+# with, and the benchmarks' and fuzzers' tools.
+TEST_PACKAGES=(
+  libbenchmark-dev libical-dev
+  python3 python3-cryptography python3-gi gir1.2-gtk-3.0 python3-dbusmock
+  iproute2 util-linux procps curl openssl socat units
+  tesseract-ocr qrencode zbar-tools zxing-cpp-tools librsvg2-bin imagemagick
+  xvfb xauth x11-utils x11-xkb-utils x11-xserver-utils xkb-data xclip xsel
+  openbox xcompmgr xdotool wmctrl trayer
+  dbus-daemon dbus-session-bus-common dbus-bin libglib2.0-bin
   mpv mpv-mpris
   pulseaudio pulseaudio-utils
-  chromium nodejs npm
+  chromium
+  zsh
   clang libclang-rt-14-dev
-  hyperfine libical-dev nginx-light units socat
+  hyperfine nginx-light
 )
+
+if [[ "$MODE" == runtime-list ]]; then
+  echo "${RUN_PACKAGES[*]}"
+  exit 0
+fi
+
+PACKAGES=("${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}")
+if [[ "$MODE" == test ]]; then PACKAGES+=("${TEST_PACKAGES[@]}"); fi
+
+# One query for all of them.
+declare -A installed=()
+while IFS=$'\t' read -r name status; do
+  [[ "$status" == "install ok installed" ]] && installed["$name"]=1
+done < <(dpkg-query -W -f='${Package}\t${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    # node and npm may come from outside Debian's packages; a working binary is enough
-    if [[ "$p" == nodejs && -x "$(command -v node)" ]]; then continue; fi
-    if [[ "$p" == npm && -x "$(command -v npm)" ]]; then continue; fi
-    missing+=("$p")
-  fi
+  [[ -n "${installed[$p]:-}" ]] && continue
+  # node and npm may come from outside Debian's packages; a working binary is enough
+  if [[ "$p" == nodejs && -x "$(command -v node)" ]]; then continue; fi
+  if [[ "$p" == npm && -x "$(command -v npm)" ]]; then continue; fi
+  missing+=("$p")
 done
 
 if ((${#missing[@]})); then

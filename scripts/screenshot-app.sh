@@ -31,6 +31,11 @@ fi
 work="$(mktemp -d)"
 mkdir -m 700 "$work/runtime"
 export PIVRA_DATA_DIR="$work/data" XDG_RUNTIME_DIR="$work/runtime" PIVRA_TRACE=1
+if [[ -n "$cards" ]]; then
+  # The tour's invitation would take the island's place: the cards are shown as after it.
+  mkdir -p "$PIVRA_DATA_DIR"
+  echo '{"tour_done": true}' >"$PIVRA_DATA_DIR/settings.json"
+fi
 app_group=""
 cleanup() {
   if [[ -n "$app_group" ]]; then kill -KILL -- "-$app_group" 2>/dev/null || true; fi

@@ -17,11 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void write_program(const fs::path& path) {
-  write_test_file(path, "#!/bin/sh\nexit 0\n");
-  fs::permissions(path, fs::perms(0755));
-}
-
 // What lies at a path, without following a link there.
 struct Place {
   bool exists = false;
@@ -50,9 +45,9 @@ struct CliOnPath : ::testing::Test {
   const fs::path link = cli_link_path(home);
 
   void SetUp() override {
-    write_program(tool);
-    write_program(other_copy);
-    write_program(other_program);
+    write_test_program(tool);
+    write_test_program(other_copy);
+    write_test_program(other_program);
   }
 
   std::string left_alone() const {

@@ -20,7 +20,7 @@
 namespace pivra {
 namespace {
 
-const std::string kTakenM = "Ctrl+Alt+M is already used by another app or by Windows. Pick another shortcut.";
+const std::string kTakenM = "Ctrl+Alt+M is already used by another app or by the desktop. Pick another shortcut.";
 
 // A record with a queue but no thread: the test takes the messages and does
 // what the thread would do for each, one step at a time.

@@ -15,7 +15,7 @@ namespace pivra {
 
 inline constexpr std::string_view kHotkeyThreadName = "pivra-hotkey";
 inline constexpr std::string_view kHotkeyThreadFailedLine = "[pivra] could not start the hotkey thread: {}";
-inline constexpr std::string_view kHotkeyTaken = "{} is already used by another app or by Windows. Pick another shortcut.";
+inline constexpr std::string_view kHotkeyTaken = "{} is already used by another app or by the desktop. Pick another shortcut.";
 
 struct HotkeyCallbacks {
   std::function<void()> toggle;

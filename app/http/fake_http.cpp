@@ -31,6 +31,8 @@ class FakeClient final : public HttpClient {
     FakeHttpAnswer answer = answer_for_(request);
     if (answer.failure) return HttpError{*answer.failure, std::nullopt};
     if (answer.status >= 400) return http_status_error(answer.status);
+    if (request.expected_length && *request.expected_length != answer.body.size())
+      return http_length_differs(answer.body.size(), *request.expected_length);
     std::string_view body = answer.body;
     while (!body.empty()) {
       std::string_view piece = body.substr(0, kHttpPieceBytes);

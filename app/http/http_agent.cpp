@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <chrono>
 #include <mutex>
+#include <optional>
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -42,13 +44,54 @@ struct HeaderList {
   ~HeaderList() { curl_slist_free_all(list); }
 };
 
+using Clock = std::chrono::steady_clock;
+
 struct Transfer {
+  CURL* easy = nullptr;
   const HttpBodySink* sink = nullptr;
   bool stopped = false;  // the sink asked to stop
+
+  std::optional<std::uint64_t> expected_length;
+  std::optional<std::uint64_t> other_length;  // announced, and not the expected one
+  bool length_checked = false;
+
+  std::optional<std::chrono::milliseconds> stall_limit;
+  curl_off_t bytes_seen = -1;
+  Clock::time_point moved_at = Clock::now();
+  bool stalled = false;
+
+  // Compares the announced Content-Length once, when the head has been
+  // read; false when it differs from the expected one.
+  bool length_as_expected() {
+    if (length_checked || !expected_length) return !other_length;
+    length_checked = true;
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced >= 0 &&
+        static_cast<std::uint64_t>(announced) != *expected_length) {
+      other_length = static_cast<std::uint64_t>(announced);
+    }
+    return !other_length;
+  }
 };
+
+// Called by libcurl at least once a second: ends a transfer whose body has
+// not moved for the stall limit.
+int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const Clock::time_point now = Clock::now();
+  if (received != transfer->bytes_seen) {
+    transfer->bytes_seen = received;
+    transfer->moved_at = now;
+    return 0;
+  }
+  if (now - transfer->moved_at < *transfer->stall_limit) return 0;
+  transfer->stalled = true;
+  return 1;
+}
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
+  if (!transfer->length_as_expected()) return 0;
   std::string_view bytes(data, size * count);
   while (!bytes.empty()) {
     std::string_view piece = bytes.substr(0, kHttpPieceBytes);
@@ -130,7 +173,9 @@ class CurlClient final : public HttpClient {
     const char* protocols = https_only ? "https" : "http,https";
     std::chrono::milliseconds limit = std::max(request.time_limit.value_or(options_.request_limit),
                                                std::chrono::milliseconds(1));
-    Transfer transfer{&sink};
+    Transfer transfer{easy_, &sink};
+    transfer.expected_length = request.expected_length;
+    transfer.stall_limit = request.stall_limit;
     char error_text[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(easy_, CURLOPT_URL, request.url.c_str());
@@ -139,7 +184,14 @@ class CurlClient final : public HttpClient {
     curl_easy_setopt(easy_, CURLOPT_USERAGENT, user_agent.c_str());
     curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers.list);
     curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_limit.count()));
-    curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
+    if (request.stall_limit) {
+      curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, 0L);
+      curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+      curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, on_progress);
+      curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, &transfer);
+    } else {
+      curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
+    }
     curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kHttpMaxRedirects);
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, protocols);
@@ -156,6 +208,13 @@ class CurlClient final : public HttpClient {
     long status = 0;
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, nullptr);
+    if (code == CURLE_ABORTED_BY_CALLBACK && transfer.stalled) return http_stalled(*transfer.stall_limit);
+    if (code == CURLE_OK && status < 400 && !transfer.length_as_expected()) {
+      return http_length_differs(*transfer.other_length, *transfer.expected_length);  // an empty body
+    }
+    if (code == CURLE_WRITE_ERROR && transfer.other_length) {
+      return http_length_differs(*transfer.other_length, *transfer.expected_length);
+    }
     if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.stopped)) return static_cast<int>(status);
     if (code == CURLE_HTTP_RETURNED_ERROR) return http_status_error(static_cast<int>(status));
     if (code == CURLE_UNSUPPORTED_PROTOCOL) {

@@ -2,7 +2,8 @@
 // http_agent: the one outbound HTTP client of the application, on libcurl.
 // Every client sends the same user agent, has the same time limits (10 s to
 // open a connection; 30 s for the whole request, redirects, head and every
-// read of the body included), follows at most 5 redirects, and only to http
+// read of the body included, unless the request asks for a stall limit in
+// its place), follows at most 5 redirects, and only to http
 // or https (https alone when the request asks), and trusts the system's CA
 // bundle and nothing else. Each call makes a new client with its own
 // connections; none is shared between calls.

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +33,14 @@ struct HttpRequest {
   // Replaces the client's whole-request time limit for this request.
   std::optional<std::chrono::milliseconds> time_limit = std::nullopt;
   HttpSchemes schemes = HttpSchemes::http_and_https;
+  // In place of any whole-request limit: the request fails only once no
+  // byte of the body has arrived for this long, so that a large download
+  // on a slow line runs as long as it moves (http_stalled).
+  std::optional<std::chrono::milliseconds> stall_limit = std::nullopt;
+  // The body's length as the caller knows it: an answer that announces
+  // another Content-Length fails before a byte of its body reaches the sink
+  // (http_length_differs).
+  std::optional<std::uint64_t> expected_length = std::nullopt;
 };
 
 struct HttpError {
@@ -68,5 +77,7 @@ using HttpClientMaker = std::function<Result<std::unique_ptr<HttpClient>>()>;
 // The failure texts both the real client and the fake give.
 HttpError http_status_error(int status);
 HttpError http_reply_too_long(std::size_t max_bytes);
+HttpError http_stalled(std::chrono::milliseconds stall_limit);
+HttpError http_length_differs(std::uint64_t announced, std::uint64_t expected);
 
 } // namespace pivra

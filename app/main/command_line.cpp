@@ -10,6 +10,8 @@ StartMode start_mode(const std::vector<std::string>& args) {
   if (has("--help") || has("-h")) return StartMode::help;
   if (has("--register-cli")) return StartMode::register_cli;
   if (has("--unregister-cli")) return StartMode::unregister_cli;
+  if (has("--installed")) return StartMode::installed;
+  if (has("--uninstalling")) return StartMode::uninstalling;
   return StartMode::normal;
 }
 
@@ -21,6 +23,10 @@ std::string_view help_text() {
          "\n"
          "  --register-cli    put the command-line tool pivra on your PATH, then end\n"
          "  --unregister-cli  take it off your PATH again, then end\n"
+         "  --installed       (run by make install) point pivra on your PATH and the\n"
+         "                    start at login, where on, to this copy, then end\n"
+         "  --uninstalling    (run by make uninstall) take them away where they are\n"
+         "                    this copy's, then end\n"
          "  -h, --help        print this help, then end\n";
 }
 

@@ -8,12 +8,14 @@
 
 namespace pivra {
 
-enum class StartMode { appbar_guard, help, register_cli, unregister_cli, normal };
+enum class StartMode { appbar_guard, help, register_cli, unregister_cli, installed, uninstalling, normal };
 
 // `args` are the arguments after the program path. "--appbar-guard" counts
 // only as the first argument; "--help" or "-h" anywhere wins over the
-// others, then "--register-cli" anywhere over "--unregister-cli" anywhere;
-// matching is exact and case-sensitive.
+// others; then, anywhere, in this order: "--register-cli",
+// "--unregister-cli", "--installed" (the last step of `make install`),
+// "--uninstalling" (the first step of `make uninstall`); matching is exact
+// and case-sensitive.
 StartMode start_mode(const std::vector<std::string>& args);
 
 // What `pivra_app --help` prints: the switches a person may give.

@@ -25,6 +25,11 @@ TEST(StartMode, SwitchesAreExactAndTheGuardOnlyCountsFirst) {
       {{"--register-cli", "--help"}, StartMode::help},
       {{"--appbar-guard", "12", "34", "--help"}, StartMode::appbar_guard},
       {{"--HELP"}, StartMode::normal},
+      {{"--installed"}, StartMode::installed},
+      {{"--uninstalling", "--installed"}, StartMode::installed},
+      {{"--uninstalling"}, StartMode::uninstalling},
+      {{"--installed", "-h"}, StartMode::help},
+      {{"--installed", "--unregister-cli"}, StartMode::unregister_cli},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(start_mode(c.args), c.mode) << testing::PrintToString(c.args);

@@ -15,6 +15,7 @@
 #include "app/hotkey/hotkey_commands.h"
 #include "app/hotkey/hotkey_setup.h"
 #include "app/main/command_line.h"
+#include "app/main/install_switches.h"
 #include "app/clipboard/clipboard_commands.h"
 #include "app/clipboard/clipboard_text.h"
 #include "app/clipboard/system_clipboard.h"
@@ -145,6 +146,16 @@ int switch_cli_on_path(bool enabled) {
   return 0;
 }
 
+// The install's and the uninstall's short job; it always ends with 0.
+int follow_install(bool installed) {
+  std::shared_ptr<AutostartEntry> entry = autostart_entry();
+  const std::vector<std::string> failures =
+      installed ? take_over_as_installed(*entry, cli_exe_path(), user_home_folder())
+                : let_go_when_uninstalled(*entry, cli_exe_path(), user_home_folder());
+  for (const std::string& failure : failures) fmt::print(stderr, "[pivra] {}\n", failure);
+  return 0;
+}
+
 int app_main(const std::vector<std::string>& args) {
   switch (start_mode(args)) {
     case StartMode::appbar_guard: {
@@ -154,6 +165,8 @@ int app_main(const std::vector<std::string>& args) {
     case StartMode::help: fmt::print("{}", help_text()); return 0;
     case StartMode::register_cli: return switch_cli_on_path(true);
     case StartMode::unregister_cli: return switch_cli_on_path(false);
+    case StartMode::installed: return follow_install(true);
+    case StartMode::uninstalling: return follow_install(false);
     case StartMode::normal: break;
   }
 

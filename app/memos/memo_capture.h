@@ -18,7 +18,7 @@ namespace pivra {
 inline constexpr std::string_view kMicrophoneUnplugged = "The microphone was unplugged.";
 inline constexpr std::string_view kMicrophoneInUse = "Another app has the microphone to itself.";
 inline constexpr std::string_view kMicrophoneAccessOff =
-    "Microphone access is off. Allow desktop apps in Windows Settings \xE2\x86\x92 Privacy \xE2\x86\x92 Microphone.";
+    "Microphone access is off. Allow Pivra to use the microphone in the sound settings.";
 inline constexpr std::string_view kNoMicrophone = "No microphone found.";
 inline constexpr std::string_view kUnsupportedSampleFormat = "The microphone uses a sample format Pivra can't read.";
 

@@ -8,6 +8,7 @@
 #include "app/memos/pulse_memo_capture.h"
 #include "app/shell/emit.h"
 #include "core/base/named_thread.h"
+#include "core/text/unicode.h"
 
 namespace pivra {
 namespace {
@@ -22,6 +23,13 @@ CommandResult memo_toggle(CommandCall& call) {
   auto memos = call.state<MemoState>();
   if (call.failed()) return call.refusal();
   return reply_json_text(memo_status_to_json(memos->toggle()));
+}
+
+// Where the memos are kept, for the settings page to name the real folder.
+CommandResult memo_folder(CommandCall& call) {
+  auto memos = call.state<MemoState>();
+  if (call.failed()) return call.refusal();
+  return reply_value(sanitize_utf8(memos->folder().string()));
 }
 
 CommandResult memo_stop(CommandCall& call) {
@@ -49,6 +57,7 @@ void register_memo_commands(CommandTable& table) {
   // Starting waits for the previous recorder's thread and writes the card.
   table.add("memo_toggle", CommandKind::serial, memo_toggle);
   table.add("memo_stop", CommandKind::sync, memo_stop);
+  table.add("memo_folder", CommandKind::sync, memo_folder);
 }
 
 Status start_memos(const AppHandle& app, const SetupRecord& records) {

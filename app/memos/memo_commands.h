@@ -1,8 +1,8 @@
 #pragma once
-// The memo commands for the pages (memo_state, memo_toggle, memo_stop), the
-// set-up step that makes the recorder's state with the thread
-// "pivra-memo-actions" for the card's buttons, and the stop at exit, which
-// waits until a memo in progress is saved.
+// The memo commands for the pages (memo_state, memo_toggle, memo_stop,
+// memo_folder), the set-up step that makes the recorder's state with the
+// thread "pivra-memo-actions" for the card's buttons, and the stop at exit,
+// which waits until a memo in progress is saved.
 
 #include <string_view>
 

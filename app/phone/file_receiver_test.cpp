@@ -22,6 +22,7 @@
 #include "app/phone/phone_cards.h"
 #include "app/phone/phone_test_support.h"
 #include "app/phone/received_file_paths.h"
+#include "core/testing/full_disk.h"
 #include "core/base64/base64.h"
 #include "phone/sim/sim_phone.h"
 
@@ -132,6 +133,7 @@ TEST(ReceivingFiles, FilesAreSavedUnderCleanFreeNames) {
       {std::string(250, 'a') + ".txt", std::string(196, 'a') + ".txt"},
       {cjk, capped_file_name(cjk.substr(0, 196 * 3) + ".txt", 255)},
       {"old.PIVRA-PART", "old.PIVRA-PART_"},
+      {"rtl\u202Etxt.exe", "rtl_txt.exe"},
       {"run.sh", "run.sh"},
   };
   int n = 0;
@@ -149,7 +151,7 @@ TEST(ReceivingFiles, FilesAreSavedUnderCleanFreeNames) {
   for (const auto& entry : std::filesystem::directory_iterator(r.downloads))
     EXPECT_FALSE(entry.path().string().ends_with(".pivra-part")) << entry.path();
   EXPECT_EQ(r.tree().count("Downloads/.bashrc 5"), 1u) << "nothing outside Downloads";
-  EXPECT_EQ(r.tree().size(), 12u) << "Downloads, report.pdf and the ten files";
+  EXPECT_EQ(r.tree().size(), 13u) << "Downloads, report.pdf and the eleven files";
 
   // A piece of exactly 46,080 bytes and an empty file.
   const std::string piece(kLargestPiece, 'z');
@@ -345,20 +347,9 @@ TEST(ReceivingFiles, FourFilesAtOncePerPhoneAndOneIdPerTransfer) {
 // A real full disk: a tmpfs of 1 MiB as Downloads, mounted in a private
 // user and mount namespace, where this test runs itself again.
 TEST(ReceivingFiles, AFullDiskEndsTheFileWithNoSpace) {
-  const char* full_disk = std::getenv("PIVRA_TEST_FULL_DISK");
-  if (full_disk == nullptr) {
-    TempFolder mount_point;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command =
-        "unshare -rm sh -c 'mount -t tmpfs -o size=1m tmpfs \"$0\" || exit 77; PIVRA_TEST_FULL_DISK=\"$0\" exec \"$1\" "
-        "--gtest_filter=ReceivingFiles.AFullDiskEndsTheFileWithNoSpace' '" +
-        (mount_point / "disk").string() + "' '" + self + "' >'" + (mount_point / "out").string() + "' 2>&1";
-    std::filesystem::create_directory(mount_point / "disk");
-    const int status = std::system(command.c_str());
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mounts here";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_test_file(mount_point / "out");
-    return;
-  }
+  const std::optional<std::filesystem::path> disk = test::full_disk_folder();
+  if (!disk) return;
+  const std::filesystem::path& full_disk = *disk;
   Receiving r;
   r.downloads = full_disk;
   const std::string piece(kLargestPiece, 'f');

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/testing/child_process.h"
+#include "core/testing/private_namespaces.h"
 #include "core/testing/temp_folder.h"
 
 namespace pivra {
@@ -34,8 +35,8 @@ std::string offered_inside(const std::string& network_setup) {
 }
 
 TEST(NetworkProbe, OffersTheAddressOfTheDefaultRouteAndNeverLoopback) {
-  if (test::run_program("/usr/bin/unshare", {"-rn", "true"}).exit_code != 0)
-    GTEST_SKIP() << "this system allows no private network namespace";
+  if (auto refused = test::namespace_refusal({"-rn", "true"}))
+    GTEST_SKIP() << "this system allows no private network namespace: " << *refused;
   EXPECT_EQ(offered_inside(""), "this PC does not seem to be on a network");
   EXPECT_EQ(offered_inside("ip link add v0 type veth peer name v1 && ip addr add 192.168.1.20/24 dev v0 && "
                            "ip link set v0 up && ip link set v1 up && ip route add default via 192.168.1.1 && "),

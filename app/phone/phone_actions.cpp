@@ -5,16 +5,13 @@
 #include <fmt/format.h>
 
 #include "app/phone/phone_cards.h"
+#include "app/shell/open_or_reveal_path.h"
 #include "core/text/unicode.h"
 
 namespace pivra {
 namespace {
 
 void log_line(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
-
-// A launcher opened from Downloads would run whatever it names: it is
-// only ever shown in its folder.
-bool is_launcher(const std::filesystem::path& path) { return ascii_lower(path.extension().string()) == ".desktop"; }
 
 void open_saved_file(PhoneHub& hub, const ActionInvoked& press) {
   std::optional<std::filesystem::path> path;
@@ -25,7 +22,7 @@ void open_saved_file(PhoneHub& hub, const ActionInvoked& press) {
   }
   std::optional<FileOpener> opener = hub.file_opener.get();
   if (!path || !opener) return;
-  const bool reveal = press.action_id == "file_show" || is_launcher(*path);
+  const bool reveal = press.action_id == "file_show" || runs_when_opened(*path);
   if (Status opened = (*opener)(*path, reveal); !opened)
     log_line(fmt::format("[pivra] could not open the file: {}", opened.error().message));
 }

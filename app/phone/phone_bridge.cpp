@@ -32,7 +32,7 @@ constexpr auto kAcceptRetryPause = std::chrono::milliseconds(100);
 
 struct AcceptLoop : std::enable_shared_from_this<AcceptLoop> {
   AcceptLoop(PoolExecutor pool, tcp::acceptor acceptor, std::shared_ptr<PhoneHub> hub, ShutdownReceiver shutdown,
-             std::shared_ptr<std::atomic<unsigned>> connections)
+             std::shared_ptr<ConnectionSlots> connections)
       : pool(pool), acceptor(std::move(acceptor)), hub(std::move(hub)), shutdown(std::move(shutdown)),
         connections(std::move(connections)) {}
 
@@ -40,7 +40,7 @@ struct AcceptLoop : std::enable_shared_from_this<AcceptLoop> {
   tcp::acceptor acceptor;  // on a strand of its own
   std::shared_ptr<PhoneHub> hub;
   ShutdownReceiver shutdown;
-  std::shared_ptr<std::atomic<unsigned>> connections;
+  std::shared_ptr<ConnectionSlots> connections;
 };
 
 // Errors after which accepting again at once would fail the same way.
@@ -49,8 +49,19 @@ bool is_resource_error(const boost::system::error_code& error) {
          error == net::error::no_memory || error == boost::system::errc::too_many_files_open_in_system;
 }
 
+// The peer's address, an IPv4 peer on an IPv6 socket written as IPv4;
+// empty when the socket has no peer any more.
+template <typename Socket>
+std::string peer_address(const Socket& socket) {
+  boost::system::error_code error;
+  const tcp::endpoint peer = socket.remote_endpoint(error);
+  if (error) return {};
+  net::ip::address ip = peer.address();
+  if (ip.is_v6() && ip.to_v6().is_v4_mapped()) ip = net::ip::make_address_v4(net::ip::v4_mapped, ip.to_v6());
+  return ip.to_string();
+}
+
 net::awaitable<void> accept_phones(std::shared_ptr<AcceptLoop> loop) {
-  const unsigned limit = loop->hub->limits.max_connections;
   while (!loop->shutdown.changed()) {
     auto [error, socket] = co_await loop->acceptor.async_accept(net::make_strand(loop->pool), kNoThrow);
     if (loop->shutdown.changed()) break;
@@ -61,13 +72,14 @@ net::awaitable<void> accept_phones(std::shared_ptr<AcceptLoop> loop) {
       }
       continue;
     }
-    if (loop->connections->load() >= limit) {
+    const std::string address = peer_address(socket);
+    ConnectionSlots::Ticket slot = address.empty() ? nullptr : loop->connections->admit(address);
+    if (!slot) {
       boost::system::error_code ignored;
       socket.close(ignored);  // unanswered: not a byte is written
       continue;
     }
-    loop->connections->fetch_add(1);
-    spawn_phone_connection(std::move(socket), loop->hub, loop->shutdown, loop->connections);
+    spawn_phone_connection(std::move(socket), loop->hub, loop->shutdown, loop->connections, std::move(slot));
   }
   boost::system::error_code ignored;
   loop->acceptor.close(ignored);
@@ -129,7 +141,8 @@ Result<std::string> start_phone_bridge(const std::shared_ptr<PhoneHub>& hub, Asy
   if (error) return Error{error.message()};
 
   ShutdownSender shutdown;
-  auto connections = std::make_shared<std::atomic<unsigned>>(0);
+  auto connections =
+      std::make_shared<ConnectionSlots>(hub->limits.max_connections, hub->limits.handshakes_per_address);
   auto loop = std::make_shared<AcceptLoop>(pool, std::move(*bound), hub, shutdown.subscribe(), connections);
   loop->shutdown.watch([weak = std::weak_ptr<AcceptLoop>(loop)] {
     if (std::shared_ptr<AcceptLoop> held = weak.lock()) {
@@ -172,7 +185,7 @@ void stop_phone_bridge(PhoneHub& hub) {
 
 unsigned phone_connection_count(PhoneHub& hub) {
   auto server = hub.server.lock();
-  return *server ? (*server)->connections->load() : 0;
+  return *server ? (*server)->connections->count() : 0;
 }
 
 } // namespace pivra

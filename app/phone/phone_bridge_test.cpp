@@ -4,7 +4,17 @@
 
 #include "app/phone/phone_bridge.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -368,28 +378,206 @@ TEST(PhoneBridge, ShutdownBeatsAReadyOutboundMessage) {
   EXPECT_EQ(f.next_end(), orderly());
 }
 
-TEST(PhoneBridge, ANinthSocketIsClosedUnansweredUntilOneOfEightEnds) {
-  BridgeFixture f({paired_device("pixel", 1)});
+// Handshakes give way to newcomers; connections past theirs do not, so
+// with every slot held by a phone a newcomer is closed without a byte.
+TEST(PhoneBridge, WithEverySlotHeldByAPhoneANewSocketIsClosedUnansweredUntilOneEnds) {
+  BridgeFixture f({paired_device("pixel", 1), paired_device("tab", 2, "Tab")});
+  f.hub->limits.max_connections = 2;
   ASSERT_NE(f.start(), 0);
-  std::vector<std::unique_ptr<sim::SimPhone>> silent;
-  for (int i = 0; i < 8; ++i) {
-    silent.push_back(std::make_unique<sim::SimPhone>());
-    ASSERT_TRUE(silent.back()->connect(kLoopback, f.port));
-  }
-  ASSERT_TRUE(f.wait_until([&] { return phone_connection_count(*f.hub) == 8; }));
+  sim::SimPhone pixel;
+  reconnect(f, pixel);
+  sim::SimPhone tab("tab", "Tab");
+  tab.set_device_key(key_of(2));
+  ASSERT_TRUE(tab.reconnect(kLoopback, f.port));
+  ASSERT_TRUE(f.wait_until([&] { return phone_connection_count(*f.hub) == 2; }));
 
-  sim::SimPhone ninth;
-  ASSERT_TRUE(ninth.connect(kLoopback, f.port));
-  auto nothing = ninth.read_frame(10s);
+  sim::SimPhone third;
+  ASSERT_TRUE(third.connect(kLoopback, f.port));
+  auto nothing = third.read_frame(10s);
   ASSERT_FALSE(nothing);
   EXPECT_EQ(nothing.error().message, "closed");
+  EXPECT_TRUE(pixel.ping()) << "the phones stay";
+  EXPECT_TRUE(tab.ping());
 
-  silent.front()->close();
+  pixel.close();
   EXPECT_EQ(f.next_end(), ended("End of file"));
-  ASSERT_TRUE(f.wait_until([&] { return phone_connection_count(*f.hub) == 7; }));
+  ASSERT_TRUE(f.wait_until([&] { return phone_connection_count(*f.hub) == 1; }));
   sim::SimPhone next;
   reconnect(f, next);
   EXPECT_TRUE(next.ping());
+}
+
+// Sockets of other devices (other loopback addresses) that never finish a
+// handshake, each opened again as soon as the bridge drops it: half of them
+// say nothing, half write a frame's bytes one at a time, slowly.
+class Crowd {
+ public:
+  Crowd(std::uint16_t port, const std::vector<std::string>& sources, int per_source) {
+    for (const std::string& source : sources)
+      for (int i = 0; i < per_source; ++i) sockets_.push_back(Socket{source, i % 2 == 1});
+    thread_ = std::thread([this, port] { run(port); });
+  }
+  ~Crowd() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::size_t opened() const { return opened_.load(); }
+
+ private:
+  struct Socket {
+    std::string source;
+    bool slow = false;
+    int fd = -1;
+    std::size_t written = 0;
+  };
+
+  void open(Socket& socket, std::uint16_t port) {
+    socket.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    socket.written = 0;
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, socket.source.c_str(), &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    ::inet_pton(AF_INET, kLoopback, &to.sin_addr);
+    if (::bind(socket.fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(socket.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+      ::close(socket.fd);
+      socket.fd = -1;
+      return;
+    }
+    ++opened_;
+  }
+
+  void run(std::uint16_t port) {
+    // A frame of 100 bytes announced, its bytes following one by one.
+    const std::vector<std::uint8_t> slow_bytes = [] {
+      std::vector<std::uint8_t> bytes = header_of(100);
+      bytes.resize(104, 'x');
+      return bytes;
+    }();
+    auto next_drip = std::chrono::steady_clock::now();
+    while (!stop_) {
+      for (Socket& socket : sockets_)
+        if (socket.fd < 0) open(socket, port);
+      std::vector<pollfd> fds;
+      for (const Socket& socket : sockets_) fds.push_back({socket.fd, POLLIN, 0});
+      ::poll(fds.data(), fds.size(), 50);
+      bool dropped = false;
+      for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        char byte = 0;
+        if (::recv(fds[i].fd, &byte, 1, MSG_DONTWAIT) > 0) continue;  // never happens: nothing is answered
+        ::close(sockets_[i].fd);
+        sockets_[i].fd = -1;
+        dropped = true;
+      }
+      if (std::chrono::steady_clock::now() >= next_drip) {
+        next_drip += 300ms;
+        for (Socket& socket : sockets_) {
+          if (!socket.slow || socket.fd < 0 || socket.written >= slow_bytes.size()) continue;
+          if (::send(socket.fd, &slow_bytes[socket.written], 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) ++socket.written;
+        }
+      }
+      if (dropped) std::this_thread::sleep_for(5ms);
+    }
+    for (Socket& socket : sockets_)
+      if (socket.fd >= 0) ::close(socket.fd);
+  }
+
+  std::vector<Socket> sockets_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> opened_{0};
+  std::thread thread_;
+};
+
+TEST(PhoneBridge, SilentAndSlowSocketsOfOtherDevicesNeverKeepThePairedPhoneOut) {
+  BridgeFixture f({paired_device("pixel", 1)});
+  ASSERT_NE(f.start(), 0);
+  // Twelve sockets from four addresses for the bridge's eight slots.
+  Crowd crowd(f.port, {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}, 3);
+  ASSERT_TRUE(f.wait_until([&] { return phone_connection_count(*f.hub) == 8; })) << "the crowd fills every slot";
+
+  std::chrono::milliseconds slowest{0};
+  int served = 0;
+  for (int i = 0; i < 20; ++i) {
+    sim::SimPhone phone;
+    phone.set_identity("pixel", "Pixel 8");
+    phone.set_device_key(key_of(1));
+    const auto started = std::chrono::steady_clock::now();
+    Status connected = phone.reconnect(kLoopback, f.port);
+    slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - started));
+    EXPECT_TRUE(connected) << "connection " << i << ": " << connected.error().message;
+    if (connected && phone.ping()) ++served;
+    phone.close();
+  }
+  EXPECT_EQ(served, 20);
+  EXPECT_GT(crowd.opened(), 12u) << "the crowd kept coming back";
+  std::printf("20 connections of the phone among %zu sockets of the crowd; the slowest took %lld ms\n",
+              crowd.opened(), static_cast<long long>(slowest.count()));
+  ::testing::Test::RecordProperty("slowest_phone_connection_ms", static_cast<int>(slowest.count()));
+}
+
+// What this process holds now: open descriptors, and resident memory in KiB.
+std::size_t open_descriptors() {
+  std::error_code error;
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd", error),
+                                                std::filesystem::directory_iterator()));
+}
+
+long resident_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return -1;
+}
+
+// 3,000 sockets of another device opened and closed at once. The phone's
+// connection comes after them in the listener's queue, so once it is served
+// the bridge has taken every one of them.
+TEST(PhoneBridge, ABurstOfConnectAndCloseLeavesTheBridgeServingWithBoundedDescriptorsAndMemory) {
+  BridgeFixture f({paired_device("pixel", 1)});
+  ASSERT_NE(f.start(), 0);
+  {
+    sim::SimPhone first;  // the runtime's threads and buffers are in place before counting
+    reconnect(f, first);
+  }
+  ASSERT_TRUE(f.wait_until([&] { return phone_connection_count(*f.hub) == 0; }));
+  const std::size_t descriptors = open_descriptors();
+  const long resident = resident_kib();
+
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  ::inet_pton(AF_INET, "127.0.0.2", &from.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(f.port);
+  ::inet_pton(AF_INET, kLoopback, &to.sin_addr);
+  int connected = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+      ++connected;
+    }
+    ::close(fd);
+  }
+  EXPECT_EQ(connected, 3000);
+
+  sim::SimPhone phone;
+  reconnect(f, phone);
+  EXPECT_TRUE(phone.ping());
+  phone.close();
+  ASSERT_TRUE(f.wait_until([&] { return phone_connection_count(*f.hub) == 0; }, 60s));
+  EXPECT_TRUE(f.wait_until([&] { return open_descriptors() <= descriptors; }, 60s))
+      << open_descriptors() << " descriptors open, " << descriptors << " before";
+  const long grown = resident_kib() - resident;
+  std::printf("resident memory grew by %ld KiB over 3,000 connections\n", grown);
+  EXPECT_LT(grown, 32 * 1024);
 }
 
 TEST(PhoneBridge, AFloodingPhoneIsReadOnlyAsFastAsItIsHandled) {

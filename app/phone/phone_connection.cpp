@@ -1,5 +1,6 @@
 #include "app/phone/phone_connection.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -60,6 +61,7 @@ struct Link : std::enable_shared_from_this<Link> {
   std::deque<FrameRead> inbound;
   bool reader_stopped = false;
   bool inbound_closed = false;  // the loop has ended and takes no frames
+  bool gave_way = false;        // closed in its handshake for a newer connection
 
   // Wakes the message loop from any thread.
   Wake waker() {
@@ -235,35 +237,60 @@ net::awaitable<EndText> run_accepted(std::shared_ptr<Link> link, std::shared_ptr
   co_return end;
 }
 
+// Waits for the first byte within the shorter first-byte limit, then for the
+// whole Hello within the handshake limit; false when either ran out.
+net::awaitable<std::optional<FrameRead>> read_hello_frame(Link& link, const PhoneLinkLimits& limits) {
+  net::steady_timer deadline(link.socket.get_executor(), limits.handshake);
+  net::steady_timer first_byte(link.socket.get_executor(), std::min(limits.first_byte, limits.handshake));
+  auto spoke = co_await (link.socket.async_wait(tcp::socket::wait_read, kNoThrow) || first_byte.async_wait(kNoThrow));
+  if (spoke.index() == 1) co_return std::nullopt;
+  auto first = co_await (read_frame(link.socket) || deadline.async_wait(kNoThrow));
+  if (first.index() == 1) co_return std::nullopt;
+  co_return std::get<0>(std::move(first));
+}
+
 net::awaitable<EndText> handle_phone_connection(std::shared_ptr<Link> link, std::shared_ptr<PhoneHub> hub,
-                                                ShutdownReceiver shutdown) {
+                                                ShutdownReceiver shutdown, std::shared_ptr<ConnectionSlots> slots,
+                                                ConnectionSlots::Ticket slot) {
   boost::system::error_code ignored;
   link->socket.set_option(tcp::no_delay(true), ignored);
 
-  net::steady_timer deadline(link->socket.get_executor(), hub->limits.handshake);
-  auto first = co_await (read_frame(link->socket) || deadline.async_wait(kNoThrow));
-  if (first.index() == 1) co_return std::string(kHandshakeTimedOut);
-  FrameRead frame = std::get<0>(std::move(first));
-  if (frame.error) co_return *frame.error;
+  std::optional<FrameRead> frame = co_await read_hello_frame(*link, hub->limits);
+  if (link->gave_way) co_return std::string(kGaveWay);
+  if (!frame) co_return std::string(kHandshakeTimedOut);
+  if (frame->error) co_return *frame->error;
 
-  Result<ParsedHello, PhoneLinkError> hello = parse_hello(frame.payload);
+  Result<ParsedHello, PhoneLinkError> hello = parse_hello(frame->payload);
   if (!hello) co_return text_of(hello.error());
   Result<SymmetricKey, Error> key = choose_hello_key(*hub, *hello);
   if (!key) co_return key.error().message;
   Result<AcceptedHello, Error> accepted = accept_phone_hello(*hub, *hello, *key);
   wipe_secret(*key);
   if (!accepted) co_return accepted.error().message;
+  if (!slots->authenticate(slot)) {
+    wipe_keys(accepted->keys);
+    co_return std::string(kGaveWay);
+  }
   co_return co_await run_accepted(link, hub, shutdown, *hello, std::move(accepted).value());
 }
 
 } // namespace
 
 void spawn_phone_connection(tcp::socket socket, std::shared_ptr<PhoneHub> hub, ShutdownReceiver shutdown,
-                            std::shared_ptr<std::atomic<unsigned>> count) {
+                            std::shared_ptr<ConnectionSlots> slots, ConnectionSlots::Ticket slot) {
   auto link = std::make_shared<Link>(std::move(socket));
   auto executor = link->socket.get_executor();
-  net::co_spawn(executor, handle_phone_connection(link, hub, std::move(shutdown)),
-                [link, hub, count = std::move(count)](std::exception_ptr failure, EndText end) {
+  slots->on_give_way(slot, [weak = std::weak_ptr<Link>(link)] {
+    if (std::shared_ptr<Link> held = weak.lock()) {
+      net::post(held->socket.get_executor(), [held] {
+        held->gave_way = true;
+        boost::system::error_code ignored;
+        held->socket.close(ignored);
+      });
+    }
+  });
+  net::co_spawn(executor, handle_phone_connection(link, hub, std::move(shutdown), slots, slot),
+                [link, hub, slots, slot](std::exception_ptr failure, EndText end) {
                   if (failure) {
                     try {
                       std::rethrow_exception(failure);
@@ -280,7 +307,7 @@ void spawn_phone_connection(tcp::socket socket, std::shared_ptr<PhoneHub> hub, S
                   } else if (end) {
                     std::fputs(fmt::format(fmt::runtime(kConnectionClosedLine), *end).c_str(), stderr);
                   }
-                  count->fetch_sub(1);
+                  slots->release(slot);
                 });
 }
 

@@ -2,11 +2,11 @@
 // One accepted phone connection's task. Includes Asio: only the bridge's own
 // source includes this header.
 
-#include <atomic>
 #include <memory>
 
 #include <boost/asio/ip/tcp.hpp>
 
+#include "app/phone/connection_slots.h"
 #include "app/phone/link_channels.h"
 
 namespace pivra {
@@ -16,9 +16,11 @@ struct PhoneHub;
 // Runs the connection on the socket's executor (a strand of its own):
 // handshake, pairing or recognition, the opening messages, registration,
 // the message loop and the teardown. Its end text goes to standard error
-// as "[pivra] phone connection closed: {}"; `count` goes down by one at the
-// very end.
+// as "[pivra] phone connection closed: {}"; `slot` goes back to `slots` at
+// the very end. Until its Hello is accepted the connection gives way when
+// the slots tell it to.
 void spawn_phone_connection(boost::asio::ip::tcp::socket socket, std::shared_ptr<PhoneHub> hub,
-                            ShutdownReceiver shutdown, std::shared_ptr<std::atomic<unsigned>> count);
+                            ShutdownReceiver shutdown, std::shared_ptr<ConnectionSlots> slots,
+                            ConnectionSlots::Ticket slot);
 
 } // namespace pivra

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/phone/connection_slots.h"
 #include "app/phone/guarded.h"
 #include "app/phone/link_channels.h"
 #include "app/phone/paired_devices.h"
@@ -117,15 +118,19 @@ struct BridgeAddress {
 struct BridgeServer {
   BridgeAddress address;
   ShutdownSender shutdown;
-  std::shared_ptr<std::atomic<unsigned>> connections;  // the accept loop's active connections
+  std::shared_ptr<ConnectionSlots> connections;  // the accept loop's active connections
 };
 
 // The link's time limits; tests shorten them before the bridge starts.
 struct PhoneLinkLimits {
   std::chrono::milliseconds handshake{10000};
+  // A phone writes its Hello as soon as it is connected; a socket that has
+  // said nothing by then gives its slot back.
+  std::chrono::milliseconds first_byte{2000};
   std::chrono::milliseconds quiet{90000};
   std::chrono::milliseconds write{30000};
   unsigned max_connections = 8;
+  unsigned handshakes_per_address = 3;  // connections of one address still in their handshake
 };
 
 inline constexpr std::uint16_t kPhonePort = 47801;

@@ -16,6 +16,7 @@
 #include "app/platform/app_url.h"
 #include "app/platform/gtk_file_drag.h"
 #include "app/platform/scoped_environment.h"
+#include "app/platform/shape_rows.h"
 #include "app/platform/single_instance.h"
 #include "app/platform/software_gl.h"
 #include "app/platform/tray_icon.h"
@@ -67,6 +68,8 @@ struct WebWindow {
   GtkWidget* window = nullptr;  // null once destroyed
   WebKitWebView* view = nullptr;
   std::unique_ptr<GtkDropSite> drop_site;  // connected on first use
+  std::optional<VisibleShape> shape;       // what shows of a transparent window; none: all of it
+  bool click_through = false;
 };
 
 // A test answers a page's confirm() with a key press once it knows the
@@ -264,6 +267,19 @@ class GtkShell : public WindowShell {
     // At once, not at the loop's next turn: a click that follows the pointer
     // onto the pill must already find the island taking it.
     gdk_display_flush(gtk_widget_get_display(w->window));
+    w->click_through = through;
+    tell_page_where_the_pointer_is(*w, through);
+    return true;
+  }
+
+  bool set_visible_shape(std::string_view label, std::optional<VisibleShape> shape) override {
+    WebWindow* w = find(label);
+    if (!w) return false;
+    if (w->shape == shape) return true;
+    w->shape = shape;
+    apply_shape(*w);
+    // What lies under a pointer that stays put changed with the shape.
+    if (!w->click_through) tell_page_where_the_pointer_is(*w, false);
     return true;
   }
 
@@ -337,6 +353,75 @@ class GtkShell : public WindowShell {
   }
 
   void build_window(const WindowDef& def);
+
+  // WebKit looks again at what lies under the pointer only when the pointer
+  // moves: while the island grows under a pointer that stays put, its
+  // content slides by, and a card that passed under the pointer keeps its
+  // hover look (its close "×" over its countdown). So whenever the window
+  // starts taking the pointer or changes its shape, the page is told where
+  // the pointer really is, and when it stops taking it, that it left.
+  static void tell_page_where_the_pointer_is(WebWindow& w, bool left) {
+    GtkWidget* view = GTK_WIDGET(w.view);
+    GdkWindow* window = view ? gtk_widget_get_window(view) : nullptr;
+    GdkSeat* seat = window ? gdk_display_get_default_seat(gdk_window_get_display(window)) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return;
+    double x = 0;
+    double y = 0;
+    GdkModifierType state{};
+    gdk_window_get_device_position_double(window, pointer, &x, &y, &state);
+    int origin_x = 0;
+    int origin_y = 0;
+    gdk_window_get_origin(window, &origin_x, &origin_y);
+    GdkEvent* event = gdk_event_new(left ? GDK_LEAVE_NOTIFY : GDK_MOTION_NOTIFY);
+    if (left) {
+      event->crossing.window = GDK_WINDOW(g_object_ref(window));
+      event->crossing.send_event = TRUE;
+      event->crossing.time = GDK_CURRENT_TIME;
+      // Outside the view, wherever the pointer is: a hit test there finds nothing.
+      event->crossing.x = -1;
+      event->crossing.y = -1;
+      event->crossing.x_root = origin_x - 1;
+      event->crossing.y_root = origin_y - 1;
+      event->crossing.mode = GDK_CROSSING_NORMAL;
+      event->crossing.detail = GDK_NOTIFY_ANCESTOR;
+      event->crossing.state = state;
+    } else {
+      event->motion.window = GDK_WINDOW(g_object_ref(window));
+      event->motion.send_event = TRUE;
+      event->motion.time = GDK_CURRENT_TIME;
+      event->motion.x = x;
+      event->motion.y = y;
+      event->motion.x_root = origin_x + x;
+      event->motion.y_root = origin_y + y;
+      event->motion.state = state;
+    }
+    gdk_event_set_device(event, pointer);
+    gtk_widget_event(view, event);
+    gdk_event_free(event);
+  }
+
+  // Cut to its visible shape, a window shows nothing of what its page no
+  // longer draws there. Without a compositing manager the transparent pixels
+  // would show black; with one, WebKit lays each changed part of a
+  // transparent page over what it showed before instead of replacing it, so
+  // a shrinking island would leave copies of its larger self. The pixels
+  // inside the shape are still blended where a compositing manager runs.
+  static void apply_shape(WebWindow& w) {
+    if (!w.window) return;
+    if (!w.shape) {
+      gtk_widget_shape_combine_region(w.window, nullptr);
+    } else {
+      cairo_region_t* region = cairo_region_create();
+      for (const ScreenRect& band : shape_rows(*w.shape)) {
+        const cairo_rectangle_int_t rect{band.x, band.y, static_cast<int>(band.width), static_cast<int>(band.height)};
+        cairo_region_union_rectangle(region, &rect);
+      }
+      gtk_widget_shape_combine_region(w.window, region);
+      cairo_region_destroy(region);
+    }
+    gdk_display_flush(gtk_widget_get_display(w.window));
+  }
 
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,

@@ -1,5 +1,7 @@
 #include "app/platform/x11_desktop.h"
 
+#include "app/platform/edid.h"
+
 #include <gdk/gdkx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -72,6 +74,25 @@ ScreenRect work_area_on(const ScreenRect& monitor, const std::optional<ScreenRec
                     static_cast<std::uint32_t>(right - left), static_cast<std::uint32_t>(bottom - top)};
 }
 
+// The EDID block RandR keeps as a property of the output; empty without one.
+static std::string output_edid(Display* display, RROutput output) {
+  const Atom edid = XInternAtom(display, "EDID", True);
+  if (edid == None) return {};
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::string bytes;
+  if (XRRGetOutputProperty(display, output, edid, 0, 256, False, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success &&
+      format == 8 && data) {
+    bytes.assign(reinterpret_cast<const char*>(data), count);
+  }
+  if (data) XFree(data);
+  return bytes;
+}
+
 std::optional<X11Monitors> x11_monitors(GdkDisplay* gdk_display, double scale) {
   Display* display = xdisplay(gdk_display);
   if (!display) return std::nullopt;
@@ -93,6 +114,10 @@ std::optional<X11Monitors> x11_monitors(GdkDisplay* gdk_display, double scale) {
                                 static_cast<std::uint32_t>(std::max(0, info.height))};
       monitor.work_area = work_area_on(monitor.area, desktop);
       monitor.scale = scale;
+      if (monitor.name) {
+        const std::string edid = info.noutput > 0 ? output_edid(display, info.outputs[0]) : std::string();
+        monitor.description = monitor_description(*monitor.name, read_edid(edid), monitor.area);
+      }
       if (info.primary && !result.primary) result.primary = result.monitors.size();
       result.monitors.push_back(std::move(monitor));
     }

@@ -65,6 +65,18 @@ Result<bool> AutostartEntry::is_enabled() const {
   return present;
 }
 
+Result<bool> AutostartEntry::starts_this_program() const {
+  Result<bool> present = is_enabled();
+  if (!present || !*present) return present;
+  std::ifstream in(file(), std::ios::binary);
+  const std::string wanted = "Exec=" + desktop_exec_quote(program_.string());
+  for (std::string line; std::getline(in, line);) {
+    if (line == wanted) return true;
+  }
+  if (in.bad()) return file_error("read", file(), std::error_code(errno ? errno : EIO, std::generic_category()));
+  return false;
+}
+
 Result<bool> AutostartEntry::set_enabled(bool enabled) {
   if (folder_.empty()) return Error{std::string(kNoFolder)};
   std::error_code error;

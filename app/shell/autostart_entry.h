@@ -31,6 +31,8 @@ class AutostartEntry {
       : folder_(std::move(folder)), program_(std::move(program)) {}
 
   Result<bool> is_enabled() const;
+  // Whether the entry is there and starts this program (not another copy).
+  Result<bool> starts_this_program() const;
   // Writes or removes the entry, then reads it back.
   Result<bool> set_enabled(bool enabled);
 

@@ -14,6 +14,7 @@ constexpr std::string_view kExpectedU32 = "expected a whole number from 0 to 429
 constexpr std::string_view kExpectedU64 = "expected a whole number from 0 to 18446744073709551615";
 constexpr std::string_view kExpectedPercent = "expected a whole number from 0 to 255";
 constexpr std::string_view kExpectedTexts = "expected a list of strings";
+constexpr std::string_view kExpectedNumbers = "expected a list of numbers";
 
 // A non-negative JSON integer no greater than `max`; floats are refused even
 // when they hold a whole value.
@@ -128,6 +129,21 @@ std::vector<std::string> CommandCall::texts(std::string_view key) {
   }
   refuse(key, kExpectedTexts);
   return {};
+}
+
+std::optional<std::vector<double>> CommandCall::optional_numbers(std::string_view key) {
+  const Json* value = optional(key);
+  if (!value) return std::nullopt;
+  std::vector<double> list;
+  if (value->is_array()) {
+    for (const Json& item : *value) {
+      if (!item.is_number()) break;
+      list.push_back(item.get<double>());
+    }
+    if (list.size() == value->size()) return list;
+  }
+  refuse(key, kExpectedNumbers);
+  return std::nullopt;
 }
 
 std::optional<std::string> CommandCall::optional_text(std::string_view key) {

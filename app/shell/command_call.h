@@ -57,6 +57,7 @@ class CommandCall {
   std::optional<bool> optional_boolean(std::string_view key);
   std::optional<std::uint32_t> optional_u32(std::string_view key);
   std::optional<std::uint64_t> optional_u64(std::string_view key);
+  std::optional<std::vector<double>> optional_numbers(std::string_view key);
 
   // An object read as a record by `read` (Result<T>(const ordered_json&));
   // the reader's error message becomes the reason of the refusal.

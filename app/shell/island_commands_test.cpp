@@ -44,6 +44,24 @@ TEST(IslandCommands, ListMonitorsNamesThemInOrderLeavingOutTheUnnamed) {
   EXPECT_EQ(c.call("list_monitors").value().json, "[]");
 }
 
+TEST(IslandCommands, DescribeMonitorsGivesEachNamedMonitorsDescriptionTellingTwinsApart) {
+  IslandCommands c;
+  Monitor left;
+  left.name = "DP-1";
+  left.description = "DELL U2720Q · 27-inch · 2560×1440";
+  Monitor right = left;
+  right.name = "DP-2";
+  Monitor plain;
+  plain.name = "screen";
+  Monitor unnamed;
+  c.fake.shell->monitor_list = std::vector<Monitor>{left, right, plain, unnamed};
+  EXPECT_EQ(c.call("describe_monitors").value().json,
+            R"j([{"name":"DP-1","label":"DELL U2720Q · 27-inch · 2560×1440 (DP-1)"},)j"
+            R"j({"name":"DP-2","label":"DELL U2720Q · 27-inch · 2560×1440 (DP-2)"},{"name":"screen","label":"screen"}])j");
+  c.fake.shell->monitor_list = std::nullopt;
+  EXPECT_EQ(c.call("describe_monitors").value().json, "[]");
+}
+
 TEST(IslandCommands, SetIslandRectStoresThePillInTheSharedGeometry) {
   IslandCommands c;
   EXPECT_EQ(c.call("set_island_rect", Json{{"x", 230.5}, {"y", 6}, {"width", 300}, {"height", 38}}).value().json,
@@ -53,6 +71,32 @@ TEST(IslandCommands, SetIslandRectStoresThePillInTheSharedGeometry) {
   EXPECT_EQ(pill.x, 230.5);
   EXPECT_EQ(pill.height, 38);
   EXPECT_FALSE(c.call("set_island_rect", Json{{"x", 1}, {"y", 1}, {"width", 1}}).ok());
+}
+
+TEST(IslandCommands, SetIslandRectCutsTheWindowToThePillWithItsCorners) {
+  IslandCommands c;
+  struct Case {
+    Json radii;
+    double expected[4];
+  };
+  for (const Case& k : std::vector<Case>{
+           {nullptr, {0, 0, 0, 0}},
+           {Json::array({19, 19, 19, 19}), {19, 19, 19, 19}},
+           // At most half the shorter side; nonsense is no rounding.
+           {Json::array({0, 0, 400, -3}), {0, 0, 19, 0}},
+       }) {
+    Json args{{"x", 230.5}, {"y", 6}, {"width", 300}, {"height", 38}};
+    if (!k.radii.is_null()) args["radii"] = k.radii;
+    ASSERT_TRUE(c.call("set_island_rect", args).ok());
+    const std::optional<VisibleShape> shape = c.fake.shell->visible_shapes["island"];
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(*shape, (VisibleShape{230.5, 6, 300, 38, {k.expected[0], k.expected[1], k.expected[2], k.expected[3]}}))
+        << k.radii.dump();
+  }
+  // A rectangle that is no rectangle shows nothing of the window.
+  ASSERT_TRUE(c.call("set_island_rect", Json{{"x", 1}, {"y", 1}, {"width", -5}, {"height", 3}}).ok());
+  EXPECT_EQ(c.fake.shell->visible_shapes["island"], VisibleShape{});
+  EXPECT_FALSE(c.call("set_island_rect", Json{{"x", 1}, {"y", 1}, {"width", 1}, {"height", 1}, {"radii", "round"}}).ok());
 }
 
 TEST(IslandCommands, TypingNeedsBothFlags) {

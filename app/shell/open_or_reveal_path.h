@@ -1,7 +1,8 @@
 #pragma once
-// Opening a received file with its default program, or showing it in its
-// folder; used by the phone link.
+// Opening a file with its default program, or showing it in its folder;
+// used by the shelf and the phone link.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,9 +11,14 @@
 
 namespace pivra {
 
-// With `reveal` the path is made absolute (it must exist) and shown selected
-// in the file manager; otherwise it is opened with its default program.
-// Nothing on success, else the error's text.
+// A launcher (".desktop", in any case) or an executable file: opening it
+// would run whatever it names, so it is only ever shown in its folder.
+bool runs_when_opened(const std::filesystem::path& path);
+
+// With `reveal`, or for a file that runs when opened, the path is made
+// absolute (it must exist) and shown selected in the file manager;
+// otherwise it is opened with its default program. Nothing on success,
+// else the error's text.
 std::optional<std::string> open_or_reveal_path(Opener& opener, std::string_view path, bool reveal);
 
 } // namespace pivra

@@ -38,6 +38,7 @@ struct Monitor {
   ScreenRect area;
   ScreenRect work_area;
   double scale = 1.0;  // physical pixels per logical pixel
+  std::optional<std::string> description;  // what a person reads: make and size from the EDID, else the name
   bool operator==(const Monitor&) const = default;
 };
 

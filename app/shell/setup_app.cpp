@@ -84,6 +84,8 @@ Status remove_appbar_on_fatal_error(const AppHandle& app, const SetupRecord&) {
 Status place_and_show_island(const AppHandle& app, const SetupRecord& records) {
   if (!app->shell().window_status(ISLAND_WINDOW).exists) return {};
   place_island(*app, snapshot_settings(records.settings), *records.island);
+  // Until its page says where the pill is, nothing of the island shows.
+  if (!records.island->pill().valid) app->shell().set_visible_shape(ISLAND_WINDOW, VisibleShape{});
   show_island(*app);
   return {};
 }

@@ -153,6 +153,10 @@ class FakeShell : public WindowShell {
     click_through_changes.push_back({std::string(label), through});
     return windows.count(std::string(label)) > 0;
   }
+  bool set_visible_shape(std::string_view label, std::optional<VisibleShape> shape) override {
+    visible_shapes[std::string(label)] = shape;
+    return windows.count(std::string(label)) > 0;
+  }
   NativeWindowId native_window(std::string_view label) const override {
     auto found = native_ids.find(std::string(label));
     return found == native_ids.end() ? 0 : found->second;
@@ -237,6 +241,7 @@ class FakeShell : public WindowShell {
   std::map<std::string, Monitor> window_monitors;  // what current_monitor gives per window
   std::vector<Focusable> focusable_changes;
   std::vector<ClickThrough> click_through_changes;
+  std::map<std::string, std::optional<VisibleShape>> visible_shapes;  // the last shape asked for per window
   std::map<std::string, NativeWindowId> native_ids{{"island", 7}};
   NativeWindowId foreground = 0;
   std::vector<NativeWindowId> activated;

@@ -33,6 +33,17 @@ enum class WindowOp { show, hide, focus, unminimize, unmaximize, center, close, 
 // A top-level window of the desktop, ours or another program's; 0 is none.
 using NativeWindowId = std::uint64_t;
 
+// The part of a window that shows, in logical pixels of the window: a
+// rectangle with rounded corners (radii clockwise from the top left).
+struct VisibleShape {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+  double radii[4] = {0, 0, 0, 0};
+  bool operator==(const VisibleShape&) const = default;
+};
+
 struct TrayIconOptions {
   std::string id;
   std::string tooltip;
@@ -81,6 +92,11 @@ class WindowShell {
   // A click-through window takes no pointer input: clicks reach the windows
   // beneath it.
   virtual bool set_click_through(std::string_view label, bool through) = 0;
+  // Cuts the window to `shape` (no shape: its whole area again), so that
+  // nothing but the shape's pixels show: without a compositing manager the
+  // transparent pixels of a window would show black, and with one the
+  // web view would keep showing what its page no longer draws there.
+  virtual bool set_visible_shape(std::string_view label, std::optional<VisibleShape> shape) = 0;
   virtual NativeWindowId native_window(std::string_view label) const = 0;
   virtual NativeWindowId foreground_window() const = 0;
   virtual bool activate_window(NativeWindowId window) = 0;

@@ -1,9 +1,12 @@
 #include "app/updates/update_download.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -18,10 +21,6 @@
 namespace pivra {
 namespace {
 
-// One byte more than the largest installer, so a body that is too long shows
-// as too long instead of as exactly right.
-constexpr std::uint64_t kBodyReadLimit = kMaxInstallerBytes + 1;
-
 bool is_https_address(std::string_view url) {
   constexpr std::string_view kScheme = "https://";
   if (url.size() < kScheme.size()) return false;
@@ -35,18 +34,39 @@ bool is_https_address(std::string_view url) {
 
 std::string errno_text(int error) { return std::strerror(error); }
 
+// 16 hex digits from the system's random source, for a name nobody can
+// guess ahead; a clock-based name if that source fails.
+std::string random_hex() {
+  std::uint64_t value = 0;
+  if (::getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
+    value = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+            (static_cast<std::uint64_t>(::getpid()) << 32);
+  }
+  return fmt::format("{:016x}", value);
+}
+
 // The partial file, written straight through so that a full disk shows at
-// the write that hit it.
+// the write that hit it. It is always a new file of its own: created
+// exclusively under a fresh name, never through a link, never one that an
+// earlier run left. Unless it was kept, it is removed when it goes.
 class PartialFile {
  public:
   ~PartialFile() {
     if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
   }
 
-  Status open(const std::filesystem::path& path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) return Error{errno_text(errno)};
-    return {};
+  Status open(const std::filesystem::path& folder, const std::string& asset_name) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      std::filesystem::path path = folder / (asset_name + "." + random_hex() + std::string(kPartialSuffix));
+      fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      if (fd_ >= 0) {
+        path_ = std::move(path);
+        return {};
+      }
+      if (errno != EEXIST) return Error{errno_text(errno)};
+    }
+    return Error{errno_text(EEXIST)};
   }
   bool is_open() const { return fd_ >= 0; }
 
@@ -68,29 +88,41 @@ class PartialFile {
     return {};
   }
 
+  // Renames the closed file to `final_path`; from then on it is no longer removed.
+  Status keep_as(const std::filesystem::path& final_path) {
+    if (::rename(path_.c_str(), final_path.c_str()) != 0) return Error{errno_text(errno)};
+    path_.clear();
+    return {};
+  }
+
  private:
   int fd_ = -1;
+  std::filesystem::path path_;
 };
 
-// Reads the body into the partial file; the total read, or the failure.
-Result<std::uint64_t> fetch(const std::string& version, const UpdateAsset& asset, const std::filesystem::path& partial,
-                            UpdateState& state) {
+// Reads the body into `file`; the total read (at most one byte past the
+// asset's size), or the failure.
+Result<std::uint64_t> fetch(const std::string& version, const UpdateAsset& asset, const std::filesystem::path& folder,
+                            PartialFile& file, UpdateState& state) {
   Result<std::unique_ptr<HttpClient>> client = state.http();
   if (!client) return client.take_error();
-  PartialFile file;
+  // One byte past the size shows a body that is too long as too long.
+  const std::uint64_t read_limit = asset.size + 1;
   std::optional<std::string> write_error;
   std::uint64_t total = 0;
   double shown = 0.0;
   HttpRequest request{asset.url};
   request.schemes = HttpSchemes::https_only;
+  request.stall_limit = state.download_stall_limit;
+  request.expected_length = asset.size;
   Result<int, HttpError> fetched = (*client)->get_stream(request, [&](std::string_view piece) {
     if (!file.is_open()) {
-      if (Status opened = file.open(partial); !opened) {
+      if (Status opened = file.open(folder, asset.name); !opened) {
         write_error = opened.error().message;
         return false;
       }
     }
-    piece = piece.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), kBodyReadLimit - total)));
+    piece = piece.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), read_limit - total)));
     if (Status written = file.write(piece); !written) {
       write_error = written.error().message;
       return false;
@@ -101,7 +133,7 @@ Result<std::uint64_t> fetch(const std::string& version, const UpdateAsset& asset
       upsert_update_activity(*state.store, update_progress_card(version, fraction));
       shown = fraction;
     }
-    return total < kBodyReadLimit;
+    return total < read_limit;
   });
   if (!fetched) return Error{fetched.error().message};
   if (write_error) return Error{*write_error};
@@ -118,18 +150,15 @@ Status download(const std::string& version, const UpdateAsset& asset, UpdateStat
   std::error_code error;
   std::filesystem::create_directories(state.updates_folder, error);
   if (error) return Error{error.message()};
+  remove_stale_update_partials(state.updates_folder);
   const std::filesystem::path final_path = state.updates_folder / asset.name;
-  const std::filesystem::path partial_path = state.updates_folder / (asset.name + std::string(kPartialSuffix));
 
-  Result<std::uint64_t> total = fetch(version, asset, partial_path, state);
+  PartialFile partial;  // removed by its end unless kept
+  Result<std::uint64_t> total = fetch(version, asset, state.updates_folder, partial, state);
   if (!total) return total.take_error();
-  if (*total != asset.size) {
-    ::unlink(partial_path.c_str());
-    return Error{fmt::format(fmt::runtime(kDownloadIncomplete), *total, asset.size)};
-  }
+  if (*total != asset.size) return Error{fmt::format(fmt::runtime(kDownloadIncomplete), *total, asset.size)};
   ::unlink(final_path.c_str());
-  if (::rename(partial_path.c_str(), final_path.c_str()) != 0) return Error{errno_text(errno)};
-  return {};
+  return partial.keep_as(final_path);
 }
 
 } // namespace
@@ -144,6 +173,16 @@ void run_update_download(const std::string& version, const UpdateAsset& asset, U
   }
   state.store->remove(kUpdateCardId, RemovalReason::deleted);
   state.launch(state.updates_folder / asset.name);
+}
+
+void remove_stale_update_partials(const std::filesystem::path& updates_folder) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(updates_folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    // Links and all: what has our ending in our folder is ours, and unlink
+    // removes a link itself, never what it points to.
+    if (entry->path().filename().string().ends_with(kPartialSuffix)) ::unlink(entry->path().c_str());
+  }
 }
 
 void start_update_download(const std::shared_ptr<UpdateState>& state) {

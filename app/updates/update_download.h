@@ -16,6 +16,8 @@ inline constexpr std::uint64_t kMaxInstallerBytes = 209715200;  // 200 MiB
 inline constexpr double kProgressStep = 0.02;
 inline constexpr std::string_view kUpdateFileWrong = "the update file looks wrong";
 inline constexpr std::string_view kDownloadIncomplete = "the download was incomplete ({} of {} bytes)";
+// The partial file is "<asset>.<16 random hex digits>.part" in the updates
+// folder, made new for every download and removed when it fails.
 inline constexpr std::string_view kPartialSuffix = ".part";
 
 // Starts a download of the known update on a thread of its own, unless
@@ -23,8 +25,15 @@ inline constexpr std::string_view kPartialSuffix = ".part";
 void start_update_download(const std::shared_ptr<UpdateState>& state);
 
 // The download itself, on the calling thread: progress card, checks, the
-// bytes through "<asset>.part", the size check, the rename, then the launch
-// hook; on failure the failure card. Clears `downloading` when it ends.
+// bytes through a partial file of its own, the size check, the rename, then
+// the launch hook; on failure the failure card. Reading stops one byte past
+// the announced size, an answer announcing another size is refused before
+// its body, and a server that sends nothing for the stall limit ends it.
+// Clears `downloading` when it ends.
 void run_update_download(const std::string& version, const UpdateAsset& asset, UpdateState& state);
+
+// Removes the partial files that earlier runs left in the updates folder
+// (a download cut short by a crash); only while no download runs.
+void remove_stale_update_partials(const std::filesystem::path& updates_folder);
 
 } // namespace pivra

@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include "app/updates/update_actions.h"
 #include "app/updates/update_cards.h"
 #include "app/updates/update_test_support.h"
+#include "core/testing/full_disk.h"
 
 namespace pivra {
 namespace {
@@ -62,9 +65,9 @@ TEST(UpdateDownload, SizesNamesAndAddresses) {
   server.route("/missing", {404, "no"});
   const std::vector<DownloadCase> cases = {
       {"exact size", {kName, server.url("/exact"), 1000}, installer, "", {kName}},
-      {"10 bytes short", {kName, server.url("/short"), 1000}, "", "the download was incomplete (990 of 1000 bytes)", {}},
-      {"longer", {kName, server.url("/long"), 1000}, "", "the download was incomplete (1010 of 1000 bytes)", {}},
-      {"empty body", {kName, server.url("/empty"), 1000}, "", "the download was incomplete (0 of 1000 bytes)", {}},
+      {"10 bytes short", {kName, server.url("/short"), 1000}, "", "the server announced 990 bytes instead of 1000", {}},
+      {"longer", {kName, server.url("/long"), 1000}, "", "the server announced 1010 bytes instead of 1000", {}},
+      {"empty body", {kName, server.url("/empty"), 1000}, "", "the server announced 0 bytes instead of 1000", {}},
       {"size 0", {kName, server.url("/exact"), 0}, "", "the update file looks wrong", {}},
       {"over 200 MiB", {kName, server.url("/exact"), 209715201}, "", "the update file looks wrong", {}},
       {"bad name", {"Pivra-Setup-0.6.0-x64.exe", server.url("/exact"), 1000}, "", "the update file looks wrong", {}},
@@ -125,41 +128,178 @@ TEST(UpdateDownload, ReplacesTheFinalFileAndCountsItsProgressSteps) {
   EXPECT_EQ(cards.back().subtitle, "100%");
 }
 
-TEST(UpdateDownload, FailuresThatLeaveThePartialFile) {
-  TestHttpsServer server([](const TestRequest& request, TestResponse& response) {
-    if (request.path() == "/drip") {
-      if (!response.send_head(200, {}, 1000)) return;
-      while (response.send_body("x") && response.wait(20ms)) {
+// The byte at `offset` of a generated installer, for bodies too large to
+// keep whole.
+char pattern_byte(std::uint64_t offset) { return static_cast<char>(offset * 7 % 251); }
+
+std::string pattern_piece(std::uint64_t offset, std::size_t size) {
+  std::string piece(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) piece[i] = pattern_byte(offset + i);
+  return piece;
+}
+
+// Whether the file holds exactly `size` bytes of the pattern.
+bool holds_pattern(const std::filesystem::path& file, std::uint64_t size) {
+  std::ifstream in(file, std::ios::binary);
+  std::string buffer(1 << 20, '\0');
+  std::uint64_t offset = 0;
+  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (buffer.compare(0, got, pattern_piece(offset, got)) != 0) return false;
+    offset += got;
+  }
+  return offset == size;
+}
+
+// A line slower than the old whole-request limit allowed: 150 MB at 4 MB/s
+// take 37.5 s, longer than the 30 s every other request gets. Nothing here
+// is shortened: the download runs with the application's own limits.
+TEST(UpdateDownload, A150MegabyteInstallerAtFourMegabytesASecondArrivesWhole) {
+  constexpr std::uint64_t kSize = 150'000'000;
+  constexpr double kBytesPerSecond = 4'000'000;
+  TestHttpsServer server([=](const TestRequest&, TestResponse& response) {
+    if (!response.send_head(200, {}, kSize)) return;
+    const auto started = std::chrono::steady_clock::now();
+    std::uint64_t sent = 0;
+    while (sent < kSize) {
+      const std::chrono::duration<double> since = std::chrono::steady_clock::now() - started;
+      const auto allowed = static_cast<std::uint64_t>(since.count() * kBytesPerSecond);
+      if (sent >= allowed) {
+        if (!response.wait(10ms)) return;
+        continue;
       }
-      return;
+      const auto size = static_cast<std::size_t>(std::min<std::uint64_t>({allowed - sent, kSize - sent, 65536}));
+      if (!response.send_body(pattern_piece(sent, size))) return;
+      sent += size;
+    }
+  });
+  ASSERT_TRUE(server.running()) << server.error();
+  UpdateFixture fixture("https://unused.test", server.ca_file());
+
+  const auto started = std::chrono::steady_clock::now();
+  run_update_download("0.6.0", {kName, server.url("/slow"), kSize}, *fixture.state);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+
+  std::optional<Activity> card = fixture.store->get("pivra.update");
+  EXPECT_FALSE(card) << (card ? card->subtitle.value_or("") : "");
+  EXPECT_EQ(test::folder_names(fixture.updates()), std::vector<std::string>{kName});
+  EXPECT_TRUE(holds_pattern(fixture.updates() / kName, kSize));
+  EXPECT_EQ(fixture.launches.launched(), std::vector<std::filesystem::path>{fixture.updates() / kName});
+  EXPECT_GT(took.count(), 30.0) << "longer than the whole-request limit of other requests";
+}
+
+TEST(UpdateDownload, AnEndlessOrMisannouncedBodyStopsAtOnceAndLeavesNothing) {
+  constexpr std::uint64_t kSize = 5'000'000;
+  std::atomic<std::uint64_t> sent_before_hang_up{0};
+  TestHttpsServer server([&](const TestRequest& request, TestResponse& response) {
+    std::optional<std::uint64_t> announced;
+    if (request.path() == "/longer") announced = 2 * kSize;
+    if (request.path() == "/shorter") announced = kSize - 1;
+    if (!response.send_head(200, {}, announced)) return;
+    const std::uint64_t most = announced.value_or(250'000'000);  // "endless": more than any installer
+    std::uint64_t sent = 0;
+    while (sent < most && response.send_body(pattern_piece(sent, 65536))) sent += 65536;
+    sent_before_hang_up = sent;
+  });
+  ASSERT_TRUE(server.running()) << server.error();
+  struct Case {
+    const char* path;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"/endless", "the download was incomplete (5000001 of 5000000 bytes)"},
+      {"/longer", "the server announced 10000000 bytes instead of 5000000"},
+      {"/shorter", "the server announced 4999999 bytes instead of 5000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    UpdateFixture fixture("https://unused.test", server.ca_file());
+    auto events = fixture.store->subscribe();
+    const std::size_t answered = server.request_count();
+    run_update_download("0.6.0", {kName, server.url(c.path), kSize}, *fixture.state);
+
+    std::optional<Activity> card = fixture.store->get("pivra.update");
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->subtitle, c.failure);
+    EXPECT_EQ(test::folder_names(fixture.updates()), std::vector<std::string>()) << "no partial file is left";
+    EXPECT_TRUE(fixture.launches.launched().empty());
+    if (std::string_view(c.path) != "/endless") {
+      // Only the first card and the failure: not a byte went to the disk.
+      EXPECT_EQ(update_cards(events).size(), 2u);
+    }
+    // The server hears the hang-up long before an endless body ends.
+    for (auto give_up = std::chrono::steady_clock::now() + 60s;
+         server.request_count() <= answered || sent_before_hang_up == 0;) {
+      ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the server never heard the hang-up";
+      std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_LT(sent_before_hang_up.exchange(0), std::uint64_t{64} << 20);
+  }
+}
+
+TEST(UpdateDownload, AServerThatStallsFailsAfterTheStallLimitAndLeavesNothing) {
+  TestHttpsServer server([](const TestRequest&, TestResponse& response) {
+    if (response.send_head(200, {}, 1000) && response.send_body(pattern_piece(0, 400))) response.hold();
+  });
+  ASSERT_TRUE(server.running()) << server.error();
+  UpdateFixture fixture("https://unused.test", server.ca_file());
+  fixture.state->download_stall_limit = 2s;
+  run_update_download("0.6.0", {kName, server.url("/stall"), 1000}, *fixture.state);
+  std::optional<Activity> card = fixture.store->get("pivra.update");
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->subtitle, "no data arrived for 2 s");
+  EXPECT_EQ(test::folder_names(fixture.updates()), std::vector<std::string>()) << "no partial file is left";
+  EXPECT_FALSE(fixture.state->downloading);
+}
+
+TEST(UpdateDownload, PartialFilesAreNeverReachedThroughLinksNorLeftBehind) {
+  TestHttpsServer server;
+  ASSERT_TRUE(server.running()) << server.error();
+  server.route("/whole", {200, bytes_of(1000)});
+  const std::string part = kName + ".part";
+  TempFolder outside;
+  write_test_file(outside / "precious", "the user's file");
+
+  // Links and leftovers of earlier runs at the names a partial file had or
+  // could have: the download goes through a file of its own and removes them
+  // all, never what they point to.
+  UpdateFixture fixture("https://unused.test", server.ca_file());
+  std::filesystem::create_directories(fixture.updates());
+  std::filesystem::create_symlink(outside / "precious", fixture.updates() / part);
+  std::filesystem::create_symlink("/dev/full", fixture.updates() / (kName + ".0123456789abcdef.part"));
+  std::filesystem::create_symlink(outside / "nowhere", fixture.updates() / "Pivra-Setup-0.5.9.exe.part");
+  write_test_file(fixture.updates() / (kName + ".fedcba9876543210.part"), std::string(5000, 'z'));
+  run_update_download("0.6.0", {kName, server.url("/whole"), 1000}, *fixture.state);
+  EXPECT_FALSE(fixture.store->get("pivra.update"));
+  EXPECT_EQ(read_test_file(fixture.updates() / kName), bytes_of(1000));
+  EXPECT_EQ(test::folder_names(fixture.updates()), std::vector<std::string>{kName});
+  EXPECT_EQ(read_test_file(outside / "precious"), "the user's file");
+  EXPECT_FALSE(std::filesystem::exists(outside / "nowhere"));
+
+  // At start-up, before any download: leftovers go, other files stay.
+  std::filesystem::create_symlink(outside / "precious", fixture.updates() / part);
+  write_test_file(fixture.updates() / (kName + ".0000000000000000.part"), "112 MB once");
+  remove_stale_update_partials(fixture.updates());
+  EXPECT_EQ(test::folder_names(fixture.updates()), std::vector<std::string>{kName});
+  EXPECT_EQ(read_test_file(outside / "precious"), "the user's file");
+}
+
+TEST(UpdateDownload, FailuresLeaveNoPartialFile) {
+  TestHttpsServer server([](const TestRequest& request, TestResponse& response) {
+    if (request.path() == "/cut") {
+      if (response.send_head(200, {}, 1000)) response.send_body(bytes_of(600));
+      return;  // the connection closes 400 bytes short
     }
     response.send({200, bytes_of(1000)});
   });
   ASSERT_TRUE(server.running()) << server.error();
-  const std::string part = kName + ".part";
 
-  // The whole-request limit bounds the download too. It leaves ample time
-  // for the handshake, so it expires while the body drips in.
-  HttpAgentOptions short_limit;
-  short_limit.request_limit = 4s;
-  UpdateFixture slow("https://unused.test", server.ca_file(), short_limit);
-  run_update_download("0.6.0", {kName, server.url("/drip"), 1000}, *slow.state);
-  std::optional<Activity> card = slow.store->get("pivra.update");
+  UpdateFixture cut("https://unused.test", server.ca_file());
+  run_update_download("0.6.0", {kName, server.url("/cut"), 1000}, *cut.state);
+  std::optional<Activity> card = cut.store->get("pivra.update");
   ASSERT_TRUE(card);
-  EXPECT_NE(card->subtitle->find("timed out"), std::string::npos) << *card->subtitle;
-  EXPECT_EQ(test::folder_names(slow.updates()), std::vector<std::string>{part});
-  EXPECT_GT(read_test_file(slow.updates() / part).size(), 0u);
-
-  // A full disk: the system's own text.
-  UpdateFixture full("https://unused.test", server.ca_file());
-  std::filesystem::create_directories(full.updates());
-  std::filesystem::create_symlink("/dev/full", full.updates() / part);
-  run_update_download("0.6.0", {kName, server.url("/whole"), 1000}, *full.state);
-  card = full.store->get("pivra.update");
-  ASSERT_TRUE(card);
-  EXPECT_EQ(card->subtitle, "No space left on device");
-  EXPECT_FALSE(full.state->downloading);
-  EXPECT_TRUE(std::filesystem::is_symlink(full.updates() / part));
+  EXPECT_EQ(card->title, "The update could not be downloaded");
+  EXPECT_EQ(test::folder_names(cut.updates()), std::vector<std::string>());
 
   // A file where the updates folder goes.
   UpdateFixture blocked("https://unused.test", server.ca_file());
@@ -179,6 +319,27 @@ TEST(UpdateDownload, FailuresThatLeaveThePartialFile) {
   card = redirected.store->get("pivra.update");
   ASSERT_TRUE(card);
   EXPECT_EQ(card->subtitle, std::string("refused a redirect to http://127.0.0.1:9/").append(100 - 41, 'p'));
+}
+
+// A real full disk: a tmpfs of 1 MiB as the data folder, mounted in a
+// private user and mount namespace, where this test runs itself again.
+TEST(UpdateDownload, AFullDiskFailsWithTheSystemsTextAndLeavesNoPartialFile) {
+  const std::optional<std::filesystem::path> disk = test::full_disk_folder();
+  if (!disk) return;
+  const std::filesystem::path& full_disk = *disk;
+  constexpr std::uint64_t kSize = 2 * 1024 * 1024;
+  TestHttpsServer server([](const TestRequest&, TestResponse& response) {
+    response.send({200, pattern_piece(0, kSize)});
+  });
+  ASSERT_TRUE(server.running()) << server.error();
+  auto state = make_update_state(full_disk, "https://unused.test", std::make_shared<ActivityStore>(),
+                                 [](const std::filesystem::path&) {},
+                                 http_agent_maker(HttpAgentOptions{.trusted_ca_file = server.ca_file()}));
+  run_update_download("0.6.0", {kName, server.url("/big"), kSize}, *state);
+  std::optional<Activity> card = state->store->get("pivra.update");
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->subtitle, "No space left on device");
+  EXPECT_EQ(test::folder_names(full_disk / "updates"), std::vector<std::string>());
 }
 
 TEST(UpdateDownload, OneAtATimeAndTryAgainAtOnce) {

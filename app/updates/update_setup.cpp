@@ -5,6 +5,7 @@
 #include "app/shell/fatal_error.h"
 #include "app/updates/update_actions.h"
 #include "app/updates/update_check.h"
+#include "app/updates/update_download.h"
 #include "core/base/named_thread.h"
 
 namespace pivra {
@@ -15,6 +16,8 @@ Status store_installer_handle(const AppHandle& app, const SetupRecord& records) 
 }
 
 Status start_updates(const AppHandle& app, const SetupRecord& records) {
+  // Before anything can start a download of this run.
+  remove_stale_update_partials(records.updates->updates_folder);
   Status started = start_detached_thread("pivra-updates", [state = records.updates] { run_update_checks(state); });
   if (!started) fatal_error(fmt::format("{}: {}", kUpdateThreadFailed, started.error().message));
   run_update_actions(app, records.updates);

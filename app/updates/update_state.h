@@ -5,6 +5,7 @@
 // and whether a download runs.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -53,12 +54,17 @@ nlohmann::ordered_json update_check_json(const UpdateCheck& check);
 
 using InstallerLaunch = std::function<void(const std::filesystem::path& installer)>;
 
+// A download fails once no byte has arrived for this long; it has no limit
+// on its whole time, so a slow line still gets the update.
+inline constexpr std::chrono::milliseconds kDownloadStallLimit = std::chrono::seconds(30);
+
 struct UpdateState {
   std::filesystem::path updates_folder;  // not created until a download needs it
   std::string service_url;               // without a trailing "/"
   std::shared_ptr<ActivityStore> store;
   InstallerLaunch launch;
   HttpClientMaker http;
+  std::chrono::milliseconds download_stall_limit = kDownloadStallLimit;  // tests shorten it
 
   std::mutex known_lock;
   std::optional<UpdateInfo> known_update;  // the last installable newer release found

@@ -71,9 +71,14 @@ std::optional<RgbaImage> icon_image_from_bitmaps(const IconBitmaps& bitmaps) {
   return RgbaImage{bitmaps.width, bitmaps.height, std::move(pixels)};
 }
 
+std::optional<RgbaImage> draw_app_icon(int size) {
+  if (size < 1) return std::nullopt;
+  return icon_image_from_bitmaps(draw_island_icon(size));
+}
+
 std::optional<RgbaImage> load_default_window_icon() {
   // No desktop-wide large-icon metric exists here; the stand-in uses the fallback size.
-  return icon_image_from_bitmaps(draw_island_icon(large_icon_size(0)));
+  return draw_app_icon(large_icon_size(0));
 }
 
 }  // namespace pivra

@@ -29,8 +29,12 @@ int large_icon_size(int system_metric);
 // (opaque where the mask is clear). Nothing for a monochrome icon or short bitmaps.
 std::optional<RgbaImage> icon_image_from_bitmaps(const IconBitmaps& bitmaps);
 
-// The application's own icon at the large-icon size. Linux has no executable icon resource, so
-// the icon is drawn here (the island pill with its accent dot); nothing on any failure.
+// The application's own icon, `size` pixels square. Linux has no executable icon resource, so
+// the icon is drawn here (the island pill with its accent dot); the desktop entry's icon file is
+// made from it too. Nothing on any failure.
+std::optional<RgbaImage> draw_app_icon(int size);
+
+// The application's own icon at the large-icon size.
 std::optional<RgbaImage> load_default_window_icon();
 
 }  // namespace pivra

@@ -323,9 +323,9 @@ TEST_F(AgentsCli, RealProgramInstallsAndReports) {
   const ProgramRun script = run_program("hook pwsh --threshold 2m", home_);
   EXPECT_EQ(script.code, 0);
   EXPECT_EQ(script.out.rfind("# Pivra: show long-running commands on the island (threshold 120s)\n", 0), 0u);
-  const ProgramRun bash = run_program("hook Bash", home_);
-  EXPECT_EQ(bash.code, 1);
-  EXPECT_EQ(bash.err, "pivra: unsupported shell 'bash' (supported: powershell)\n");
+  const ProgramRun fish = run_program("hook Fish", home_);
+  EXPECT_EQ(fish.code, 1);
+  EXPECT_EQ(fish.err, "pivra: unsupported shell 'fish' (supported: bash, zsh, powershell)\n");
 }
 
 } // namespace

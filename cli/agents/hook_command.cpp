@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "cli/agents/agent_hook_command.h"
+#include "cli/agents/posix_prompt_hooks.h"
 #include "core/agents/agent.h"
 #include "core/duration/duration.h"
 #include "core/text/unicode.h"
@@ -42,7 +43,7 @@ std::string powershell_hook_script(std::uint64_t threshold_seconds) {
 }
 
 std::string unsupported_shell_message(std::string_view shell) {
-  return fmt::format("unsupported shell '{}' (supported: powershell)", shell);
+  return fmt::format("unsupported shell '{}' (supported: bash, zsh, powershell)", shell);
 }
 
 Result<std::uint32_t> cli_hook(const Hook& args, std::FILE* out) {
@@ -54,11 +55,19 @@ Result<std::uint32_t> cli_hook(const Hook& args, std::FILE* out) {
   if (!threshold) return threshold.take_error();
   const std::uint64_t seconds = std::max<std::uint64_t>(*threshold / 1000, 1);
 
-  // ASCII lower-casing: no other character lower-cases into "powershell" or
-  // "pwsh", and the tool stays free of ICU.
+  // ASCII lower-casing: no other character lower-cases into a shell's name,
+  // and the tool stays free of ICU.
   const std::string shell = ascii_lower(args.shell);
-  if (shell != "powershell" && shell != "pwsh") return Error{unsupported_shell_message(shell)};
-  const std::string script = powershell_hook_script(seconds);
+  std::string script;
+  if (shell == "powershell" || shell == "pwsh") {
+    script = powershell_hook_script(seconds);
+  } else if (shell == "bash") {
+    script = bash_hook_script(seconds);
+  } else if (shell == "zsh") {
+    script = zsh_hook_script(seconds);
+  } else {
+    return Error{unsupported_shell_message(shell)};
+  }
   std::fwrite(script.data(), 1, script.size(), out);
   std::fflush(out);
   return 0u;

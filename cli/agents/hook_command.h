@@ -1,7 +1,8 @@
 #pragma once
-// `pivra hook <shell>`: prints the PowerShell prompt integration that reports
-// long-running commands through `pivra push`, or, when the shell word names a
-// coding agent, runs the agent-hook command instead.
+// `pivra hook <shell>`: prints the prompt integration of bash, zsh or
+// PowerShell that reports long-running commands through `pivra push`, or,
+// when the shell word names a coding agent, runs the agent-hook command
+// instead.
 
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +17,7 @@ namespace pivra::cli {
 // The 24-line script; line feeds only, four spaces per level.
 std::string powershell_hook_script(std::uint64_t threshold_seconds);
 
-// "unsupported shell '{}' (supported: powershell)"
+// "unsupported shell '{}' (supported: bash, zsh, powershell)"
 std::string unsupported_shell_message(std::string_view shell);
 
 // Exit code 0, or the message of a bad threshold or shell.

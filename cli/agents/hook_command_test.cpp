@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/testing/temp_folder.h"
 
 namespace pivra::cli {
@@ -69,18 +71,46 @@ TEST(PowerShellHook, Thresholds) {
   }
 }
 
-TEST(PowerShellHook, RefusedShellsAndThresholds) {
-  const Outcome bash = run_hook("Bash");
-  EXPECT_FALSE(bash.ok);
-  EXPECT_EQ(bash.error, "unsupported shell 'bash' (supported: powershell)");
-  EXPECT_EQ(bash.out, "");
-  EXPECT_EQ(run_hook(" powershell").error, "unsupported shell ' powershell' (supported: powershell)");
-  EXPECT_EQ(run_hook("\xC3\x89LAN").error, "unsupported shell '\xC3\x89lan' (supported: powershell)");
+TEST(PromptHooks, EachShellItsOwnScriptWithTheThreshold) {
+  const struct {
+    const char* shell;
+    const char* shouted;  // the same name in capitals
+    const char* marker;   // a line only that shell's script has
+  } shells[] = {
+      {"bash", "BASH", "        trap '__pivra_debug \"$_\"'\"${__pivra_user_debug:+$'\\n'$__pivra_user_debug}\" DEBUG"},
+      {"zsh", "ZSH", "    precmd_functions=(__pivra_precmd \"${precmd_functions[@]}\")"},
+      {"powershell", "POWERSHELL", "    function global:prompt {"},
+  };
+  for (const auto& shell : shells) {
+    SCOPED_TRACE(shell.shell);
+    const Outcome run = run_hook(shell.shell, "2m");
+    ASSERT_TRUE(run.ok) << run.error;
+    const auto lines = lines_of(run.out);
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "# Pivra: show long-running commands on the island (threshold 120s)");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), shell.marker), lines.end());
+    for (const auto& other : shells) {
+      if (&other != &shell) EXPECT_EQ(std::find(lines.begin(), lines.end(), other.marker), lines.end()) << other.shell;
+    }
+    EXPECT_EQ(run.out.back(), '\n');
+    EXPECT_EQ(run.out.find('\r'), std::string::npos);
+    EXPECT_EQ(run.out.find('\t'), std::string::npos);
+    EXPECT_EQ(run_hook(shell.shouted, "2m").out, run.out);
+  }
+}
+
+TEST(PromptHooks, RefusedShellsAndThresholds) {
+  const Outcome fish = run_hook("Fish");
+  EXPECT_FALSE(fish.ok);
+  EXPECT_EQ(fish.error, "unsupported shell 'fish' (supported: bash, zsh, powershell)");
+  EXPECT_EQ(fish.out, "");
+  EXPECT_EQ(run_hook(" bash").error, "unsupported shell ' bash' (supported: bash, zsh, powershell)");
+  EXPECT_EQ(run_hook("\xC3\x89LAN").error, "unsupported shell '\xC3\x89lan' (supported: bash, zsh, powershell)");
 
   // The threshold is read before the shell is judged.
-  const Outcome soon = run_hook("bash", "soon");
+  const Outcome soon = run_hook("fish", "soon");
   EXPECT_FALSE(soon.ok);
-  EXPECT_EQ(soon.error, run_hook("powershell", "soon").error);
+  EXPECT_EQ(soon.error, run_hook("bash", "soon").error);
   EXPECT_EQ(soon.error.find("unsupported shell"), std::string::npos);
   EXPECT_EQ(soon.out, "");
 }

@@ -9,19 +9,62 @@
 namespace pivra::cli {
 namespace {
 
+constexpr std::string_view kTopExitCodes =
+    "Exit codes:\n"
+    "  0  done (also after --help and --version)\n"
+    "  1  the command failed, or Pivra refused it\n"
+    "  2  the command line was not understood\n"
+    "  3  Pivra is not running (start pivra_app)\n"
+    "  `pivra run` ends with the exit code of the command it ran\n"
+    "\n"
+    "Titles are at most 120 characters, subtitles at most 240.\n";
+
+// Commands that talk to pivra_app.
+constexpr std::string_view kExitCodes =
+    "Exit codes:\n"
+    "  0  done\n"
+    "  1  the command failed, or Pivra refused it\n"
+    "  2  the command line was not understood\n"
+    "  3  Pivra is not running (start pivra_app)\n";
+
+// Commands that never talk to pivra_app.
+constexpr std::string_view kLocalExitCodes =
+    "Exit codes:\n"
+    "  0  done\n"
+    "  1  the command failed\n"
+    "  2  the command line was not understood\n";
+
+constexpr std::string_view kRunExitCodes =
+    "Exit codes:\n"
+    "  the command's own exit code; 1 for a code above 255, 128+N when signal N ended it,\n"
+    "  127 when it could not be started (the command runs even when Pivra is not running)\n"
+    "  2  the command line was not understood\n";
+
+constexpr std::string_view kHookUse =
+    "Evaluate it once per session, from the shell's start-up file:\n"
+    "  ~/.bashrc   eval \"$(pivra hook bash)\"\n"
+    "  ~/.zshrc    eval \"$(pivra hook zsh)\"\n"
+    "  PowerShell  pivra hook powershell | Out-String | Invoke-Expression\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  done\n"
+    "  1  the command failed\n"
+    "  2  the command line was not understood\n";
+
 constexpr unsigned kDefaultUsageDays = 1;
 constexpr unsigned kDefaultWaitSeconds = 60;
 
-CommandDef command(std::string_view name, std::string_view about) {
+CommandDef command(std::string_view name, std::string_view about, std::string_view after_help = kExitCodes) {
   CommandDef c;
   c.name = name;
   c.about = about;
+  c.after_help = after_help;
   return c;
 }
 
 CommandDef push_command() {
   CommandDef c = command("push", "Show an activity (or replace the one with the same --id)");
-  c.args.push_back(positional("title", "Title text").as_required());
+  c.args.push_back(positional("title", "Title text (at most 120 characters)").as_required());
   c.args.push_back(option("id", "id", "Stable id, so later commands can update it"));
   c.args.push_back(option("source", "source", "Name of the app or script sending this").with_default("cli"));
   c = define_fields(std::move(c));
@@ -32,7 +75,7 @@ CommandDef push_command() {
 CommandDef update_command() {
   CommandDef c = command("update", "Change fields of an existing activity");
   c.args.push_back(positional("id", "Activity id").as_required());
-  c.args.push_back(option("title", "title", "").with_short('t'));
+  c.args.push_back(option("title", "title", "New title (at most 120 characters)").with_short('t'));
   return define_fields(std::move(c));
 }
 
@@ -40,9 +83,9 @@ CommandDef done_command() {
   CommandDef c = command("done", "Mark an activity as finished (success, or failed with --error)");
   c.args.push_back(positional("id", "Activity id").as_required());
   c.args.push_back(flag("error", "error", "Mark as failed instead of successful"));
-  c.args.push_back(option("title", "title", "").with_short('t'));
-  c.args.push_back(option("subtitle", "subtitle", "").with_short('s'));
-  c.args.push_back(option("ttl", "ttl", "How long to keep showing it").with_default("8s"));
+  c.args.push_back(option("title", "title", "New title (at most 120 characters)").with_short('t'));
+  c.args.push_back(option("subtitle", "subtitle", "New second line (at most 240 characters)").with_short('s'));
+  c.args.push_back(option("ttl", "ttl", "How long to keep showing it (more than 0, at most 7d)").with_default("8s"));
   return c;
 }
 
@@ -59,7 +102,7 @@ CommandDef ls_command() {
 }
 
 CommandDef run_command() {
-  CommandDef c = command("run", "Run a command and show its progress on the island");
+  CommandDef c = command("run", "Run a command and show its progress on the island", kRunExitCodes);
   c.args.push_back(option("title", "title", "Title on the island (defaults to the command)").with_short('t'));
   c.args.push_back(
       positional("command", "The command to run, after `--`").as_required().as_list(ListKind::TrailingList));
@@ -101,11 +144,13 @@ CommandDef usage_command() {
 CommandDef status_command() { return command("status", "Check that Pivra is running"); }
 
 CommandDef agents_command() {
-  CommandDef c = command("agents", "AI coding agents on the island: `pivra agents install`, `remove` or `status`");
+  CommandDef c = command("agents", "AI coding agents on the island: `pivra agents install`, `remove` or `status`",
+                         kLocalExitCodes);
   c.help_when_bare = true;
 
   CommandDef install = command(
-      "install", "Show coding agent sessions on the island (adds Pivra's hooks to the agents' settings)");
+      "install", "Show coding agent sessions on the island (adds Pivra's hooks to the agents' settings)",
+      kLocalExitCodes);
   install.args.push_back(option("agent", "agent",
                                 "claude, codex, gemini, all, or a list (codex,gemini). Default: Claude Code, plus "
                                 "Codex and Gemini CLI when they are on this PC"));
@@ -116,13 +161,14 @@ CommandDef agents_command() {
                                 "The file to edit, for a single agent (default: Claude Code's "
                                 "~/.claude/settings.json, Codex's ~/.codex/hooks.json, Gemini's "
                                 "~/.gemini/settings.json)"));
-  install.args.push_back(option("exe", "exe", "The pivra.exe the hooks run (default: this one)"));
+  install.args.push_back(option("exe", "exe", "The pivra program the hooks run (default: this one)"));
   c.subcommands.push_back(std::move(install));
 
-  CommandDef remove = command("remove", "Remove Pivra's hooks (from every agent unless --agent is given)");
+  CommandDef remove =
+      command("remove", "Remove Pivra's hooks (from every agent unless --agent is given)", kLocalExitCodes);
   remove.args.push_back(option("agent", "agent", ""));
   remove.args.push_back(option("settings", "settings", ""));
-  CommandDef status = command("status", "Say whether the hooks are set up");
+  CommandDef status = command("status", "Say whether the hooks are set up", kLocalExitCodes);
   status.args = remove.args;
   c.subcommands.push_back(std::move(remove));
   c.subcommands.push_back(std::move(status));
@@ -130,7 +176,8 @@ CommandDef agents_command() {
 }
 
 CommandDef agent_hook_command() {
-  CommandDef c = command("agent-hook", "Called by the coding agents' hooks (see `pivra agents install`)");
+  CommandDef c = command("agent-hook", "Called by the coding agents' hooks (see `pivra agents install`)",
+                         "Exit code: always 0, so an agent never stops because of Pivra\n");
   c.hidden = true;
   c.args.push_back(positional("agent", "Which agent is calling: `claude`, `codex` or `gemini`").as_required());
   c.args.push_back(positional(
@@ -142,11 +189,11 @@ CommandDef agent_hook_command() {
 }
 
 CommandDef hook_command() {
-  CommandDef c =
-      command("hook", "Print a shell integration, e.g. `pivra hook powershell | Out-String | Invoke-Expression`");
+  CommandDef c = command("hook", "Print a shell integration, e.g. `eval \"$(pivra hook bash)\"` in ~/.bashrc",
+                         kHookUse);
   c.args.push_back(positional("shell",
-                              "Only `powershell` is supported for now (`claude`, `codex` and `gemini` are the same "
-                              "as `pivra agent-hook <agent>`)")
+                              "bash, zsh or powershell (`claude`, `codex` and `gemini` are the same as "
+                              "`pivra agent-hook <agent>`)")
                        .as_required());
   c.args.push_back(
       positional("payload", "For `codex`, `gemini`, `claude`: the event as JSON (default: stdin)").as_hidden());
@@ -161,7 +208,7 @@ CommandDef hook_command() {
 } // namespace
 
 CommandDef build_cli_definition() {
-  CommandDef top = command("pivra", "Show live activities on the Pivra island");
+  CommandDef top = command("pivra", "Show live activities on the Pivra island", kTopExitCodes);
   top.version = PIVRA_VERSION;
   top.help_when_bare = true;
   return define_subcommands(std::move(top));
@@ -187,7 +234,7 @@ CommandDef define_subcommands(CommandDef top) {
 }
 
 CommandDef define_fields(CommandDef c) {
-  c.args.push_back(option("subtitle", "subtitle", "Second line of text").with_short('s'));
+  c.args.push_back(option("subtitle", "subtitle", "Second line of text (at most 240 characters)").with_short('s'));
   c.args.push_back(
       option("icon", "icon", "Emoji, short text or builtin:<name> (e.g. builtin:rocket)").with_short('i'));
   c.args.push_back(
@@ -196,7 +243,7 @@ CommandDef define_fields(CommandDef c) {
   c.args.push_back(option("priority", "priority", "low, normal, high or urgent").with_type(ValueType::Priority));
   c.args.push_back(
       option("template", "template", "status, progress, countdown, level or alert").with_type(ValueType::Template));
-  c.args.push_back(option("ttl", "ttl", "Remove automatically after this long (e.g. 10s, 5m)"));
+  c.args.push_back(option("ttl", "ttl", "Remove automatically after this long (e.g. 10s, 5m; at most 7d)"));
   c.args.push_back(option("countdown", "countdown", "Count down for this long (e.g. 5m)"));
   c.args.push_back(flag("elapsed", "elapsed", "Show a running timer since now"));
   c.args.push_back(option("actions", "action",

@@ -55,7 +55,8 @@ ArgDef flag(std::string_view id, std::string_view long_name, std::string_view he
 struct CommandDef {
   std::string_view name;
   std::string_view about;
-  std::string_view version;  // only the top-level command has one
+  std::string_view after_help;  // shown below the options
+  std::string_view version;     // only the top-level command has one
   bool hidden = false;
   // Called with nothing after its name, the command prints its help as a usage error.
   bool help_when_bare = false;

@@ -97,6 +97,10 @@ std::string format_help(const CommandDef& command, std::string_view path) {
       out += "\n";
     }
   }
+  if (!command.after_help.empty()) {
+    out += "\n";
+    out += command.after_help;
+  }
   return out;
 }
 

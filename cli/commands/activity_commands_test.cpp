@@ -129,6 +129,8 @@ TEST(ActivityCommands, OwnChecksSendNothing) {
       {{"update", "x", "--progress", "abc"}, "pivra: invalid progress 'abc'\n"},
       {{"push", "x", "-a", "=y"}, "pivra: action '=y' needs a label\n"},
       {{"done", "x", "--ttl", "soon"}, "pivra: 'soon' is not a valid duration\n"},
+      {{"push", "x", "--ttl", "0"}, "pivra: --ttl must be longer than 0 and at most 7d (604800s), not '0'\n"},
+      {{"done", "x", "--ttl", "8d"}, "pivra: --ttl must be longer than 0 and at most 7d (604800s), not '8d'\n"},
       {{"timer", "10x"}, "pivra: unknown unit 'x' in '10x'\n"},
   };
   for (const auto& c : cases) {

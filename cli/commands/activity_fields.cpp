@@ -122,6 +122,16 @@ Result<std::vector<Action>> parse_action_args(const std::vector<std::string>& te
   return actions;
 }
 
+Result<double> parse_ttl_seconds(const std::string& text) {
+  constexpr std::uint64_t kLongestTtlMs = 604800000;  // seven days
+  auto ttl = parse_duration(text);
+  if (!ttl) return ttl.take_error();
+  if (*ttl == 0 || *ttl > kLongestTtlMs) {
+    return Error{fmt::format("--ttl must be longer than 0 and at most 7d (604800s), not '{}'", text)};
+  }
+  return static_cast<double>(*ttl) / 1000.0;
+}
+
 Result<ActivityFields> build_activity_fields(const Fields& fields, std::uint64_t now) {
   ActivityFields out;
   std::optional<ActivityTemplate> derived;
@@ -148,9 +158,9 @@ Result<ActivityFields> build_activity_fields(const Fields& fields, std::uint64_t
   out.state = fields.state;
   out.priority = fields.priority;
   if (fields.ttl) {
-    auto ttl = parse_duration(*fields.ttl);
+    auto ttl = parse_ttl_seconds(*fields.ttl);
     if (!ttl) return ttl.take_error();
-    out.ttl = static_cast<double>(*ttl) / 1000.0;
+    out.ttl = *ttl;
   }
   if (fields.elapsed) out.started_at = now;
   return out;

@@ -35,6 +35,11 @@ struct ActivityFields {
 // that --countdown and --elapsed count from.
 Result<ActivityFields> build_activity_fields(const Fields& fields, std::uint64_t now = now_ms());
 
+// A --ttl in seconds: a duration longer than 0 and at most seven days, the
+// range the application keeps a card for. Refused before the application is
+// contacted, with a message that says that range.
+Result<double> parse_ttl_seconds(const std::string& text);
+
 // Buttons from --action texts ("Label" or "Label=link"), in the order given,
 // each with dismiss true; the id is made from the label.
 Result<std::vector<Action>> parse_action_args(const std::vector<std::string>& texts);

@@ -45,6 +45,11 @@ TEST(BuildActivityFields, RefusedValuesAndTheirMessages) {
       {"not a number at all", with([](Fields& f) { f.progress = "NaN"; }), "progress 'NaN' is out of range"},
       {"countdown", with([](Fields& f) { f.countdown = "soon"; }), "'soon' is not a valid duration"},
       {"ttl", with([](Fields& f) { f.ttl = "5x"; }), "unknown unit 'x' in '5x'"},
+      // The application keeps a card for more than nothing and at most seven days.
+      {"ttl of nothing", with([](Fields& f) { f.ttl = "0"; }),
+       "--ttl must be longer than 0 and at most 7d (604800s), not '0'"},
+      {"ttl over a week", with([](Fields& f) { f.ttl = "7d1ms"; }),
+       "--ttl must be longer than 0 and at most 7d (604800s), not '7d1ms'"},
       {"action without label", with([](Fields& f) { f.actions = {"OK", "  =https://x"}; }),
        "action '  =https://x' needs a label"},
       {"an earlier field hides later errors",
@@ -95,7 +100,7 @@ TEST(BuildActivityFields, DerivedTemplateTimesAndTtl) {
   EXPECT_EQ(elapsed->subtitle, "s");
   EXPECT_EQ(elapsed->state, ActivityState::warning);
 
-  for (auto [typed, seconds] : {std::pair{"90", 90.0}, {"1.5s", 1.5}, {"1500ms", 1.5}, {"0", 0.0}}) {
+  for (auto [typed, seconds] : {std::pair{"90", 90.0}, {"1.5s", 1.5}, {"1500ms", 1.5}, {"1ms", 0.001}, {"7d", 604800.0}}) {
     SCOPED_TRACE(typed);
     EXPECT_EQ(build_activity_fields(with([&](Fields& f) { f.ttl = typed; }), kNow)->ttl, seconds);
   }

@@ -1,11 +1,11 @@
 #include "cli/api/api_client.h"
+#include "cli/commands/activity_fields.h"
 #include "cli/commands/handlers.h"
-#include "core/duration/duration.h"
 
 namespace pivra::cli {
 
 HandlerResult run_done(DoneArgs args) {
-  auto ttl = parse_duration(args.ttl);
+  auto ttl = parse_ttl_seconds(args.ttl);
   if (!ttl) return CliError::message(ttl.error().message);
 
   // Finished: a plain status card whose clock and bar are gone; icon,
@@ -17,7 +17,7 @@ HandlerResult run_done(DoneArgs args) {
   patch.state = args.error ? ActivityState::error : ActivityState::success;
   patch.progress = std::optional<double>{};
   patch.started_at = std::optional<std::uint64_t>{};
-  patch.ttl = std::optional<double>{static_cast<double>(*ttl) / 1000.0};
+  patch.ttl = std::optional<double>{*ttl};
 
   auto client = api_connect();
   if (!client) return CliError(client.take_error());

@@ -75,6 +75,7 @@ TEST(FocusCommand, RefusalsAndTheirExitCodes) {
       {{"focus", "break", "10m", "extra"}, "pivra: usage: pivra focus break [duration]\n", 1},
       {{"focus", "0"}, "pivra: Pivra rejected the request (422): minutes: minutes must be between 1 and 240\n", 1},
       {{"focus", "241m"}, "pivra: Pivra rejected the request (422): minutes: minutes must be between 1 and 240\n", 1},
+      {{"focus", "-5m", "x"}, "pivra: '-5m' is not a valid duration\n", 1},
   };
   for (const Case& c : cases) {
     const auto done = pivra(host, c.args);

@@ -72,6 +72,19 @@ Result<std::uint32_t> focus_minutes(std::string_view text) {
   return static_cast<std::uint32_t>(minutes);
 }
 
+namespace {
+
+// A first word that starts like a number is a duration, signed ones too:
+// "-5m" is refused as a duration rather than taken for a label.
+bool reads_as_duration(std::string_view word) {
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (!word.empty() && (word[0] == '-' || word[0] == '+')) word.remove_prefix(1);
+  if (!word.empty() && word[0] == '.') word.remove_prefix(1);
+  return !word.empty() && is_digit(word[0]);
+}
+
+} // namespace
+
 Result<FocusWords> read_focus_words(std::span<const std::string> words) {
   FocusStartRequest start;
   start.kind = SessionKind::focus;
@@ -88,7 +101,7 @@ Result<FocusWords> read_focus_words(std::span<const std::string> words) {
     start.minutes = *minutes;
     return FocusWords{start};
   }
-  if (!words[0].empty() && words[0][0] >= '0' && words[0][0] <= '9') {
+  if (reads_as_duration(words[0])) {
     Result<std::uint32_t> minutes = focus_minutes(words[0]);
     if (!minutes) return minutes.take_error();
     start.minutes = *minutes;

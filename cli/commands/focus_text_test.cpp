@@ -44,6 +44,14 @@ TEST(FocusWords, ChooseTheRequest) {
       {{"0"}, R"(POST {"minutes":0,"kind":"focus"})"},
       {{""}, R"(POST {"label":"","kind":"focus"})"},
       {{"", "x"}, R"(POST {"label":" x","kind":"focus"})"},
+      {{"-5m", "x"}, "error '-5m' is not a valid duration"},
+      {{"-5"}, "error '-5' is out of range"},
+      {{"+5m"}, "error '+5m' is not a valid duration"},
+      {{"-.5m"}, "error '-.5m' is not a valid duration"},
+      {{"+90s", "x"}, "error '+90s' is not a valid duration"},
+      {{"+5", "x"}, R"(POST {"minutes":1,"label":"x","kind":"focus"})"},
+      {{"-", "x"}, R"(POST {"label":"- x","kind":"focus"})"},
+      {{"-notes"}, R"(POST {"label":"-notes","kind":"focus"})"},
   };
   for (const Case& c : cases) {
     std::string words;

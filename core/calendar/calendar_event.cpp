@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "core/calendar/ascii_text.h"
@@ -114,6 +115,15 @@ std::optional<std::int64_t> parse_i64(std::string_view digits) {
 
 DefaultTimeKind kind_of(const EventTime& time) { return {time.kind, time.zone}; }
 
+// Room for every item of a list value, reserved at once: a line of a
+// million dates must not be copied again and again while it grows.
+template <typename Item>
+void reserve_list_items(std::vector<Item>& items, std::string_view value) {
+  const std::size_t needed = items.size() + static_cast<std::size_t>(std::count(value.begin(), value.end(), ',')) + 1;
+  // Still growing by half at least, for an event of many short lines.
+  if (needed > items.capacity()) items.reserve(std::max(needed, items.capacity() + items.capacity() / 2));
+}
+
 // Calls `visit` with every comma-separated item of a list value.
 template <typename Visit>
 void for_each_list_item(std::string_view value, Visit&& visit) {
@@ -153,12 +163,22 @@ std::optional<EventTime> parse_date_value(std::string_view value, const std::vec
   return time;
 }
 
-std::vector<EventTime> date_list(const CalendarProperty& property, const std::vector<CalendarZone>& zones,
-                                 DefaultTimeKind fallback) {
-  std::vector<EventTime> items;
+namespace {
+
+void append_date_list(const CalendarProperty& property, const std::vector<CalendarZone>& zones,
+                      DefaultTimeKind fallback, std::vector<EventTime>& items) {
+  reserve_list_items(items, property.value);
   for_each_list_item(property.value, [&](std::string_view text) {
     if (auto item = parse_date_value(text, property.params, zones, fallback)) items.push_back(*item);
   });
+}
+
+} // namespace
+
+std::vector<EventTime> date_list(const CalendarProperty& property, const std::vector<CalendarZone>& zones,
+                                 DefaultTimeKind fallback) {
+  std::vector<EventTime> items;
+  append_date_list(property, zones, fallback, items);
   return items;
 }
 
@@ -166,9 +186,10 @@ std::vector<EventTime> read_date_lists(const std::vector<CalendarProperty>& prop
                                        const std::vector<CalendarZone>& zones, DefaultTimeKind fallback) {
   std::vector<EventTime> all;
   for (const CalendarProperty& property : properties) {
-    if (property.name != name) continue;
-    for (const EventTime& item : date_list(property, zones, fallback)) all.push_back(item);
+    if (property.name == name) append_date_list(property, zones, fallback, all);
   }
+  // Kept as long as the feed: without the room the growth left.
+  all.shrink_to_fit();
   return all;
 }
 
@@ -177,6 +198,7 @@ std::vector<RecurrenceDate> read_recurrence_dates(const std::vector<CalendarProp
   std::vector<RecurrenceDate> all;
   for (const CalendarProperty& property : properties) {
     if (property.name != "RDATE") continue;
+    reserve_list_items(all, property.value);
     for_each_list_item(property.value, [&](std::string_view item) {
       auto time = parse_date_value(item, property.params, zones, fallback);
       if (!time) return;
@@ -187,14 +209,18 @@ std::vector<RecurrenceDate> read_recurrence_dates(const std::vector<CalendarProp
       all.push_back(date);
     });
   }
+  all.shrink_to_fit();
   return all;
 }
 
 std::optional<std::string> text_property(const std::vector<CalendarProperty>& properties, std::string_view name) {
   const CalendarProperty* property = find_property(properties, name);
   if (!property) return std::nullopt;
-  const std::string text = unescape_text(property->value);
-  const std::string_view trimmed = trim_white_space(text);
+  // Only the beginning of a huge value is read (an escape takes two bytes
+  // for one): the rest would be copied into every meeting and never shown.
+  const std::string_view raw = trim_white_space(property->value);
+  const std::string text = unescape_text(raw.substr(0, 2 * kMaxEventTextBytes));
+  const std::string_view trimmed = trim_white_space(cut_to_bytes(trim_white_space(text), kMaxEventTextBytes));
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }

@@ -24,10 +24,12 @@ enum class TimeKind : std::uint8_t { utc, floating, zoned };
 
 // One DATE or DATE-TIME value. A zoned value indexes the zone list of the feed
 // it was read from and means nothing without it.
+// Kept small and in this order: a feed may hold a million of them (a
+// line of recurrence dates or exceptions).
 struct EventTime {
+  LocalDateTime local;     // all-day values sit at midnight
+  std::uint32_t zone = 0;  // only for TimeKind::zoned
   TimeKind kind = TimeKind::floating;
-  std::size_t zone = 0; // only for TimeKind::zoned
-  LocalDateTime local;  // all-day values sit at midnight
   bool all_day = false;
   bool operator==(const EventTime&) const = default;
 };
@@ -76,6 +78,9 @@ struct CalendarEvent {
 };
 
 inline constexpr std::string_view kUntitledEvent = "Untitled event";
+// A summary or location is kept to its first 4 KiB (cut on a character):
+// cards show far less, and every meeting of the event holds a copy.
+inline constexpr std::size_t kMaxEventTextBytes = 4096;
 
 // What a DATE-TIME without "Z" and without TZID gets.
 struct DefaultTimeKind {
@@ -99,7 +104,8 @@ std::vector<EventTime> read_date_lists(const std::vector<CalendarProperty>& prop
 // Every item of every RDATE property, with the end of PERIOD items.
 std::vector<RecurrenceDate> read_recurrence_dates(const std::vector<CalendarProperty>& properties,
                                                   const std::vector<CalendarZone>& zones, DefaultTimeKind fallback);
-// The unescaped, trimmed value of the first property of that name, unless empty.
+// The unescaped, trimmed value of the first property of that name, unless
+// empty; at most kMaxEventTextBytes of it.
 std::optional<std::string> text_property(const std::vector<CalendarProperty>& properties, std::string_view name);
 // An iCalendar DURATION (weeks, days, hours, minutes, seconds only); a
 // negative one has both parts negative.

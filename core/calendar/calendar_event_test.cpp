@@ -167,6 +167,24 @@ TEST(ReadEvent, CollectsExdatesAndRdatesOfEveryLine) {
   EXPECT_EQ(event.end.index(), 1u);
 }
 
+// A feed may hold a line of megabytes: an event keeps what a card can show,
+// and a link that long leads to no meeting.
+TEST(ReadEvent, HugeTextsAreKeptToTheirBeginningAndHugeLinksAreNoMeetingLinks) {
+  std::string summary = "  Plan\\, review ";
+  for (int i = 0; i < 100000; ++i) summary += "\xC3\xA9";  // two bytes each
+  const std::string long_link = "https://zoom.us/j/" + std::string(3000, '1');
+  const CalendarFeed feed = read_feed("BEGIN:VEVENT\nDTSTART:20240101T090000Z\nSUMMARY:" + summary +
+                                     "\nLOCATION:" + long_link + "\nDESCRIPTION:see " + long_link +
+                                     " or https://meet.jit.si/standup\nEND:VEVENT\n");
+  ASSERT_EQ(feed.events.size(), 1u);
+  const CalendarEvent& event = feed.events[0];
+  std::string kept = "Plan, review ";
+  while (kept.size() + 2 <= kMaxEventTextBytes) kept += "\xC3\xA9";
+  EXPECT_EQ(event.summary, kept) << "cut on a character";
+  EXPECT_EQ(event.location, long_link);
+  EXPECT_EQ(event.link, (MeetingLink{"https://meet.jit.si/standup", "Jitsi"}));
+}
+
 TEST(ReadEvent, ZonesNamedButNotDefinedComeFromTheTimeZoneDatabase) {
   const CalendarFeed feed = read_feed(
       kBerlinZone +

@@ -97,6 +97,8 @@ void apply_property(std::vector<CalendarComponent>& stack, CalendarProperty prop
 
 // Joins folded lines and hands each logical line to `consume` once.
 class Unfolder {
+  static constexpr std::size_t kKeptBufferBytes = 64 * 1024;
+
  public:
   explicit Unfolder(std::function<void(std::string_view)> consume) : consume_(std::move(consume)) {}
 
@@ -121,6 +123,8 @@ class Unfolder {
     consume_(owned_ ? std::string_view(buffer_) : pending_);
     has_pending_ = false;
     owned_ = false;
+    // One huge folded line must not hold its room for the rest of the feed.
+    if (buffer_.capacity() > kKeptBufferBytes) std::string().swap(buffer_);
   }
 
  private:

@@ -188,6 +188,7 @@ std::optional<MeetingLink> find_meeting_link(const std::vector<CalendarProperty>
       if (property.name != name) continue;
       const std::string text = unescape_text(property.value);
       for (std::string_view link : extract_urls(text)) {
+        if (link.size() > kMaxMeetingLinkBytes) continue;
         auto provider = classify_meeting_url(link);
         if (!provider) continue;
         if (!chosen_provider || provider_priority(*provider) < provider_priority(*chosen_provider)) {

@@ -2,6 +2,7 @@
 // Finding the online-meeting link of an event: every link in the candidate
 // texts is classified by host and path, and the most preferred service wins.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +32,10 @@ std::vector<std::string_view> extract_urls(std::string_view text);
 // backslash is refused: browsers read it as a path separator, so the host we
 // would see is not the host the browser opens.
 std::optional<MeetingProvider> classify_meeting_url(std::string_view url);
+// No meeting link is longer than this; a longer one is passed over rather
+// than copied into every meeting of the event.
+inline constexpr std::size_t kMaxMeetingLinkBytes = 2048;
+
 // Searches X-GOOGLE-CONFERENCE, X-MICROSOFT-SKYPETEAMSMEETINGURL,
 // X-MICROSOFT-ONLINEMEETINGCONFLINK, URL, LOCATION and DESCRIPTION.
 std::optional<MeetingLink> find_meeting_link(const std::vector<CalendarProperty>& properties);

@@ -29,6 +29,37 @@ using EnvChanges = std::map<std::string, std::optional<std::string>>;
 // the child and what it starts, never the test.
 enum class ProcessGroup { shared, own };
 
+// The "NAME=value" texts of a child's environment: the test's own with
+// `changes` applied. Hermetic by default: the endpoint of the local API comes
+// only from what a test sets.
+inline std::vector<std::string> child_environment(const EnvChanges& changes) {
+  std::map<std::string, std::string> vars;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const auto eq = entry.find('=');
+    if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  for (const char* name : {"PIVRA_URL", "PIVRA_TOKEN", "PIVRA_DATA_DIR", "APPDATA"}) vars.erase(name);
+  for (const auto& [name, value] : changes) {
+    if (value) {
+      vars[name] = *value;
+    } else {
+      vars.erase(name);
+    }
+  }
+  std::vector<std::string> env_text;
+  for (const auto& [name, value] : vars) env_text.push_back(name + "=" + value);
+  return env_text;
+}
+
+// Pointers into `texts` ending with a null pointer, as execve takes them.
+inline std::vector<char*> exec_vector(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (auto& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 class ChildProcess {
  public:
   ChildProcess(const std::string& path, const std::vector<std::string>& args, const EnvChanges& env,
@@ -37,31 +68,11 @@ class ChildProcess {
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
       throw std::runtime_error("pipe failed");
     }
-    std::map<std::string, std::string> vars;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      const auto eq = entry.find('=');
-      if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
-    }
-    // Hermetic by default: the endpoint comes only from what a test sets.
-    for (const char* name : {"PIVRA_URL", "PIVRA_TOKEN", "PIVRA_DATA_DIR", "APPDATA"}) vars.erase(name);
-    for (const auto& [name, value] : env) {
-      if (value) {
-        vars[name] = *value;
-      } else {
-        vars.erase(name);
-      }
-    }
-    std::vector<std::string> env_text;
-    for (const auto& [name, value] : vars) env_text.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (auto& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> env_text = child_environment(env);
+    std::vector<char*> envp = exec_vector(env_text);
     std::vector<std::string> argv_text{path};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = exec_vector(argv_text);
 
     started_ = std::chrono::steady_clock::now();
     pid_ = ::fork();

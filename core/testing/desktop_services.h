@@ -6,6 +6,7 @@
 //
 //   XServer        Xvfb -noreset (keymap and lock state survive its last
 //                  client) with openbox as window manager: DISPLAY
+//   Compositor     xcompmgr on an XServer: transparent windows blended
 //   MessageBus     a dbus-daemon; as the session bus or, through
 //                  DBUS_SYSTEM_BUS_ADDRESS, as the system bus
 //   DbusMock       a python3-dbusmock template served on a MessageBus
@@ -88,9 +89,12 @@ inline ChildProcess::Finished run_tool(const std::vector<std::string>& argv, con
 // of seconds to come up, and a slow start is not what any test looks at.
 inline constexpr std::chrono::seconds kServiceStartLimit{120};
 
-// Polls `ready` every 20 ms until it holds or `limit` passes.
+// Polls `ready` every 20 ms until it holds or `limit` passes. The default
+// limit is long: on two cores beside other work a page of the application can
+// take half a minute to show what a test waits for, and only a fault waits
+// that long.
 template <typename Ready>
-bool wait_until(Ready ready, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+bool wait_until(Ready ready, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     if (ready()) return true;
@@ -243,6 +247,43 @@ class XServer {
   std::optional<ServiceProcess> server_;
   std::optional<ServiceProcess> window_manager_;
   std::string display_;
+};
+
+// A compositing manager (xcompmgr) on `display`: windows with transparent
+// pixels are blended with what lies beneath while it runs. Ready once it owns
+// the compositing manager selection of screen 0, as GDK sees it; `stop()`
+// ends it and waits until nobody owns the selection.
+class Compositor {
+ public:
+  explicit Compositor(const XServer& display) : env_(display.env()) {
+    process_.emplace(std::vector<std::string>{"xcompmgr"}, env_, false, folder_ / "xcompmgr.log");
+    if (!wait_until([&] { return composited(); }, kServiceStartLimit)) {
+      throw std::runtime_error("xcompmgr did not start: " + process_->log());
+    }
+  }
+  ~Compositor() { stop(); }
+
+  void stop() {
+    if (!process_) return;
+    process_.reset();
+    if (!wait_until([&] { return !composited(); }, kServiceStartLimit)) {
+      throw std::runtime_error("the compositing manager selection was not given up");
+    }
+  }
+
+  // What a GTK program on the display is told.
+  bool composited() const {
+    const auto answer = run_tool({"/usr/bin/python3", "-c",
+                                  "import gi; gi.require_version('Gdk', '3.0'); from gi.repository import Gdk; "
+                                  "print(Gdk.Screen.get_default().is_composited())"},
+                                 env_);
+    return answer.out.find("True") != std::string::npos;
+  }
+
+ private:
+  EnvChanges env_;
+  TempFolder folder_;
+  std::optional<ServiceProcess> process_;
 };
 
 // One display with a window manager for every test of this process that

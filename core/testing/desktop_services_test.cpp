@@ -17,6 +17,14 @@ TEST(DesktopServices, XServerWithWindowManagerTakesClients) {
   EXPECT_NE(area.out.find("0, 0, 800, 600"), std::string::npos) << area.out;
 }
 
+TEST(DesktopServices, CompositorOwnsTheSelectionUntilStopped) {
+  XServer display({.width = 800, .height = 600});
+  Compositor compositor(display);
+  EXPECT_TRUE(compositor.composited());
+  compositor.stop();
+  EXPECT_FALSE(compositor.composited());
+}
+
 TEST(DesktopServices, TwoDisplaysAtOnceAreApart) {
   XServer first({.window_manager = false});
   XServer second({.window_manager = false});

@@ -42,6 +42,12 @@ inline void write_test_file(const std::filesystem::path& path, std::string_view 
   out << bytes;
 }
 
+// A program that does nothing: a shell script anyone may run.
+inline void write_test_program(const std::filesystem::path& path) {
+  write_test_file(path, "#!/bin/sh\nexit 0\n");
+  std::filesystem::permissions(path, std::filesystem::perms(0755));
+}
+
 inline std::string read_test_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;

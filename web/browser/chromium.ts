@@ -113,3 +113,9 @@ export async function open_page(
     close: () => page.close(),
   };
 }
+
+// Resolves once the page has run out of work: two idle periods in a row, so that what an event
+// started (renders, their effects and the updates those make) has all run, however busy the machine.
+export async function until_settled(page: Page): Promise<void> {
+  await page.evaluate(() => new Promise<void>((done) => requestIdleCallback(() => requestIdleCallback(() => done()))));
+}

@@ -8,9 +8,10 @@ import { DEFAULT_SETTINGS } from "../shared/defaults";
 import type { Settings } from "../shared/types";
 import type { Activity } from "../island/island_types";
 import { start_asset_server, type AssetServer } from "./asset_server";
-import { launch_chromium, open_page, type Browser, type LoadedPage } from "./chromium";
+import { launch_chromium, open_page, until_settled, type Browser, type LoadedPage } from "./chromium";
 import { ISLAND_REPLIES } from "./island_replies";
 import { RECORD_COMMITS } from "./react_commits";
+import { cut_placeholder, cut_texts } from "./text_fit";
 import type { StubConfig } from "./stub_bridge.js";
 
 let server: AssetServer;
@@ -138,7 +139,7 @@ describe("island cards", () => {
     await loaded.close();
   });
 
-  it("five activities show four cards, one more line, and five live", async () => {
+  it("five activities show the cards that fit whole, a more line for the rest, and five live", async () => {
     const five = ["a", "b", "c", "d", "e"].map((id) => activity(id));
     const loaded = await open_island({ activities: five });
     await expect.poll(() => island_class(loaded)).toContain("mode-compact");
@@ -148,6 +149,34 @@ describe("island cards", () => {
     expect(await loaded.page.locator(".more-line").textContent()).toBe("+1 more");
     expect(await loaded.page.locator(".header-right .accent").textContent()).toBe("5 live");
     expect(await loaded.page.locator(".tab").allTextContents()).toEqual(["Live · 5", "Shelf", "Tools"]);
+
+    // Taller cards: only the ones that show whole in the 340 px window, the rest counted.
+    const buttons = [
+      { id: "ok", label: "Allow" },
+      { id: "no", label: "Deny" },
+    ];
+    await loaded.emit("activities", [
+      activity("a", { template: "progress", progress: 0.5, subtitle: "Half way" }),
+      activity("b", { subtitle: "Asks", actions: buttons }),
+      activity("c", { subtitle: "Third" }),
+      activity("d", { subtitle: "Asks too", actions: buttons }),
+      activity("e"),
+    ]);
+    await expect.poll(() => loaded.page.locator(".card-slot:not(.unseen) .card-title").allTextContents()).toEqual([
+      "Title a",
+      "Title b",
+      "Title c",
+    ]);
+    expect(await loaded.page.locator(".more-line:not(.unseen)").textContent()).toBe("+2 more");
+    const bottoms = await loaded.page.evaluate(() => {
+      const frame = document.querySelector(".island")!.getBoundingClientRect().bottom;
+      const last = [...document.querySelectorAll(".card-slot:not(.unseen)")].at(-1)!.getBoundingClientRect().bottom;
+      return { frame, last, window: innerHeight };
+    });
+    expect(bottoms.last).toBeLessThanOrEqual(bottoms.frame);
+    expect(bottoms.frame).toBeLessThanOrEqual(bottoms.window);
+    // Unseen cards take no clicks.
+    expect(await loaded.page.getByRole("button", { name: "Allow" }).count()).toBe(1);
     await expect_clean(loaded);
     await loaded.close();
   });
@@ -563,16 +592,29 @@ describe("island modes", () => {
     await expect.poll(async () => (await commands(loaded, "set_island_rect")).length).toBeGreaterThan(0);
     await expand(loaded);
     await loaded.page.waitForTimeout(800);
-    const rects = (await commands(loaded, "set_island_rect")) as { x: number; y: number; width: number; height: number }[];
-    for (const rect of rects) {
+    const rects = (await commands(loaded, "set_island_rect")) as {
+      x: number;
+      y: number;
+      width: number;
+      height: number;
+      radii: number[];
+    }[];
+    for (const { radii, ...rect } of rects) {
       expect(Object.keys(rect).sort()).toEqual(["height", "width", "x", "y"]);
-      for (const v of Object.values(rect)) expect(Number.isFinite(v)).toBe(true);
+      for (const v of [...Object.values(rect), ...radii]) expect(Number.isFinite(v)).toBe(true);
+      expect(radii).toHaveLength(4);
       expect(rect.width).toBeGreaterThan(0);
       expect(rect.height).toBeGreaterThan(0);
     }
-    const last = rects.at(-1)!;
+    const { radii, ...last } = rects.at(-1)!;
     const box = await loaded.page.locator(".island").boundingBox();
     expect(last).toEqual({ x: Math.round(box!.x), y: Math.round(box!.y), width: Math.round(box!.width), height: Math.round(box!.height) });
+    // The corners the window is cut to are the ones drawn.
+    const drawn = await loaded.page
+      .locator(".island")
+      .evaluate((el) => parseFloat(getComputedStyle(el).borderTopLeftRadius));
+    expect(radii[0]).toBeCloseTo(drawn, 0);
+    expect(radii[0]).toBeGreaterThan(0);
     // The expanded island is 26 rem of content wide: its report is wider than the compact one.
     expect(last.width).toBeGreaterThan(rects[0].width);
     expect(last.y).toBe(6);
@@ -590,7 +632,8 @@ describe("island modes", () => {
     await loaded.emit("island-toggle", null);
     await expect.poll(() => island_class(loaded)).toContain("mode-expanded");
     await loaded.emit("island-hover", true);
-    await loaded.page.waitForTimeout(150);
+    // The pointer counts as having been in once the page has handled it (its render and effects).
+    await until_settled(loaded.page);
     await loaded.emit("island-hover", false);
     await expect.poll(() => island_class(loaded)).toContain("mode-compact");
     await expect_clean(loaded);
@@ -1183,7 +1226,8 @@ describe("island tools", () => {
 
     for (const [name, text] of [
       ["NotFoundError", "No camera found."],
-      ["NotAllowedError", "Camera access is off. Allow desktop apps in Windows Settings → Privacy → Camera."],
+      ["OverconstrainedError", "No camera found."],
+      ["NotAllowedError", "Camera access is off. Check that your user account may use the camera."],
       ["NotReadableError", "The camera is busy or couldn't start."],
     ]) {
       await loaded.page.evaluate((n) => ((window as unknown as { __camera_error__: string }).__camera_error__ = n), name);
@@ -1334,6 +1378,9 @@ describe("island calculator", () => {
     await open_calculator(loaded);
     expect(await commands(loaded, "island_typing")).toEqual([{ typing: true, restore: true }]);
     expect(await result_text(loaded)).toBe("Also: sqrt 81, 2^10, 72°F in °C, 3 GB to MB, 5 kg to lb");
+    // The placeholder and the hints are read whole.
+    expect(await cut_placeholder(loaded.page, ".calc-input")).toBeNull();
+    expect(await cut_texts(loaded.page, ".calc-hint, .calc-detail")).toEqual([]);
 
     await field(loaded).pressSequentially("100 usd to inr");
     await expect.poll(() => result_text(loaded)).toBe("Getting today's exchange rates…");

@@ -2,6 +2,7 @@
 // application: the save flow, the sections' controls and what they send.
 import { describe, expect, it } from "vitest";
 import { DEFAULT_APPEARANCE } from "../shared/defaults";
+import { HOLD_A_MODIFIER } from "../settings/general/shortcut_keys";
 import {
   GOOGLE,
   HOTKEY,
@@ -153,6 +154,13 @@ describe("save flow", () => {
     expect(await shown()).toEqual({ view: [], current: [] });
     await loaded.emit("navigate", "focus");
     expect(await shown()).toEqual({ view: ["focus"], current: ["focus"] });
+    // Each section opens at its top, whatever the last one was scrolled to.
+    const main = loaded.page.locator(".main-area");
+    await go(loaded, "developer");
+    await main.evaluate((el) => el.scrollTo({ top: el.scrollHeight }));
+    expect(await main.evaluate((el) => el.scrollTop)).toBeGreaterThan(0);
+    await go(loaded, "appearance");
+    expect(await main.evaluate((el) => el.scrollTop)).toBe(0);
     await loaded.page.locator(".demo-button").click();
     await expect.poll(() => calls_of(loaded, "send_demo")).toEqual([{}]);
     await expect_clean(loaded);
@@ -208,8 +216,11 @@ describe("general", () => {
     await when_loaded(loaded);
     const field = loaded.page.locator(".shortcut-field");
     await field.click();
-    await loaded.page.keyboard.press("Shift+KeyA");
     expect(await hint(loaded, "Shortcut")).toBe("Press the keys together. Esc cancels.");
+    // A refused combination says why while the recorder still listens.
+    await loaded.page.keyboard.press("Shift+KeyA");
+    expect(await hint(loaded, "Shortcut")).toBe(HOLD_A_MODIFIER);
+    expect(await field.getAttribute("data-recording")).toBe("true");
     await field.click();
     expect(await hint(loaded, "Shortcut")).toMatch(/^Works in any app/);
     await field.click();
@@ -217,7 +228,7 @@ describe("general", () => {
     await loaded.page.keyboard.press("Escape");
     expect(await hint(loaded, "Shortcut")).toBe("That key can't be used. Try a letter, a number or F1–F24.");
 
-    const used = "Ctrl+Alt+N is already used by another app or by Windows. Pick another shortcut.";
+    const used = "Ctrl+Alt+N is already used by another app or by the desktop. Pick another shortcut.";
     await loaded.emit("hotkey", { ...HOTKEY, active: false, error: used });
     expect(await hint(loaded, "Shortcut")).toBe("That key can't be used. Try a letter, a number or F1–F24.");
     await row(loaded, "Open and close the island with a shortcut").getByRole("switch").click();
@@ -289,18 +300,18 @@ describe("general", () => {
 });
 
 describe("appearance", () => {
-  it("offers the monitors by name and keeps the stored one while following the mouse", async () => {
+  it("offers the monitors by what they are and keeps the stored one while following the mouse", async () => {
     const loaded = await open_settings();
     await when_loaded(loaded);
     await go(loaded, "appearance");
     const display = loaded.page.getByLabel("Display");
     await expect
       .poll(() => display.locator("option").allTextContents())
-      .toEqual(["Primary display", "DISPLAY1", "HDMI-1", MARKUP, "Follow the mouse"]);
+      .toEqual(["Primary display", "DISPLAY1", "27-inch display · 2560×1440", MARKUP, "Follow the mouse"]);
     expect(await display.inputValue()).toBe("");
     await display.selectOption({ label: "Follow the mouse" });
     expect(await hint(loaded, "Display")).toMatch(/^The island moves to whichever monitor/);
-    await display.selectOption({ label: "HDMI-1" });
+    await display.selectOption({ label: "27-inch display · 2560×1440" });
     const sent = await saves(loaded);
     expect(sent.map((s) => [s.monitor, s.appearance!.follow_cursor])).toEqual([
       ["DP-9", true],
@@ -309,10 +320,10 @@ describe("appearance", () => {
     await expect_clean(loaded);
     await loaded.close();
 
-    const failing = await open_settings({ replies: { list_monitors: { error: "no display" } } });
+    const failing = await open_settings({ replies: { describe_monitors: { error: "no display" } } });
     await when_loaded(failing);
     await go(failing, "appearance");
-    await expect.poll(() => calls_of(failing, "list_monitors")).toEqual([{}]);
+    await expect.poll(() => calls_of(failing, "describe_monitors")).toEqual([{}]);
     expect(await failing.page.getByLabel("Display").locator("option").allTextContents()).toEqual([
       "Primary display",
       "Follow the mouse",
@@ -417,9 +428,10 @@ describe("features", () => {
     expect(await hint(loaded, `Standup ${MARKUP}`)).toMatch(/^Next meeting · .* at .* · Zoom$/);
     expect(await row(loaded, "Remind me").locator("[aria-pressed=true]").count()).toBe(0);
     expect(await row(loaded, "Voice memo length").locator("[aria-pressed=true]").count()).toBe(0);
-    expect(await hint(loaded, "Voice memo length")).toBe(
-      "A memo stops by itself after this long. The newest 25 are kept in %APPDATA%\\Pivra\\memos.",
-    );
+    // The folder the application names, wherever its data folder is.
+    await expect
+      .poll(() => hint(loaded, "Voice memo length"))
+      .toBe("A memo stops by itself after this long. The newest 25 are kept in /home/me/.config/Pivra/memos.");
 
     const address = loaded.page.getByLabel("Calendar address");
     await address.press("Enter");

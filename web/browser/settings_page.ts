@@ -23,6 +23,11 @@ export function serve_settings_page() {
   });
 }
 
+// Another page of the same server in the same browser.
+export function open_served_page(path: string, config: StubConfig): Promise<LoadedPage> {
+  return open_page(browser, server.origin + path, config);
+}
+
 export const GOOGLE = "https://calendar.google.com/calendar/ical/me/private-1/basic.ics";
 export const ICLOUD = "webcal://p42-caldav.icloud.com/published/2/abc";
 
@@ -51,7 +56,13 @@ export const REPLIES: StubConfig["replies"] = {
   hotkey_status: { ok: HOTKEY },
   hotkey_pause: { ok: null },
   send_demo: { ok: null },
-  list_monitors: { ok: ["\\\\.\\DISPLAY1", "HDMI-1", MARKUP] },
+  describe_monitors: {
+    ok: [
+      { name: "\\\\.\\DISPLAY1", label: "DISPLAY1" },
+      { name: "HDMI-1", label: "27-inch display · 2560×1440" },
+      { name: MARKUP, label: MARKUP },
+    ],
+  },
   weather_search: { ok: [] },
   weather_refresh: { ok: null },
   calendar_status: { ok: { feeds: [], next: null } },
@@ -61,6 +72,7 @@ export const REPLIES: StubConfig["replies"] = {
   get_usage: { ok: [] },
   get_week_compare: { ok: null },
   get_phone_status: { ok: { running: false, address: null, error: null, devices: [], pairing: null } },
+  memo_folder: { ok: "/home/me/.config/Pivra/memos" },
   get_api_details: { ok: { enabled: true, running: false, port: null, token: null, info_file: "/home/me/.config/Pivra/api.json" } },
   get_cli_status: { ok: { available: false, dir: null, on_path: false } },
   get_agents_status: {

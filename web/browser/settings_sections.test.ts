@@ -6,6 +6,7 @@ import type { Dialog } from "playwright-core";
 import { version } from "../package.json";
 import { RECIPES } from "../settings/developers/recipes";
 import type { LoadedPage } from "./chromium";
+import { cut_placeholder } from "./text_fit";
 import {
   MARKUP,
   STORED,
@@ -166,6 +167,11 @@ describe("focus", () => {
     expect(await texts(loaded, ".compare-empty")).toEqual(["Nothing recorded in the last two weeks yet."]);
     await row(loaded, "Track time per app").getByRole("switch").click();
     expect(await texts(loaded, ".app-bars-empty")).toEqual(["Screen time tracking is off."]);
+    // The session field's placeholder is read whole, also in the narrowest window.
+    for (const width of [820, 680]) {
+      await loaded.page.setViewportSize({ width, height: 600 });
+      expect(await cut_placeholder(loaded.page, ".session-line .text-field")).toBeNull();
+    }
     await expect_clean(loaded);
     await loaded.close();
 
@@ -422,7 +428,7 @@ describe("phone", () => {
     await expect.poll(() => texts(loaded, ".error-box")).toEqual([]);
     expect(await count(loaded, "get_phone_status")).toBe(asked + 1);
     expect(await hint(loaded, "Phone bridge")).toBe(
-      "Listening on your local network (port 47801). Windows may ask to allow Pivra through the firewall.",
+      "Listening on your local network (port 47801). Pivra does not open the firewall: where one is on, let phones in.",
     );
     expect(await calls_of(loaded, "set_phone_enabled")).toEqual([{ enabled: true }, { enabled: true }]);
 
@@ -570,8 +576,11 @@ describe("developers", () => {
     await expect.poll(() => box.textContent()).toBe(NEW_TOKEN);
 
     const quick = loaded.page.locator(".snippet-block");
-    expect(await quick.locator(".row-label").allTextContents()).toEqual(["CLI", "Run & track a command", "PowerShell", "curl"]);
-    expect(await quick.last().locator("pre").textContent()).toContain("curl -X POST http://127.0.0.1:47823/v1/activities \\\n");
+    expect(await quick.locator(".row-label").allTextContents()).toEqual(["CLI", "Run & track a command", "curl"]);
+    // The token comes from the api.json the application named, on the port it listens on.
+    const curl = await quick.last().locator("pre").textContent();
+    expect(curl).toContain(`/p' '/home/me/.config/Pivra/api.json')\n`);
+    expect(curl).toContain("curl -X POST http://127.0.0.1:47823/v1/activities \\\n");
 
     await row(loaded, "Enable local API").getByRole("switch").click();
     expect((await saves(loaded)).map((s) => s.api_enabled)).toEqual([true]);
@@ -598,11 +607,13 @@ describe("developers", () => {
     await when_loaded(without);
     await go(without, "developer");
     await expect.poll(() => calls_of(without, "get_agents_status")).toEqual([{}]);
-    expect(await hint(without, "Add the pivra command to PATH")).toBe("The command-line tool is installed with the Pivra installer.");
+    expect(await hint(without, "Add the pivra command to PATH")).toBe(
+      "The command-line tool is missing: it belongs in bin/ beside pivra_app (make install puts it there).",
+    );
     const agent_labels = ["Claude Code on the island", "Codex on the island", "Gemini CLI on the island"];
     for (const label of agent_labels) {
       expect(await agent_row(without, label).locator(".row-hint").textContent()).toBe(
-        "Needs the pivra command-line tool, which comes with the Pivra installer.",
+        "Needs the pivra command-line tool, which belongs in bin/ beside pivra_app (make install puts it there).",
       );
       await agent_row(without, label).getByRole("switch").click();
     }

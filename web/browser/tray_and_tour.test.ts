@@ -10,6 +10,7 @@ import { start_asset_server, type AssetServer } from "./asset_server";
 import { launch_chromium, open_page, type Browser, type LoadedPage } from "./chromium";
 import { ISLAND_REPLIES } from "./island_replies";
 import type { StubConfig } from "./stub_bridge.js";
+import { cut_texts } from "./text_fit";
 
 let server: AssetServer;
 let browser: Browser;
@@ -79,6 +80,8 @@ describe("tray panel", () => {
       "Take the tour",
       "Quit Pivra",
     ]);
+    // Every row is read whole in the panel's 268 px.
+    expect(await cut_texts(loaded.page, ".item-label, .item-hint")).toEqual([]);
     expect(await loaded.page.locator(".item-hint").allTextContents()).toEqual(["45 min"]);
     expect(await loaded.page.locator('[role="separator"]').count()).toBe(2);
     expect(await loaded.page.locator(".menu-sub").textContent()).toBe("Ready when you are");
@@ -238,6 +241,17 @@ describe("island tour", () => {
       await (await button(loaded, "Next")).click();
       await expect.poll(() => dots_label(loaded)).toBe(`Step ${i + 2} of 5`);
       titles.push(await step_title(loaded));
+      // Each step is read whole: no text cut, the content as far from the left edge as from the
+      // right, every dot inside the island.
+      expect(await cut_texts(loaded.page, ".tour-card *")).toEqual([]);
+      const sides = await loaded.page.evaluate(() => {
+        const frame = document.querySelector(".island")!.getBoundingClientRect();
+        const content = document.querySelector(".tour-head")!.getBoundingClientRect();
+        const dot = [...document.querySelectorAll(".tour-dot")].at(-1)!.getBoundingClientRect();
+        return { left: content.left - frame.left, right: frame.right - content.right, dot: frame.right - dot.right };
+      });
+      expect(Math.abs(sides.left - sides.right)).toBeLessThan(1);
+      expect(sides.dot).toBeGreaterThan(4);
     }
     expect(titles).toEqual(["Live activities", "Tabs", "Any app or script can talk to me", "Settings live in the tray"]);
     expect(await (await button(loaded, "Skip tour")).count()).toBe(0);

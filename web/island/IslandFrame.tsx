@@ -25,12 +25,25 @@ interface Size {
   height: number;
 }
 
+// The corners as drawn now, clockwise from the top left: without a compositing manager the native
+// side cuts the window to this shape.
+function drawn_radii(frame: HTMLElement): number[] {
+  const style = getComputedStyle(frame);
+  return [
+    style.borderTopLeftRadius,
+    style.borderTopRightRadius,
+    style.borderBottomRightRadius,
+    style.borderBottomLeftRadius,
+  ].map((r) => parseFloat(r) || 0);
+}
+
 function report_rect(frame: HTMLElement): void {
   invoke("set_island_rect", {
     x: frame.offsetLeft,
     y: frame.offsetTop,
     width: frame.offsetWidth,
     height: frame.offsetHeight,
+    radii: drawn_radii(frame),
   }).catch(() => {});
 }
 
@@ -94,6 +107,7 @@ export function IslandFrame({ classes, radii, grow, transition, fade, content_ke
       initial={false}
       animate={animate}
       transition={frame_transition}
+      onAnimationComplete={() => report_rect(frame.current!)}
       style={grow ? { padding: grow } : undefined}
       onClick={on_click}
     >

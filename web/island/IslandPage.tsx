@@ -17,6 +17,7 @@ import { invoke_logged } from "../shared/invoke_logged";
 import { ActivityCard } from "./ActivityCard";
 import { CompactView } from "./CompactView";
 import { IdleView } from "./IdleView";
+import { LiveCards } from "./LiveCards";
 import { use_island_feeds, use_peek_timer } from "./island_feeds";
 import { IslandFrame } from "./IslandFrame";
 import { EmptyLive, IslandHeader } from "./IslandHeader";
@@ -26,8 +27,6 @@ import {
   frame_radius,
   is_pinned,
   island_tabs,
-  MAX_VISIBLE_CARDS,
-  more_line,
   PEEK_MS,
   toggle_reducer,
   TOGGLE_CLOSED,
@@ -186,16 +185,15 @@ export function IslandPage() {
 
   let view;
   if (tour && shown_tour === "card") {
+    // The card is the column itself: its own width and padding, not the expanded column's twice.
     view = (
-      <div className="expanded">
-        <TourCard
-          step={tour.step}
-          expand_on_hover={settings.expand_on_hover}
-          features={settings.features}
-          on_next={() => dispatch_tour("next")}
-          on_finish={finish_tour}
-        />
-      </div>
+      <TourCard
+        step={tour.step}
+        expand_on_hover={settings.expand_on_hover}
+        features={settings.features}
+        on_next={() => dispatch_tour("next")}
+        on_finish={finish_tour}
+      />
     );
   } else if (shown_tour === "pill") {
     view = <TourPill expand_on_hover={settings.expand_on_hover} />;
@@ -219,7 +217,6 @@ export function IslandPage() {
       </div>
     );
   } else {
-    const more = more_line(choice.list.length);
     view = (
       <div className="expanded">
         <IslandHeader
@@ -238,12 +235,7 @@ export function IslandPage() {
           (choice.list.length === 0 ? (
             <EmptyLive />
           ) : (
-            <>
-              {choice.list.slice(0, MAX_VISIBLE_CARDS).map((a) => (
-                <ActivityCard key={a.id} activity={a} lyrics={lyrics} />
-              ))}
-              {more && <div className="more-line">{more}</div>}
-            </>
+            <LiveCards list={choice.list} lyrics={lyrics} />
           ))}
       </div>
     );

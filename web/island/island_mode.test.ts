@@ -6,6 +6,7 @@ import {
   is_pinned,
   island_tabs,
   more_line,
+  whole_cards,
   pick_peek_activity,
   tab_label,
   toggle_reducer,
@@ -117,6 +118,22 @@ describe("tabs and frame", () => {
     [5, "+1 more"],
     [9, "+5 more"],
   ])("%i activities give the more line %s", (n, line) => expect(more_line(n)).toBe(line));
+
+  it("the more line counts every activity without a card shown", () => {
+    expect(more_line(5, 3)).toBe("+2 more");
+    expect(more_line(3, 3)).toBeNull();
+  });
+
+  it.each([
+    // heights, room, activities, cards shown
+    [[50, 50, 50], 200, 3, 3], // all fit, no more line needed: 50 + 8 + 50 + 8 + 50 = 166
+    [[50, 50, 50], 160, 3, 2], // the third does not: two and the more line (108 + 8 + 16)
+    [[50, 50, 80, 80], 230, 5, 3], // the fourth would need 304 with the line
+    [[50, 50, 50, 50], 240, 5, 3], // four are 224 px, but with the line 248
+    [[300], 200, 2, 1], // never none
+  ])("cards %o in %i px of %i activities: %i whole", (heights, room, count, shown) => {
+    expect(whole_cards(heights, 8, room, 16, count)).toBe(shown);
+  });
 
   it.each([
     ["expanded", "pill", 26],

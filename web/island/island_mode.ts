@@ -114,9 +114,25 @@ export function content_key(choice: ModeChoice): string {
   return choice.mode;
 }
 
-// "+{N} more" under the Live cards, or nothing when every activity has a card.
-export function more_line(count: number): string | null {
-  return count > MAX_VISIBLE_CARDS ? `+${count - MAX_VISIBLE_CARDS} more` : null;
+// "+{N} more" under the Live cards for the activities without a card shown, or nothing when every
+// activity has one.
+export function more_line(count: number, shown: number = Math.min(count, MAX_VISIBLE_CARDS)): string | null {
+  return count > shown ? `+${count - shown} more` : null;
+}
+
+// How many of the first cards (their heights in px, `gap` between them) show whole in `room` px:
+// all of them when they fit, else as many as fit together with the more line under them; at least
+// one. `count` is the number of activities, which may be more than there are heights.
+export function whole_cards(heights: number[], gap: number, room: number, more_height: number, count: number): number {
+  let used = 0;
+  let fit = 0;
+  for (const [i, height] of heights.entries()) {
+    used += (i > 0 ? gap : 0) + height;
+    const last = i + 1 === count;
+    if (used + (last ? 0 : gap + more_height) > room) break;
+    fit = i + 1;
+  }
+  return Math.max(1, fit);
 }
 
 export function tab_label(tab: IslandTab, live: number): string {

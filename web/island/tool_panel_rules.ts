@@ -28,11 +28,13 @@ export function merge_mixer_reply(
 }
 
 export const MIRROR_NO_CAMERA = "No camera found.";
-export const MIRROR_NOT_ALLOWED = "Camera access is off. Allow desktop apps in Windows Settings → Privacy → Camera.";
+export const MIRROR_NOT_ALLOWED = "Camera access is off. Check that your user account may use the camera.";
 export const MIRROR_BUSY = "The camera is busy or couldn't start.";
 
+// The mirror asks only for ideal sizes, which any camera meets: a web view with no camera at all
+// rejects with OverconstrainedError.
 export function mirror_failure_text(name: string | undefined): string {
-  if (name === "NotFoundError") return MIRROR_NO_CAMERA;
+  if (name === "NotFoundError" || name === "OverconstrainedError") return MIRROR_NO_CAMERA;
   if (name === "NotAllowedError") return MIRROR_NOT_ALLOWED;
   return MIRROR_BUSY;
 }

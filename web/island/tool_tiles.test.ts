@@ -77,7 +77,7 @@ describe("tool_tiles", () => {
   it("names the phone, or says your phone without a name", () => {
     expect(tile("ring", { phone: PHONE })?.title).toBe("Ring Pixel at full volume for 30 s, even on silent");
     expect(tile("to-phone", { phone: { ...PHONE, name: null } })?.title).toBe(
-      "Send what you copied to your phone: text, or files copied in File Explorer",
+      "Send what you copied to your phone: text, or files copied in the file manager",
     );
     expect(tile("to-phone", { phone: { ...PHONE, can_files: false }, feedback: "failed" })).toMatchObject({
       label: "Nothing",
@@ -116,7 +116,8 @@ describe("tool panel rules", () => {
 
   it.each([
     ["NotFoundError", "No camera found."],
-    ["NotAllowedError", "Camera access is off. Allow desktop apps in Windows Settings → Privacy → Camera."],
+    ["OverconstrainedError", "No camera found."],
+    ["NotAllowedError", "Camera access is off. Check that your user account may use the camera."],
     ["NotReadableError", "The camera is busy or couldn't start."],
     [undefined, "The camera is busy or couldn't start."],
   ])("mirror failure %s", (name, text) => expect(mirror_failure_text(name)).toBe(text));

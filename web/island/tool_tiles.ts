@@ -164,7 +164,7 @@ export function tool_tiles(s: TileInputs): TileRow[] {
           label: s.feedback === "sent" ? "Sent" : s.feedback === "failed" ? "Nothing" : "To phone",
           on: s.feedback === "sent",
           title: phone.can_files
-            ? `Send what you copied to ${phone_name}: text, or files copied in File Explorer`
+            ? `Send what you copied to ${phone_name}: text, or files copied in the file manager`
             : `Send the text on your clipboard to ${phone_name}`,
           press: { send_to_phone: true },
         }

@@ -1,6 +1,6 @@
 // The settings window's one page: the sidebar, the banner of the last failed save and the
 // current section.
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { Sparkles } from "lucide-react";
 import { invoke } from "../shared/bridge";
 import { page_settings, use_event, use_settings, use_settings_loaded } from "../shared/hooks";
@@ -27,6 +27,12 @@ export function SettingsShell() {
   );
   useEffect(() => page_settings.set_record_filter(flow.accepts_records), [flow]);
   use_event<unknown>("navigate", (page) => set_current(typeof page === "string" ? page : ""));
+
+  // Each section opens at its top, whatever the one before was scrolled to.
+  const main = useRef<HTMLElement>(null);
+  useLayoutEffect(() => {
+    main.current?.scrollTo({ top: 0 });
+  }, [current]);
 
   const section = find_section(current);
   return (
@@ -60,7 +66,7 @@ export function SettingsShell() {
           <Sparkles size={15} aria-hidden="true" /> Show demo
         </button>
       </nav>
-      <main className="main-area">
+      <main className="main-area" ref={main}>
         {banner !== null && (
           <div className="save-banner" role="alert">
             {banner}

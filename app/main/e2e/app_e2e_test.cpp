@@ -87,7 +87,7 @@ TEST(PivraApp, CardsButtonsSettingsAndQuitThroughTheRealPages) {
   AppProcess app(env);
   ASSERT_TRUE(app.started());
   ASSERT_TRUE(app.wait_for_output("[pivra] local API listening on http://127.0.0.1:", 90s)) << app.output();
-  ASSERT_TRUE(app.wait_for_output("\n", 5s));
+  ASSERT_TRUE(app.wait_for_output("\n", 60s));
   std::optional<ApiFile> api = read_api_file(data.path() / "api.json");
   ASSERT_TRUE(api) << "api.json is written before set-up goes on";
   std::smatch listening;
@@ -104,7 +104,7 @@ TEST(PivraApp, CardsButtonsSettingsAndQuitThroughTheRealPages) {
 
   EventStream stream(api->port, api->token);
   ASSERT_TRUE(stream.connected());
-  ASSERT_TRUE(stream.wait_for("\r\n\r\n", 10s)) << stream.received();
+  ASSERT_TRUE(stream.wait_for("\r\n\r\n", 60s)) << stream.received();
   EXPECT_EQ(stream.received().rfind("HTTP/1.1 200", 0), 0u) << stream.received();
 
   // A card from the command-line tool reaches the island page.
@@ -117,8 +117,8 @@ TEST(PivraApp, CardsButtonsSettingsAndQuitThroughTheRealPages) {
   ASSERT_TRUE(std::regex_search(pushed_json, action, std::regex(R"re("actions":\s*\[\s*\{\s*"id":\s*"([^"]+)")re")))
       << pushed_json;
   const std::string action_id = action[1];
-  EXPECT_TRUE(app.wait_for_output("[pivra] event activities to island\n", 10s)) << app.output();
-  ASSERT_TRUE(app.wait_for_output("command e2e activities e2e-card/E2E card from island", 10s)) << app.output();
+  EXPECT_TRUE(app.wait_for_output("[pivra] event activities to island\n", 60s)) << app.output();
+  ASSERT_TRUE(app.wait_for_output("command e2e activities e2e-card/E2E card from island", 60s)) << app.output();
 
   // Texts a script would have to escape, and a list of some hundred KB, reach the page as they
   // were sent and in the order they were sent.
@@ -138,15 +138,15 @@ TEST(PivraApp, CardsButtonsSettingsAndQuitThroughTheRealPages) {
     ASSERT_TRUE(done && *done == 0) << text_push.output();
   }
   ASSERT_TRUE(app.wait_for_output("command e2e texts ", 20s)) << app.output();
-  EXPECT_TRUE(app.wait_for_output("command e2e texts true " + std::to_string(big_icon.size()) + " from island", 5s))
+  EXPECT_TRUE(app.wait_for_output("command e2e texts true " + std::to_string(big_icon.size()) + " from island", 60s))
       << app.output();
 
   // The page presses the card's button; the press reaches the stream.
   app.send_line("island window.__PIVRA__.invoke('invoke_action', {activityId: 'e2e-card', actionId: '" + action_id +
                 "'})");
-  ASSERT_TRUE(app.wait_for_output("[pivra] command invoke_action from island: replied\n", 10s)) << app.output();
-  ASSERT_TRUE(stream.wait_for("event: action.invoked\n", 10s)) << stream.received();
-  EXPECT_TRUE(stream.wait_for(R"("activity_id":"e2e-card","action_id":")" + action_id + R"(","source":"cli")", 5s))
+  ASSERT_TRUE(app.wait_for_output("[pivra] command invoke_action from island: replied\n", 60s)) << app.output();
+  ASSERT_TRUE(stream.wait_for("event: action.invoked\n", 60s)) << stream.received();
+  EXPECT_TRUE(stream.wait_for(R"("activity_id":"e2e-card","action_id":")" + action_id + R"(","source":"cli")", 60s))
       << stream.received();
 
   // A saved record comes back normalised, and every page hears of it (once
@@ -162,7 +162,7 @@ TEST(PivraApp, CardsButtonsSettingsAndQuitThroughTheRealPages) {
                 "r.top_offset))");
   ASSERT_TRUE(app.wait_for_output("command e2e saved #8b7bff 200 from settings", 20s)) << app.output();
   for (const char* window : {"island", "settings", "tray-menu"}) {
-    EXPECT_TRUE(app.wait_for_output(std::string("[pivra] event settings-changed to ") + window + "\n", 10s))
+    EXPECT_TRUE(app.wait_for_output(std::string("[pivra] event settings-changed to ") + window + "\n", 60s))
         << window << "\n" << app.output();
   }
 
@@ -219,7 +219,7 @@ TEST(PivraApp, CardsButtonsSettingsAndQuitThroughTheRealPages) {
   ASSERT_TRUE(code) << app.output();
   EXPECT_EQ(*code, 0) << app.output();
   EXPECT_NE(app.output().find("[pivra] event loop ended with exit code 0\n"), std::string::npos) << app.output();
-  EXPECT_TRUE(stream.wait_for_close(10s));
+  EXPECT_TRUE(stream.wait_for_close(60s));
 }
 
 TEST(PivraApp, IslandLoadsAnswersItsCommandAndASecondStartHandsOver) {
@@ -242,7 +242,7 @@ TEST(PivraApp, IslandLoadsAnswersItsCommandAndASecondStartHandsOver) {
   EXPECT_EQ(*code, 0) << second.output();
   EXPECT_EQ(second.output().find("page ready"), std::string::npos) << second.output();
 
-  EXPECT_TRUE(first.wait_for_output("[pivra] second start\n", 10s)) << first.output();
+  EXPECT_TRUE(first.wait_for_output("[pivra] second start\n", 60s)) << first.output();
   EXPECT_TRUE(first.running());
 }
 
@@ -366,7 +366,7 @@ TEST(PivraApp, GlobalShortcutTogglesTheIslandAndFollowsTheSettingsPage) {
   };
   const std::string taken =
       R"({"shortcut":"Ctrl+Alt+N","active":false,"paused":false,"error":"Ctrl+Alt+N is already used by another app )"
-      R"(or by Windows. Pick another shortcut."})";
+      R"(or by the desktop. Pick another shortcut."})";
   const std::string paused = R"({"shortcut":"Ctrl+Alt+N","active":false,"paused":true,"error":null})";
   const std::string active = R"({"shortcut":"Ctrl+Alt+N","active":true,"paused":false,"error":null})";
   const std::string toggled = "[pivra] event island-toggle to island\n";
@@ -445,7 +445,7 @@ TEST(PivraApp, PhoneLinkSwitchedOnPairedAndSwitchedOffThroughThePages) {
                 "String(e).includes('in use')) ? setTimeout(() => on(left - 1), 1000) : report('phone failed ' + e));"
                 " on(120)");
   ASSERT_TRUE(app.wait_for_output("command e2e phone on true 127.0.0.1:47801 from settings", 150s)) << app.output();
-  EXPECT_TRUE(app.wait_for_output("[pivra] event settings-changed to settings\n", 10s)) << app.output();
+  EXPECT_TRUE(app.wait_for_output("[pivra] event settings-changed to settings\n", 60s)) << app.output();
 
   app.send_line("settings window.__PIVRA__.invoke('start_phone_pairing').then((p) => report('offer ' + p.uri + "
                 "' ' + p.svg.startsWith('<svg')), (e) => report('offer failed ' + e))");

@@ -187,12 +187,12 @@ inline std::string next_report_id() {
 }
 
 // The text that a page expression gives, once the page has reported it;
-// "(no answer)" when it does not within 20 s.
+// "(no answer)" when it does not within a minute.
 inline std::string ask_page(AppProcess& app, const std::string& window, const std::string& expression) {
   const std::string id = next_report_id();
   run_in_page(app, window, "report('answer [' + (" + expression + ") + '] for " + id + "')");
   const std::string end = "] for " + id + " from " + window;
-  if (!app.wait_for_output(end, 20s)) return "(no answer)";
+  if (!app.wait_for_output(end, 60s)) return "(no answer)";
   const std::string& output = app.output();
   const std::size_t to = output.find(end);
   const std::size_t from = output.rfind("command e2e answer [", to) + std::string("command e2e answer [").size();

@@ -1,6 +1,7 @@
 // pivra_app as a whole with a temporary home, on a private display and
 // session bus: the weather from a loopback forecast service (plain http)
-// in get_system_status, a unit change fetched again, a failing service
+// in get_system_status, five presses of Refresh fetched once, a unit change
+// fetched again, a failing service
 // leaving the weather shown, the place search; a growing download in the
 // home's Downloads folder on the island, its Open pressed through the
 // island page (a stub xdg-open first on PATH), switching downloads off; and
@@ -139,12 +140,30 @@ TEST(ProvidersInPivraApp, WeatherDownloadsAndTheSystemMonitorThroughThePages) {
             "/v1/forecast?latitude=52.520&longitude=13.405&current=temperature_2m,weather_code,is_day"
             "&daily=temperature_2m_max,temperature_2m_min&timezone=auto&forecast_days=1");
 
+  // Five presses of Refresh 300 ms apart, within one pass: one fetch. The
+  // unit change below is fetched after whatever they brought about.
+  const std::size_t before_presses = weather.server.request_count();
+  for (int press = 0; press < 5; ++press) {
+    app.send_line("settings window.__PIVRA__.invoke('weather_refresh')");
+    std::this_thread::sleep_for(300ms);
+  }
+  ASSERT_TRUE(weather.server.wait_for_requests(before_presses + 1, 60s));
+
   // The unit changed on the settings page: fetched again within a pass.
   app.send_line("settings { const invoke = window.__PIVRA__.invoke; invoke('get_settings').then((s) => "
                 "invoke('save_settings', {settings: {...s, weather: {...s.weather, fahrenheit: true}}})) }");
   const std::string fahrenheit = R"({"battery":null,"weather":{"place":"Berlin","temp":68.5,"high":24,"low":11,)"
                                  R"("code":2,"is_day":true,"summary":"Partly cloudy","fahrenheit":true}})";
   ASSERT_TRUE(wait_for_status(fahrenheit)) << app.output();
+  {
+    const std::vector<test::TestRequest> requests = weather.server.requests();
+    std::size_t pressed = 0;
+    for (std::size_t i = before_presses; i < requests.size(); ++i) {
+      if (requests[i].target.find("fahrenheit") != std::string::npos) break;
+      ++pressed;
+    }
+    EXPECT_EQ(pressed, 1u) << "fetches for five presses of Refresh";
+  }
 
   // A failing service leaves the weather as it was. The provider has dealt
   // with the first failure when it asks a second time.

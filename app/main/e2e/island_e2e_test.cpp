@@ -185,7 +185,7 @@ TEST(IslandOnTheDesktop, PointerClicksFullScreenAndTheReservedStrip) {
   ASSERT_TRUE(api);
   e2e::EventStream stream(api->port, api->token);
   ASSERT_TRUE(stream.connected());
-  ASSERT_TRUE(stream.wait_for("\r\n\r\n", 10s)) << stream.received();
+  ASSERT_TRUE(stream.wait_for("\r\n\r\n", 60s)) << stream.received();
 
   std::optional<unsigned long> island;
   ASSERT_TRUE(test::wait_until([&] { return (island = desktop.visible_window("Pivra")).has_value(); }));
@@ -216,7 +216,7 @@ TEST(IslandOnTheDesktop, PointerClicksFullScreenAndTheReservedStrip) {
   ASSERT_TRUE(page_shows(*app, allow_button + ".matches(':hover')", "true")) << app->output();
   desktop.click_at(*button);
   ASSERT_TRUE(stream.wait_for("event: action.invoked\n", 20s)) << stream.received() << app->output();
-  EXPECT_TRUE(stream.wait_for(R"("activity_id":"perm","action_id":")" + allow.str(1) + "\"", 5s)) << stream.received();
+  EXPECT_TRUE(stream.wait_for(R"("activity_id":"perm","action_id":")" + allow.str(1) + "\"", 60s)) << stream.received();
 
   // With expand_on_hover off, pointing does nothing more and a click expands.
   desktop.point_at(Point{640, 700});

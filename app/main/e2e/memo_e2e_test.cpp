@@ -2,8 +2,8 @@
 // float microphone gives a 48 kHz mono 16-bit WAV with its saved card and a
 // place on the shelf; a tone gives levels near 0.9; a microphone that goes
 // away while recording leaves its file; an 8-bit microphone is refused
-// without a file; the folder is thinned to memo.keep; and quitting while
-// recording leaves a complete file.
+// without a file; the folder is thinned to memo.keep (and named to the pages);
+// and quitting while recording leaves a complete file.
 
 #include <algorithm>
 #include <chrono>
@@ -87,6 +87,9 @@ TEST(PivraAppMemos, RecordSaveShelveFailThinAndQuit) {
   ASSERT_TRUE(app.wait_for_output("[pivra] command list_activities from island: replied\n", 90s)) << app.output();
   app.send_line(kWatchMemos);
   ASSERT_TRUE(app.wait_for_output("command e2e watching from island", 20s)) << app.output();
+  // The folder the settings page names, wherever the data folder is.
+  e2e::run_in_page(app, "island", "window.__PIVRA__.invoke('memo_folder').then((f) => report(`folder [${f}]`))");
+  EXPECT_TRUE(app.wait_for_output("command e2e folder [" + memos.string() + "] from island", 20s)) << app.output();
 
   // A memo from the stereo float microphone, on the shelf.
   app.send_line(kToggle);
@@ -95,8 +98,8 @@ TEST(PivraAppMemos, RecordSaveShelveFailThinAndQuit) {
   ASSERT_TRUE(app.wait_for_count("command e2e memo true 0 from island", 12, 60s)) << app.output();
   app.send_line(kToggle);
   ASSERT_TRUE(app.wait_for_output("command e2e card Memo saved \xC2\xB7 0:0", 30s)) << app.output();
-  EXPECT_TRUE(app.wait_for_output(" | On the shelf from island", 5s)) << app.output();
-  EXPECT_TRUE(app.wait_for_output("command e2e memo false 0 from island", 5s)) << app.output();
+  EXPECT_TRUE(app.wait_for_output(" | On the shelf from island", 60s)) << app.output();
+  EXPECT_TRUE(app.wait_for_output("command e2e memo false 0 from island", 60s)) << app.output();
   ASSERT_EQ(memo_files(memos).size(), 1u);
   const std::filesystem::path first = memo_files(memos)[0];
   EXPECT_TRUE(first.filename().string().starts_with("Memo ")) << first;

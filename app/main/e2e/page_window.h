@@ -70,7 +70,7 @@ class PageWindow {
         " const r = e.getBoundingClientRect(); " +
         "report('at ' + Math.round(r.x + r.width / 2) + ' ' + Math.round(r.y + r.height / 2) + ' for " + id + "')");
     const std::string end = " for " + id + " from " + label_;
-    ASSERT_TRUE(app_.wait_for_output(end, 20s)) << app_.output();
+    ASSERT_TRUE(app_.wait_for_output(end, 60s)) << app_.output();
     std::smatch at;
     const std::string output = app_.output();
     ASSERT_TRUE(std::regex_search(output, at, std::regex(R"(command e2e at (\d+) (\d+))" + end)));

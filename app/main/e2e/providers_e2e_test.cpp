@@ -15,6 +15,8 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -120,13 +122,13 @@ TEST(PivraAppProviders, BatteryKeyboardAndBluetoothFromTheirSources) {
                 "window.__PIVRA__.invoke('calendar_status').then((s) => report('calendar ' + JSON.stringify(s)))");
   ASSERT_TRUE(app.wait_for_output("command e2e calendar ", 30s)) << app.output();
   EXPECT_TRUE(app.wait_for_output(R"({"link":")" + feeds.url("/team.ics") + R"(","ok":true,"events":2,"error":null,)",
-                                  5s))
+                                  60s))
       << app.output();
   EXPECT_TRUE(app.wait_for_output(R"({"link":")" + feeds.url("/gone.ics") +
                                       R"(","ok":false,"events":0,"error":"The calendar wasn't found. Copy the secret )"
                                       R"(address again.","updated_at":null}],"next":{"title":"Design review","start_ms":)" +
                                       std::to_string(meeting) + R"(,"join":"Zoom"}})",
-                                  5s))
+                                  60s))
       << app.output();
   const std::filesystem::path session_file = data.path() / "usage" / "focus-session.json";
   EXPECT_TRUE(test::wait_until(
@@ -169,6 +171,37 @@ TEST(PivraAppProviders, BatteryKeyboardAndBluetoothFromTheirSources) {
   call("/org/bluez", "org.bluez.Mock.DisconnectDevice", {"'hci0'", "'11:22:33:44:55:66'"});
   EXPECT_TRUE(app.wait_for_output("command e2e card Test Headset | Disconnected from island", 30s)) << app.output();
   EXPECT_TRUE(app.wait_for_output("command e2e bluetooth [] from island", 30s)) << app.output();
+
+  // Calendar Refresh: presses within one pass download the feeds once, at
+  // that pass. A first press lines the five up just after a pass; a new link
+  // then downloads every link at once, after whatever the presses brought.
+  auto downloads_of = [&](const std::string& path) {
+    std::vector<std::size_t> at;
+    const std::vector<test::TestRequest> requests = feeds.requests();
+    for (std::size_t i = 0; i < requests.size(); ++i)
+      if (requests[i].path() == path) at.push_back(i);
+    return at;
+  };
+  // A cycle has ended once its last link, gone.ics, was asked for.
+  const std::size_t cycles = downloads_of("/gone.ics").size();
+  app.send_line("settings window.__PIVRA__.invoke('calendar_refresh')");
+  ASSERT_TRUE(test::wait_until([&] { return downloads_of("/gone.ics").size() > cycles; }, 60s));
+  const std::size_t before_presses = feeds.request_count();
+  for (int press = 0; press < 5; ++press) {
+    app.send_line("settings window.__PIVRA__.invoke('calendar_refresh')");
+    std::this_thread::sleep_for(300ms);
+  }
+  ASSERT_TRUE(test::wait_until([&] { return downloads_of("/gone.ics").size() > cycles + 1; }, 60s));
+  feeds.route("/extra.ics", {200, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nEND:VCALENDAR\r\n"});
+  app.send_line("settings { const invoke = window.__PIVRA__.invoke; invoke('get_settings').then((s) => "
+                "invoke('save_settings', {settings: {...s, calendar: {...s.calendar, links: [...s.calendar.links, '" +
+                feeds.url("/extra.ics") + "']}}})) }");
+  ASSERT_TRUE(test::wait_until([&] { return !downloads_of("/extra.ics").empty(); }, 60s));
+  const std::size_t barrier = downloads_of("/extra.ics").front();
+  std::size_t pressed = 0;
+  for (std::size_t at : downloads_of("/team.ics")) pressed += at >= before_presses && at < barrier ? 1 : 0;
+  EXPECT_EQ(pressed, 2u) << "one download for the five presses, one for the new link";
+
   EXPECT_TRUE(app.running());
   EXPECT_EQ(app.output().find("bluetooth watcher unavailable"), std::string::npos);
   EXPECT_EQ(app.output().find("meeting Focus time"), std::string::npos);

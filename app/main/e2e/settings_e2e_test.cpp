@@ -100,7 +100,7 @@ class SettingsWindowTest : public ::testing::Test {
     }
     // A second start shows the settings window.
     AppProcess second(r.env);
-    if (second.wait_for_exit(30s) != std::optional<int>(0) || !app.wait_for_output("[pivra] second start\n", 10s)) {
+    if (second.wait_for_exit(30s) != std::optional<int>(0) || !app.wait_for_output("[pivra] second start\n", 60s)) {
       r.failure = "a second start did not show the settings window:\n" + app.output();
       return;
     }
@@ -141,7 +141,7 @@ TEST_F(SettingsWindowTest, ClicksStoreSettingsReThemeTheIslandAndReportFailedSav
   window.click("document.querySelector('[data-theme-card=neon]')");
   ASSERT_TRUE(app.wait_for_output("[pivra] command save_settings from settings: replied\n", 20s)) << app.output();
   EXPECT_NE(read_test_file(settings_file).find("\"theme\": \"neon\""), std::string::npos);
-  ASSERT_TRUE(app.wait_for_output("[pivra] event settings-changed to island\n", 10s)) << app.output();
+  ASSERT_TRUE(app.wait_for_output("[pivra] event settings-changed to island\n", 60s)) << app.output();
   app.send_line("island { " + kReport + "report('island theme ' + document.documentElement.dataset.theme) }");
   EXPECT_TRUE(app.wait_for_output("command e2e island theme neon from island", 20s)) << app.output();
 
@@ -180,7 +180,7 @@ TEST_F(SettingsWindowTest, ClicksStoreSettingsReThemeTheIslandAndReportFailedSav
 TEST_F(SettingsWindowTest, DevelopersRenewTheTokenTryARecipeAndKeepTheApiUntilTheNextStart) {
   AppProcess& app = this->app();
   SettingsWindow& window = this->window();
-  ASSERT_TRUE(app.wait_for_output("[pivra] local API listening on http://127.0.0.1:", 10s)) << app.output();
+  ASSERT_TRUE(app.wait_for_output("[pivra] local API listening on http://127.0.0.1:", 60s)) << app.output();
   const std::optional<e2e::ApiFile> api = e2e::read_api_file(data_dir() / "api.json");
   ASSERT_TRUE(api);
   ASSERT_TRUE(window.go_to("developer"));

@@ -6,7 +6,11 @@
 // arrives at the other program as its file URI and the page hears "copied";
 // Esc gives "cancelled"; a row let fall back on the island changes nothing;
 // drags in a row all start; and a copied shelf file is on the clipboard as a
-// file manager pastes it.
+// file manager pastes it. Open on the shelf hands a file to xdg-open (a
+// logging stand-in first on PATH), but a launcher or an executable file only
+// ever shows its folder.
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -373,6 +377,54 @@ TEST(Shelf, FilesDragIntoTheIslandAndOutToAnotherProgram) {
   EXPECT_EQ(pasted.out, "copy\n" + out_uri);
   pasted = test::run_tool({"xclip", "-o", "-selection", "clipboard", "-t", "text/uri-list"}, display.env());
   EXPECT_EQ(pasted.out, out_uri + "\r\n");
+}
+
+TEST(Shelf, OpenShowsLaunchersAndProgramsInTheirFolderAndOpensTheRest) {
+  test::XServer display;
+  display.apply_to_process();
+  TempDir data;
+  TempDir runtime;
+  TempDir stubs;
+  const std::filesystem::path files = data.path() / "Downloads";
+  write_test_file(files / "notes.txt", "notes");
+  write_test_file(files / "run.desktop", "[Desktop Entry]\nType=Application\nExec=sh -c 'touch ran'\n");
+  write_test_file(files / "tool", "#!/bin/sh\ntouch ran\n");
+  ::chmod((files / "tool").c_str(), 0755);
+  write_test_file(data.path() / "shelf.json",
+                  R"([{"id":"f1","path":")" + (files / "notes.txt").string() + R"(","added":1},)" +
+                      R"({"id":"f2","path":")" + (files / "run.desktop").string() + R"(","added":2},)" +
+                      R"({"id":"f3","path":")" + (files / "tool").string() + R"(","added":3}])");
+  write_test_file(data.path() / "settings.json", R"({"tour_done": true})");
+  const std::filesystem::path opened = stubs / "opened";
+  write_test_file(stubs / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + opened.string() + "'\n");
+  ::chmod((stubs / "xdg-open").c_str(), 0755);
+
+  std::map<std::string, std::string> env = e2e::app_env(data, runtime);
+  env["PATH"] = stubs.path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+  AppProcess app(env);
+  ASSERT_TRUE(app.started());
+  ASSERT_TRUE(app.wait_for_output("[pivra] command get_shelf from island: replied\n", 90s)) << app.output();
+
+  // The shelf's Open, pressed through the island page for each file in turn.
+  std::size_t lines = 0;
+  for (const char* id : {"f2", "f3", "f1"}) {
+    e2e::run_in_page(app, "island",
+                     std::string("window.__PIVRA__.invoke('shelf_open', {id: '") + id + "'}).then(() => report('opened " +
+                         id + "'), (e) => report('failed " + id + " ' + e))");
+    ASSERT_TRUE(app.wait_for_output(std::string("command e2e opened ") + id + " from island", 30s)) << app.output();
+    ++lines;
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+          const std::string log = read_test_file(opened);
+          return static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n')) >= lines;
+        },
+        30s))
+        << read_test_file(opened);
+  }
+  const std::string folder = std::filesystem::canonical(files).string();
+  EXPECT_EQ(read_test_file(opened), folder + "\n" + folder + "\n" + (files / "notes.txt").string() + "\n")
+      << "the folder for the launcher and the program, the file for the rest";
+  EXPECT_FALSE(std::filesystem::exists(data.path() / "ran"));
 }
 
 } // namespace

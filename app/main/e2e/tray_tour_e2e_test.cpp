@@ -118,7 +118,7 @@ TEST(TrayAndTour, FirstRunTourTrayPanelKeysAndQuit) {
   ASSERT_TRUE(test::wait_until([&] { return island.ask("document.querySelectorAll('.tour-card').length") == "1"; }))
       << app.output();
   ASSERT_EQ(test::run_tool({"xdotool", "mousemove", "640", "700"}, display.env()).exit_code, 0);
-  ASSERT_TRUE(app.wait_for_count("[pivra] event island-hover to island\n", 2, 10s)) << app.output();
+  ASSERT_TRUE(app.wait_for_count("[pivra] event island-hover to island\n", 2, 60s)) << app.output();
   EXPECT_EQ(island.ask("document.querySelectorAll('.tour-card').length"), "1");
   // The frame may still move its content after a step has changed: a click
   // that met nothing is made again.

@@ -1,6 +1,5 @@
 #include "app/providers/meetings/calendar_state.h"
 
-#include "app/providers/provider_wait.h"
 #include "core/json/json_writer.h"
 
 namespace pivra {
@@ -88,17 +87,6 @@ void CalendarState::set_focus_hook(CalendarFocusHook hook) {
 
 const CalendarFocusHook* CalendarState::focus_hook() const {
   return hook_set_.load(std::memory_order_acquire) && hook_ ? &hook_ : nullptr;
-}
-
-void CalendarState::request_refresh() {
-  refresh_.store(true);
-  std::lock_guard lock(waker_mutex_);
-  if (auto waker = waker_.lock()) waker->notify(kWokenBySource);
-}
-
-void CalendarState::set_waker(std::weak_ptr<ProviderWake> waker) {
-  std::lock_guard lock(waker_mutex_);
-  waker_ = std::move(waker);
 }
 
 } // namespace pivra

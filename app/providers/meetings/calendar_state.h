@@ -22,8 +22,6 @@
 
 namespace pivra {
 
-class ProviderWake;
-
 // The outcome of the last download of one link, in the order of the links.
 struct FeedStatus {
   std::string link;  // as written in the settings
@@ -65,12 +63,11 @@ class CalendarState {
   // Null until set.
   const CalendarFocusHook* focus_hook() const;
 
-  // calendar_refresh: remembered until the provider takes it, and wakes the
-  // provider's wait when it is waiting.
-  void request_refresh();
+  // calendar_refresh: remembered until the provider's next pass takes it.
+  // It does not bring that pass forward, so that any number of presses
+  // within one pass download the feeds once.
+  void request_refresh() { refresh_.store(true); }
   bool take_refresh() { return refresh_.exchange(false); }
-  // The provider's wake-up, handed over once its thread runs.
-  void set_waker(std::weak_ptr<ProviderWake> waker);
 
  private:
   mutable std::mutex mutex_;
@@ -81,8 +78,6 @@ class CalendarState {
   std::atomic<bool> hook_set_{false};
 
   std::atomic<bool> refresh_{false};
-  std::mutex waker_mutex_;
-  std::weak_ptr<ProviderWake> waker_;
 };
 
 } // namespace pivra

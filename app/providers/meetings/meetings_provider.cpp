@@ -151,12 +151,11 @@ void MeetingsProvider::pass(const Settings& settings, std::uint64_t now, SteadyT
 }
 
 void run_meetings_loop(const ProviderContext& context, MeetingsProvider& provider, ProviderWait& waits) {
-  context.calendar->set_waker(waits.wake());
   for (;;) {
     const SteadyTime next = std::chrono::steady_clock::now() + kMeetingsPassPeriod;
     provider.pass(snapshot_settings(context.settings), now_ms(), std::chrono::steady_clock::now());
-    // A refresh or a settings change brings the next pass forward; with
-    // nothing to look at, only they bring one.
+    // A settings change brings the next pass forward; with nothing to look
+    // at, only it brings one. A refresh waits for the next pass.
     const std::optional<SteadyTime> until = provider.active() ? std::optional(next) : std::nullopt;
     while (!until || std::chrono::steady_clock::now() < *until) {
       if (waits.wait(nullptr, until) != 0) break;

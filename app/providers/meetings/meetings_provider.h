@@ -7,9 +7,9 @@
 //
 // It works in passes of 15 s, the reminders' clock, while meetings or
 // calendar focus are on and there are links (else it sleeps until the
-// settings change or a refresh is asked for). Feeds are downloaded
-// every 10 minutes (2 after a cycle with a failure), at once when the links
-// change, and on calendar_refresh, which also wakes the thread; the passes in
+// settings change). Feeds are downloaded every 10 minutes (2 after a cycle
+// with a failure), at once when the links change, and at the next pass after
+// calendar_refresh, however often it was pressed meanwhile; the passes in
 // between work on the feeds kept in memory.
 
 #include <chrono>

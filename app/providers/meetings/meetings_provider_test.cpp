@@ -456,19 +456,12 @@ TEST(MeetingsProvider, TheStatusAnswersWhileADownloadHangs) {
   for (const FeedStatus& feed : after.feeds) EXPECT_EQ(feed.error, std::string(kFeedUnreachableError));
 }
 
-TEST(CalendarState, ARefreshIsKeptUntilTakenAndWakesTheProvider) {
+TEST(CalendarState, PressesBeforeAPassAreOneRefreshKeptUntilTaken) {
   CalendarState state;
-  state.request_refresh();  // before the provider runs: only remembered
-  auto wake = std::make_shared<ProviderWake>();
-  state.set_waker(wake);
-  EXPECT_EQ(wake->take(), 0u);
-  state.request_refresh();
-  EXPECT_EQ(wake->take(), static_cast<unsigned>(kWokenBySource));
+  EXPECT_FALSE(state.take_refresh());
+  for (int i = 0; i < 5; ++i) state.request_refresh();
   EXPECT_TRUE(state.take_refresh());
   EXPECT_FALSE(state.take_refresh());
-  wake.reset();
-  state.request_refresh();  // the provider's wake-up is gone
-  EXPECT_TRUE(state.take_refresh());
 }
 
 TEST(CalendarStatusJson, KeysInOrderWithNulls) {

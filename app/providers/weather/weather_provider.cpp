@@ -1,6 +1,7 @@
 #include "app/providers/weather/weather_provider.h"
 
 #include <mutex>
+#include <thread>
 
 #include "app/providers/weather/forecast.h"
 
@@ -82,7 +83,10 @@ void run_weather_loop(const ProviderContext& context, const WeatherService& serv
   for (;;) {
     const Settings settings = snapshot_settings(context.settings);
     keeper.pass(settings.weather, take_weather_refresh());
-    waits.wait(nullptr, keeper.next_fetch());
+    // A press or a save brings the next pass forward, to one pass from
+    // now: everything asked for meanwhile comes together in it (choosing a
+    // place saves it and asks for a refresh; a press repeated is one fetch).
+    if (waits.wait(nullptr, keeper.next_fetch()) != 0) std::this_thread::sleep_for(kWeatherPassTime);
   }
 }
 

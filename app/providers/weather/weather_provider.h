@@ -1,9 +1,10 @@
 #pragma once
 // The thread "pivra-weather": keeps the weather member of the system status
-// filled for the place in the settings. It looks at the settings when they
-// are saved and when a refresh is asked for; it fetches at once when the
-// place or the unit changed, weather was turned on or a refresh was asked
-// for, otherwise 20 minutes after the last good fetch, or 3 minutes after a
+// filled for the place in the settings. It looks at the settings one pass
+// (2 s) after they are saved or a refresh is asked for, so that what is
+// asked within a pass makes one fetch; it fetches when the place or the
+// unit changed, weather was turned on or a refresh was asked for, otherwise
+// 20 minutes after the last good fetch, or 3 minutes after a
 // failed one (which leaves the shown weather as it was). In between it
 // sleeps. Turning weather off or emptying the place clears the member.
 // Nothing is emitted unless the member changed.
@@ -24,6 +25,7 @@ namespace pivra {
 
 inline constexpr std::chrono::seconds kWeatherRefetchAfter{1200};
 inline constexpr std::chrono::seconds kWeatherRetryAfter{180};
+inline constexpr std::chrono::seconds kWeatherPassTime{2};
 
 // The weather_refresh command's request, taken by the provider's next pass,
 // which it wakes; any number of requests between two passes count as one.

@@ -5,7 +5,13 @@ import { invoke } from "../../shared/bridge";
 import { SegmentedControl, SettingsGroup, SettingsRow, Slider, Switch } from "../blocks";
 import type { SectionProps } from "../sections";
 import { use_appearance } from "./use_appearance";
-import { display_choice, display_options, display_value } from "./appearance_choices";
+import {
+  display_choice,
+  display_options,
+  display_value,
+  monitor_entries,
+  type MonitorEntry,
+} from "./appearance_choices";
 
 const SIZES = [
   ["small", "Small"],
@@ -20,11 +26,11 @@ const IDLE_STYLES = [
 ] as const;
 
 // Read each time the section is shown, so a monitor plugged in since is offered.
-function use_monitors(): string[] {
-  const [monitors, set_monitors] = useState<string[]>([]);
+function use_monitors(): MonitorEntry[] {
+  const [monitors, set_monitors] = useState<MonitorEntry[]>([]);
   useEffect(() => {
-    invoke<unknown>("list_monitors").then(
-      (names) => set_monitors(Array.isArray(names) ? names.filter((n): n is string => typeof n === "string") : []),
+    invoke<unknown>("describe_monitors").then(
+      (reply) => set_monitors(monitor_entries(reply)),
       () => set_monitors([]),
     );
   }, []);

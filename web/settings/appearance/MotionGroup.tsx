@@ -24,7 +24,7 @@ export function MotionGroup(props: SectionProps) {
           on_change={(speed) => set({ animation_ms: SPEED_SUM - speed })}
         />
       </SettingsRow>
-      <SettingsRow label="Easing" hint="With reduced motion on in Windows, the island fades instead.">
+      <SettingsRow label="Easing" hint="With animations turned off in the desktop's settings, the island fades instead.">
         <SegmentedControl value={a.easing} options={EASINGS} on_change={(easing) => set({ easing })} />
       </SettingsRow>
       <SettingsRow label="Grow on hover" hint={hover_grow_hint(a.hover_grow)}>

@@ -9,6 +9,7 @@ import {
   display_options,
   display_value,
   glass_row,
+  monitor_entries,
   glow_hint,
   shadow_hint,
   speed_hint,
@@ -58,16 +59,26 @@ describe("appearance texts", () => {
 });
 
 describe("Display list", () => {
-  const monitors = ["\\\\.\\DISPLAY1", "HDMI-1"];
+  const monitors = monitor_entries([
+    { name: "\\\\.\\DISPLAY1" },
+    { name: "HDMI-1", label: "27-inch display · 2560×1440" },
+  ]);
 
-  it("offers the primary display, each monitor by its short name, then following the mouse", () => {
+  it("offers the primary display, each monitor by what it is, then following the mouse", () => {
     expect(display_options(monitors)).toEqual([
       { value: "", label: "Primary display" },
       { value: "\\\\.\\DISPLAY1", label: "DISPLAY1" },
-      { value: "HDMI-1", label: "HDMI-1" },
+      { value: "HDMI-1", label: "27-inch display · 2560×1440" },
       { value: FOLLOW_MOUSE, label: "Follow the mouse" },
     ]);
     expect(display_options([]).map((o) => o.label)).toEqual(["Primary display", "Follow the mouse"]);
+  });
+
+  it("reads only well-formed monitor entries", () => {
+    expect(monitor_entries([{ name: "DP-1", label: "" }, { label: "x" }, "HDMI-1", null, { name: 3 }])).toEqual([
+      { name: "DP-1", label: "DP-1" },
+    ]);
+    expect(monitor_entries({ name: "DP-1" })).toEqual([]);
   });
 
   it.each([

@@ -77,18 +77,35 @@ export function display_label(name: string): string {
   return name.startsWith("\\\\.\\") ? name.slice(4) : name;
 }
 
-export function display_options(monitors: readonly string[]): DisplayOption[] {
+// A monitor as the native side describes it: the name stored in `monitor` and what a person reads.
+export interface MonitorEntry {
+  name: string;
+  label: string;
+}
+
+// The entries of a describe_monitors reply; anything else in it is left out.
+export function monitor_entries(reply: unknown): MonitorEntry[] {
+  if (!Array.isArray(reply)) return [];
+  return reply.flatMap((item: unknown) => {
+    if (typeof item !== "object" || item === null) return [];
+    const { name, label } = item as { name?: unknown; label?: unknown };
+    if (typeof name !== "string") return [];
+    return [{ name, label: typeof label === "string" && label !== "" ? label : display_label(name) }];
+  });
+}
+
+export function display_options(monitors: readonly MonitorEntry[]): DisplayOption[] {
   return [
     { value: "", label: "Primary display" },
-    ...monitors.map((name) => ({ value: name, label: display_label(name) })),
+    ...monitors.map(({ name, label }) => ({ value: name, label })),
     { value: FOLLOW_MOUSE, label: "Follow the mouse" },
   ];
 }
 
 // A stored monitor that is not connected has no entry; the list then shows its first one.
-export function display_value(settings: Settings, monitors: readonly string[]): string {
+export function display_value(settings: Settings, monitors: readonly MonitorEntry[]): string {
   if (current_appearance(settings).follow_cursor) return FOLLOW_MOUSE;
-  return monitors.includes(settings.monitor) ? settings.monitor : "";
+  return monitors.some((m) => m.name === settings.monitor) ? settings.monitor : "";
 }
 
 export function display_choice(value: string, settings: Settings): SettingsPatch {

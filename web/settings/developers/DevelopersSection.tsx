@@ -38,7 +38,7 @@ export interface AgentsStatus {
 // However long the token, so its length is not shown either.
 const HIDDEN_TOKEN = "•".repeat(32);
 
-const NEEDS_TOOL = "Needs the pivra command-line tool, which comes with the Pivra installer.";
+const NEEDS_TOOL = "Needs the pivra command-line tool, which belongs in bin/ beside pivra_app (make install puts it there).";
 
 function TokenBlock({ details, on_renewed }: { details: ApiDetails; on_renewed: () => void }) {
   const [token_shown, set_token_shown] = useState(false);
@@ -102,8 +102,8 @@ function CommandLineGroup() {
         label="Add the pivra command to PATH"
         hint={
           cli.value?.available === true
-            ? "Lets terminals run pivra push, pivra run, pivra focus… Terminals that are already open keep the old PATH, and so does every VS Code terminal until VS Code is restarted. Open one from the Start menu."
-            : "The command-line tool is installed with the Pivra installer."
+            ? "Lets terminals run pivra push, pivra run, pivra focus… by linking pivra into ~/.local/bin. Terminals that are already open keep their PATH; where ~/.local/bin is new, it is on PATH from the next login."
+            : "The command-line tool is missing: it belongs in bin/ beside pivra_app (make install puts it there)."
         }
       >
         <Switch on={cli.value?.on_path === true} on_change={change} />
@@ -177,10 +177,10 @@ function AgentsGroup() {
   );
 }
 
-function QuickStartGroup({ port }: { port: number }) {
+function QuickStartGroup({ port, info_file }: { port: number; info_file: string }) {
   return (
     <SettingsGroup title="Quick start">
-      {QUICK_START_SNIPPETS(port).map(({ name, snippet }) => (
+      {QUICK_START_SNIPPETS(port, info_file).map(({ name, snippet }) => (
         <div key={name} className="snippet-block">
           <div className="snippet-line">
             <span className="row-label">{name}</span>
@@ -198,6 +198,7 @@ export function DevelopersSection(props: SectionProps) {
   const { ask: ask_details } = details;
   useEffect(ask_details, [ask_details]);
   const port = details.value?.port;
+  const info_file = details.value?.info_file;
   return (
     <SectionFrame
       title="Developers"
@@ -206,7 +207,7 @@ export function DevelopersSection(props: SectionProps) {
       <LocalApiGroup {...props} details={details.value} ask_details={ask_details} />
       <CommandLineGroup />
       <AgentsGroup />
-      {typeof port === "number" && <QuickStartGroup port={port} />}
+      {typeof port === "number" && typeof info_file === "string" && <QuickStartGroup port={port} info_file={info_file} />}
       <ExamplesPanel />
     </SectionFrame>
   );

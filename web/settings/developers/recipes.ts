@@ -31,7 +31,7 @@ export const RECIPES: readonly Recipe[] = [
     id: "run",
     title: "Tell me when a long command finishes",
     when: "Builds, tests, installs, git clones: start it, switch away, and the island tells you how it went.",
-    language: "PowerShell",
+    language: "bash",
     snippet: lines(
       "pivra run -- npm run build",
       'pivra run -t "Rust tests" -- cargo test',
@@ -42,11 +42,11 @@ export const RECIPES: readonly Recipe[] = [
   {
     id: "every-command",
     title: "Every slow command, automatically",
-    when: "Any PowerShell command that takes 10 seconds or more shows its result, without typing pivra first.",
-    language: "PowerShell",
+    when: "Any command that takes 10 seconds or more shows its result, without typing pivra first. In zsh, use ~/.zshrc and pivra hook zsh.",
+    language: "bash",
     snippet: lines(
-      "# Run once; new PowerShell windows pick it up.",
-      "Add-Content $PROFILE 'pivra hook powershell | Out-String | Invoke-Expression'",
+      "# Run once; new terminals pick it up.",
+      `echo 'eval "$(pivra hook bash)"' >> ~/.bashrc`,
     ),
     preview: { title: "npm install", subtitle: "Finished in 48s", icon: "builtin:terminal", state: "success" },
   },
@@ -54,7 +54,7 @@ export const RECIPES: readonly Recipe[] = [
     id: "claude",
     title: "Claude Code on the island",
     when: "See what each Claude Code session is doing, and answer its permission questions without switching windows.",
-    language: "PowerShell",
+    language: "bash",
     snippet: "pivra agents install",
     preview: {
       title: "my-app: Claude asks",
@@ -68,7 +68,7 @@ export const RECIPES: readonly Recipe[] = [
     id: "ci",
     title: "Watch a pull request's checks",
     when: "Push, then let the island tell you when CI passes or fails. Needs the GitHub CLI (gh).",
-    language: "PowerShell",
+    language: "bash",
     snippet: 'pivra run -t "PR checks" -- gh pr checks --watch',
     preview: { title: "PR checks", subtitle: "Failed with exit code 1 after 6m 03s", icon: "builtin:git", state: "error" },
   },
@@ -76,16 +76,16 @@ export const RECIPES: readonly Recipe[] = [
     id: "loop",
     title: "Progress from your own script",
     when: "A loop over files, photos or records shows a progress bar you can glance at.",
-    language: "PowerShell",
+    language: "bash",
     snippet: lines(
-      "$files = Get-ChildItem .\\photos\\*.jpg",
-      "$i = 0",
-      "foreach ($f in $files) {",
-      "  $i++",
-      '  pivra push "Resizing photos" --id photos -p "$([int](100 * $i / $files.Count))%" -s $f.Name | Out-Null',
-      "  # ... your work on $f here ...",
-      "}",
-      'pivra done photos -s "$($files.Count) photos resized"',
+      "files=(photos/*.jpg)",
+      "i=0",
+      'for f in "${files[@]}"; do',
+      "  i=$((i + 1))",
+      '  pivra push "Resizing photos" --id photos -p "$((100 * i / ${#files[@]}))%" -s "${f##*/}" >/dev/null',
+      '  # ... your work on "$f" here ...',
+      "done",
+      'pivra done photos -s "${#files[@]} photos resized"',
     ),
     preview: { title: "Resizing photos", subtitle: "IMG_2041.jpg", icon: "builtin:sparkles", template: "progress", progress: 0.62 },
   },
@@ -93,17 +93,16 @@ export const RECIPES: readonly Recipe[] = [
     id: "uptime",
     title: "Warn me when a website goes down",
     when: "Leave it running in a terminal: a red card appears while the site doesn't answer, and goes when it's back.",
-    language: "PowerShell",
+    language: "bash",
     snippet: lines(
-      "while ($true) {",
-      "  try {",
-      `    Invoke-WebRequest https://${EXAMPLE_SITE} -UseBasicParsing -TimeoutSec 10 | Out-Null`,
-      "    pivra rm site-down 2>$null",
-      "  } catch {",
-      `    pivra push "${EXAMPLE_SITE} is down" --id site-down --state error -i builtin:alert --priority high`,
-      "  }",
-      "  Start-Sleep 60",
-      "}",
+      "while true; do",
+      `  if curl -fsS --max-time 10 -o /dev/null https://${EXAMPLE_SITE}; then`,
+      "    pivra rm site-down 2>/dev/null",
+      "  else",
+      `    pivra push "${EXAMPLE_SITE} is down" --id site-down --state error -i builtin:alert --priority high >/dev/null`,
+      "  fi",
+      "  sleep 60",
+      "done",
     ),
     preview: {
       title: `${EXAMPLE_SITE} is down`,
@@ -117,40 +116,43 @@ export const RECIPES: readonly Recipe[] = [
     id: "timer",
     title: "A quick timer",
     when: "Tea, a meeting in 10 minutes, a break: a countdown on the island that turns into an alert.",
-    language: "PowerShell",
+    language: "bash",
     snippet: 'pivra timer 10m "Stand-up"',
     preview: { title: "Stand-up", subtitle: "Timer", icon: "builtin:timer", template: "countdown", ends_in_secs: 600 },
   },
   {
     id: "python",
     title: "Python: training, scraping, data jobs",
-    when: "The Python SDK has no dependencies: copy sdk/python/pivra into your project, or pip install it from the repo.",
+    when: "Any script can run the pivra command; a loop shows its progress and ends with done.",
     language: "Python",
     snippet: lines(
-      "import pivra",
+      "import subprocess",
       "",
-      'island = pivra.connect(source="training")',
-      'with island.track("Training model") as job:',
-      "    for epoch in range(10):",
-      "        train_one_epoch()",
-      '        job.progress((epoch + 1) / 10, f"Epoch {epoch + 1}/10")',
+      "def island(*args):",
+      '    subprocess.run(["pivra", *args], capture_output=True)',
+      "",
+      "for epoch in range(10):",
+      "    train_one_epoch()",
+      '    island("push", "Training model", "--id", "training", "--source", "training",',
+      '           "-p", f"{10 * (epoch + 1)}%", "-s", f"Epoch {epoch + 1}/10")',
+      'island("done", "training", "-s", "Model trained")',
     ),
     preview: { title: "Training model", subtitle: "Epoch 4/10", icon: "builtin:sparkles", template: "progress", progress: 0.4 },
   },
   {
     id: "node",
     title: "Node, Bun or Deno: build and deploy scripts",
-    when: "The JavaScript SDK works in any script; track() shows success or failure on its own.",
+    when: "Run the pivra command from any script; done shows success, done --error a failure.",
     language: "JavaScript",
     snippet: lines(
-      'import { Pivra } from "@pivra/sdk";',
+      'import { execFileSync } from "node:child_process";',
       "",
-      'const island = await Pivra.connect({ source: "deploy" });',
-      'await island.track("Deploying to staging", async (job) => {',
-      "  await upload();",
-      '  job.progress(0.8, "Restarting the server");',
-      "  await restart();",
-      "});",
+      'const island = (...args) => execFileSync("pivra", args, { stdio: "ignore" });',
+      'island("push", "Deploying to staging", "--id", "deploy", "--source", "deploy", "-p", "0%");',
+      "await upload();",
+      'island("update", "deploy", "-p", "80%", "-s", "Restarting the server");',
+      "await restart();",
+      'island("done", "deploy", "-s", "Deployed");',
     ),
     preview: {
       title: "Deploying to staging",
@@ -167,26 +169,24 @@ export interface QuickStartSnippet {
   snippet: string;
 }
 
-// The first steps, with the running API's port written in where a snippet needs it.
-export function QUICK_START_SNIPPETS(port: number): QuickStartSnippet[] {
+// A text as one word for the shell, whatever it holds.
+export function shell_quoted(text: string): string {
+  return `'${text.replace(/'/g, `'\\''`)}'`;
+}
+
+// The first steps, with the running API's port and the file holding its token (api.json in the
+// data folder) written in where a snippet needs them.
+export function QUICK_START_SNIPPETS(port: number, info_file: string): QuickStartSnippet[] {
   return [
     { name: "CLI", snippet: 'pivra push "Deploying" --progress 40% --icon builtin:rocket' },
     { name: "Run & track a command", snippet: "pivra run -- npm test" },
     {
-      name: "PowerShell",
-      snippet: lines(
-        '$api = Get-Content "$env:APPDATA\\Pivra\\api.json" | ConvertFrom-Json',
-        'Invoke-RestMethod -Method Post -Uri "http://127.0.0.1:$($api.port)/v1/activities" `',
-        '  -Headers @{ Authorization = "Bearer $($api.token)" } -ContentType "application/json" `',
-        "  -Body '{\"title\":\"Backup finished\",\"state\":\"success\",\"ttl\":10}'",
-      ),
-    },
-    {
       name: "curl",
       snippet: lines(
+        `token=$(sed -n 's/.*"token": *"\\([^"]*\\)".*/\\1/p' ${shell_quoted(info_file)})`,
         `curl -X POST http://127.0.0.1:${port}/v1/activities \\`,
-        '  -H "Authorization: Bearer $PIVRA_TOKEN" -H "Content-Type: application/json" \\',
-        "  -d '{\"title\":\"Build\",\"template\":\"progress\",\"progress\":0.4}'",
+        '  -H "Authorization: Bearer $token" -H "Content-Type: application/json" \\',
+        "  -d '{\"title\":\"Backup finished\",\"state\":\"success\",\"ttl\":10}'",
       ),
     },
   ];

@@ -1,7 +1,9 @@
 // The built-in features, the calendar feeds of the meeting reminders, and two settings of the
 // island's Tools tab.
+import { useEffect } from "react";
 import { SectionFrame, SegmentedControl, SettingsGroup, SettingsRow, Switch } from "../blocks";
 import type { SectionProps } from "../sections";
+import { use_native_value } from "../use_native_value";
 import { CalendarGroup } from "./CalendarGroup";
 import { FEATURE_ROWS } from "./feature_rows";
 
@@ -15,6 +17,10 @@ const MEMO_CHOICES = [
 export function FeaturesSection(props: SectionProps) {
   const { settings, save_settings_patch: save } = props;
   const { features, memo, calc } = settings;
+  // The application names its own folder: it lies in the data folder, wherever that is.
+  const memo_folder = use_native_value<string | null>("memo_folder", null);
+  const { ask: ask_memo_folder } = memo_folder;
+  useEffect(ask_memo_folder, [ask_memo_folder]);
   return (
     <SectionFrame title="Features" lead="Built-in activities. Each one uses the same engine as third-party apps.">
       <SettingsGroup>
@@ -28,7 +34,7 @@ export function FeaturesSection(props: SectionProps) {
       <SettingsGroup title="Tools tab">
         <SettingsRow
           label="Voice memo length"
-          hint={`A memo stops by itself after this long. The newest ${memo.keep} are kept in %APPDATA%\\Pivra\\memos.`}
+          hint={`A memo stops by itself after this long. The newest ${memo.keep} are kept in ${memo_folder.value ?? "the memos folder"}.`}
         >
           <SegmentedControl
             value={memo.max_minutes}

@@ -23,7 +23,7 @@ function LaunchAtLoginRow() {
     );
   };
   return (
-    <SettingsRow label="Launch at login" hint="Start Pivra automatically when you sign in to Windows.">
+    <SettingsRow label="Launch at login" hint="Start Pivra automatically when you log in.">
       <Switch on={enabled} on_change={change} />
     </SettingsRow>
   );

@@ -86,9 +86,10 @@ export function ShortcutGroup({ settings, save_settings_patch }: SectionProps) {
     else start();
   };
 
+  // A refused combination is what the person needs to read, recording or not.
   let hint = IDLE_HINT;
-  if (recording) hint = RECORDING_HINT;
-  else if (message !== null) hint = message;
+  if (message !== null) hint = message;
+  else if (recording) hint = RECORDING_HINT;
   else if (status?.error && status.shortcut === shortcut) hint = status.error;
 
   return (

@@ -26,7 +26,7 @@ function bridge_hint(status: PhoneStatus | null): string {
   }
   const port = bridge_port(status.address);
   const where = port === "" ? "Listening on your local network." : `Listening on your local network (port ${port}).`;
-  return `${where} Windows may ask to allow Pivra through the firewall.`;
+  return `${where} Pivra does not open the firewall: where one is on, let phones in.`;
 }
 
 function PairingOffer({ offer, clock, run }: { offer: PhonePairing; clock: number; run: (command: string) => void }) {
