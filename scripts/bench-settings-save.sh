@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Round trips of save_settings as a dragged slider sends them: the settings page of a real
 # pivra_app (on a virtual display, its window shown) sends 200 whole records, one every 16 ms
-# without waiting for replies, and times each from the call to its reply. Beside it, in the
-# same run, 200 writes of the same bytes the way the settings file is replaced (write, fsync,
-# rename, folder fsync) in the same data folder.
+# without waiting for replies, and times each from the call to its reply. Then the island
+# page saves one note the same way as it is typed: 200 notes_save calls of a growing text,
+# one every 16 ms. Beside it, in the same run, 200 writes of the same bytes the way the
+# settings file is replaced (write, fsync, rename, folder fsync) in the same data folder.
 #
 #   scripts/bench-settings-save.sh   # builds pivra_app in build-bench (Release); PIVRA_APP names another
 set -euo pipefail
@@ -43,6 +44,23 @@ window.__PIVRA__.invoke("get_settings").then(async (stored) => {
 echo >&3
 wait_for "command e2e saves glow"
 sed -n 's/.*command e2e saves \([a-z_]*\) \(.*\) from settings.*/save_settings round trip from the page, dragging \1 (ms): \2/p' "$work/app.log"
+
+echo 'island { const report = (t) => window.__PIVRA__.invoke("e2e " + t).catch(() => {});
+window.__PIVRA__.invoke("notes_save", { id: null, text: "n" }).then(async (note) => {
+  const times = [];
+  const replies = [];
+  for (let i = 0; i < 200; i++) {
+    const start = performance.now();
+    replies.push(window.__PIVRA__.invoke("notes_save", { id: note.id, text: "note ".repeat(i + 1) }).then(() => times.push(performance.now() - start)));
+    await new Promise((resolve) => setTimeout(resolve, 16));
+  }
+  await Promise.all(replies);
+  times.sort((a, b) => a - b);
+  report(`notes p50=${times[99].toFixed(1)} p99=${times[197].toFixed(1)} max=${times[199].toFixed(1)}`);
+}); }' | tr '\n' ' ' >&3
+echo >&3
+wait_for "command e2e notes"
+sed -n 's/.*command e2e notes \(.*\) from island.*/notes_save round trip from the page, typing a note (ms): \1/p' "$work/app.log"
 
 python3 - "$PIVRA_DATA_DIR/settings.json" <<'PY'
 import os, sys, time

@@ -40,7 +40,7 @@ CommandResult clipboard_pin(CommandCall& call) {
   return reply_null();
 }
 
-// Asynchronous: putting text on the clipboard waits for the X server.
+// Off the windowing thread: putting text on the clipboard waits for the X server.
 CommandResult clipboard_copy(CommandCall& call) {
   auto state = call.state<AppState>();
   const std::string id = call.text("id");
@@ -62,10 +62,10 @@ struct ClipboardWatcherSlot {
 
 void register_clipboard_commands(CommandTable& table) {
   table.add("get_clipboard", CommandKind::sync, get_clipboard);
-  table.add("clipboard_clear", CommandKind::sync, clipboard_clear);
-  table.add("clipboard_delete", CommandKind::sync, clipboard_delete);
-  table.add("clipboard_pin", CommandKind::sync, clipboard_pin);
-  table.add("clipboard_copy", CommandKind::async, clipboard_copy);
+  table.add("clipboard_clear", CommandKind::serial, clipboard_clear);
+  table.add("clipboard_delete", CommandKind::serial, clipboard_delete);
+  table.add("clipboard_pin", CommandKind::serial, clipboard_pin);
+  table.add("clipboard_copy", CommandKind::serial, clipboard_copy);
 }
 
 Status start_clipboard_history(const AppHandle& app, const SetupRecord&) {

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "app/clipboard/clipboard_text.h"
 #include "core/base/named_thread.h"
 
@@ -52,8 +54,8 @@ Result<std::shared_ptr<ClipboardWatcherThread>> ClipboardWatcherThread::start(Cl
         lock.lock();
       }
     });
-  } catch (const std::system_error&) {
-    return Error{std::string(kClipboardThreadFailed)};
+  } catch (const std::system_error& error) {
+    return Error{fmt::format("{}: {}", kClipboardThreadFailed, error.what())};
   }
   return running;
 }

@@ -27,7 +27,7 @@ struct FocusCommands : test::FocusWorld {
   }
 
   CommandResult call(const std::string& name, Json args = Json::object()) {
-    return test::call_sync(fake.app, table, name, std::move(args), "settings");
+    return test::call_async(fake, table, name, std::move(args), "settings");
   }
   // The reply of a call that must succeed.
   std::string reply(const std::string& name, Json args = Json::object()) {

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include <fmt/format.h>
+
 #include "app/focus/focus_tracker.h"
 #include "app/focus/weekly_report.h"
 #include "app/focus/x11_focus_sampler.h"
@@ -46,7 +48,7 @@ Status start_focus_tracker(const AppHandle& app, const SetupRecord& records) {
     if (!waiter) waiter = std::make_shared<SecondWaiter>();
     tracker->run(waiter);
   });
-  if (!started) return Error{std::string(kFocusThreadFailed)};
+  if (!started) return Error{fmt::format("{}: {}", kFocusThreadFailed, started.error().message)};
   return {};
 }
 

@@ -7,11 +7,27 @@ namespace pivra {
 StartMode start_mode(const std::vector<std::string>& args) {
   if (!args.empty() && args.front() == "--appbar-guard") return StartMode::appbar_guard;
   auto has = [&args](const char* flag) { return std::find(args.begin(), args.end(), flag) != args.end(); };
+  if (has("--help") || has("-h")) return StartMode::help;
   if (has("--register-cli")) return StartMode::register_cli;
   if (has("--unregister-cli")) return StartMode::unregister_cli;
   if (has("--installed")) return StartMode::installed;
   if (has("--uninstalling")) return StartMode::uninstalling;
   return StartMode::normal;
+}
+
+std::string_view help_text() {
+  return "Usage: pivra_app [--register-cli | --unregister-cli | --help]\n"
+         "\n"
+         "Pivra - the dynamic island any app can talk to. Without a switch it starts\n"
+         "(a second start hands over to the one already running).\n"
+         "\n"
+         "  --register-cli    put the command-line tool pivra on your PATH, then end\n"
+         "  --unregister-cli  take it off your PATH again, then end\n"
+         "  --installed       (run by make install) point pivra on your PATH and the\n"
+         "                    start at login, where on, to this copy, then end\n"
+         "  --uninstalling    (run by make uninstall) take them away where they are\n"
+         "                    this copy's, then end\n"
+         "  -h, --help        print this help, then end\n";
 }
 
 } // namespace pivra

@@ -3,17 +3,22 @@
 // before the data folder is read.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pivra {
 
-enum class StartMode { appbar_guard, register_cli, unregister_cli, installed, uninstalling, normal };
+enum class StartMode { appbar_guard, help, register_cli, unregister_cli, installed, uninstalling, normal };
 
 // `args` are the arguments after the program path. "--appbar-guard" counts
-// only as the first argument; then, anywhere, in this order: "--register-cli",
+// only as the first argument; "--help" or "-h" anywhere wins over the
+// others; then, anywhere, in this order: "--register-cli",
 // "--unregister-cli", "--installed" (the last step of `make install`),
 // "--uninstalling" (the first step of `make uninstall`); matching is exact
 // and case-sensitive.
 StartMode start_mode(const std::vector<std::string>& args);
+
+// What `pivra_app --help` prints: the switches a person may give.
+std::string_view help_text();
 
 } // namespace pivra

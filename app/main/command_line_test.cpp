@@ -20,9 +20,15 @@ TEST(StartMode, SwitchesAreExactAndTheGuardOnlyCountsFirst) {
       {{"--unregister-cli", "--register-cli"}, StartMode::register_cli},
       {{"--REGISTER-CLI"}, StartMode::normal},
       {{"--register-cli=1"}, StartMode::normal},
+      {{"--help"}, StartMode::help},
+      {{"-h"}, StartMode::help},
+      {{"--register-cli", "--help"}, StartMode::help},
+      {{"--appbar-guard", "12", "34", "--help"}, StartMode::appbar_guard},
+      {{"--HELP"}, StartMode::normal},
       {{"--installed"}, StartMode::installed},
       {{"--uninstalling", "--installed"}, StartMode::installed},
       {{"--uninstalling"}, StartMode::uninstalling},
+      {{"--installed", "-h"}, StartMode::help},
       {{"--installed", "--unregister-cli"}, StartMode::unregister_cli},
   };
   for (const Case& c : cases) {

@@ -162,6 +162,7 @@ int app_main(const std::vector<std::string>& args) {
       X11AppbarDesktop desktop;
       return appbar_guard_main(args, desktop, wait_for_process_end);
     }
+    case StartMode::help: fmt::print("{}", help_text()); return 0;
     case StartMode::register_cli: return switch_cli_on_path(true);
     case StartMode::unregister_cli: return switch_cli_on_path(false);
     case StartMode::installed: return follow_install(true);

@@ -2,6 +2,8 @@
 
 #include <variant>
 
+#include <fmt/format.h>
+
 #include "app/memos/memo_cards.h"
 #include "app/memos/pulse_memo_capture.h"
 #include "app/shell/emit.h"
@@ -53,7 +55,7 @@ void run_memo_actions(MemoState& memos, BroadcastReceiver<ServerEvent>& events) 
 void register_memo_commands(CommandTable& table) {
   table.add("memo_state", CommandKind::sync, memo_state);
   // Starting waits for the previous recorder's thread and writes the card.
-  table.add("memo_toggle", CommandKind::async, memo_toggle);
+  table.add("memo_toggle", CommandKind::serial, memo_toggle);
   table.add("memo_stop", CommandKind::sync, memo_stop);
   table.add("memo_folder", CommandKind::sync, memo_folder);
 }
@@ -77,7 +79,8 @@ Status start_memos(const AppHandle& app, const SetupRecord& records) {
   auto memos = std::make_shared<MemoState>(records.settings, records.activities, state ? state->shelf : nullptr,
                                            records.data_dir / "memos", std::move(hooks));
   app->states().manage(memos);
-  if (!start_memo_actions(memos, *records.activities)) return Error{std::string(kMemoActionsFailed)};
+  Status actions = start_memo_actions(memos, *records.activities);
+  if (!actions) return Error{fmt::format("{}: {}", kMemoActionsFailed, actions.error().message)};
   return {};
 }
 

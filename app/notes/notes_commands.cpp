@@ -44,9 +44,9 @@ CommandResult notes_delete(CommandCall& call) {
 void register_notes_commands(CommandTable& table) {
   // The changes write notes.json, so none of them runs on the windowing thread.
   table.add("notes_list", CommandKind::sync, notes_list);
-  table.add("notes_save", CommandKind::async, notes_save);
-  table.add("notes_pin", CommandKind::async, notes_pin);
-  table.add("notes_delete", CommandKind::async, notes_delete);
+  table.add("notes_save", CommandKind::serial, notes_save);
+  table.add("notes_pin", CommandKind::serial, notes_pin);
+  table.add("notes_delete", CommandKind::serial, notes_delete);
 }
 
 Status start_notes(const AppHandle& app, const SetupRecord& records) {

@@ -153,14 +153,14 @@ CommandResult phone_reply(CommandCall& call) {
 
 void register_phone_commands(CommandTable& table) {
   table.add("get_phone_live", CommandKind::sync, get_phone_live);
-  table.add("get_phone_status", CommandKind::sync, get_phone_status);
-  table.add("remove_phone_device", CommandKind::sync, remove_phone_device_command);
-  table.add("start_phone_pairing", CommandKind::sync, start_phone_pairing_command);
+  table.add("get_phone_status", CommandKind::serial, get_phone_status);
+  table.add("remove_phone_device", CommandKind::serial, remove_phone_device_command);
+  table.add("start_phone_pairing", CommandKind::serial, start_phone_pairing_command);
   table.add("cancel_phone_pairing", CommandKind::sync, cancel_phone_pairing);
   table.add("set_phone_enabled", CommandKind::async, set_phone_enabled);
-  table.add("phone_send_shelf", CommandKind::async, phone_send_shelf);
-  table.add("phone_send_clipboard", CommandKind::async, phone_send_clipboard);
-  table.add("phone_ring", CommandKind::async, phone_ring);
+  table.add("phone_send_shelf", CommandKind::serial, phone_send_shelf);
+  table.add("phone_send_clipboard", CommandKind::serial, phone_send_clipboard);
+  table.add("phone_ring", CommandKind::serial, phone_ring);
   table.add("phone_reply_open", CommandKind::sync, phone_reply_open);
   table.add("phone_reply", CommandKind::sync, phone_reply);
 }

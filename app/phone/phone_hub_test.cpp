@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <variant>
+#include <vector>
+
 #include "app/phone/connection_steps.h"
 #include "app/phone/phone_cards.h"
 #include "app/phone/phone_messages.h"
@@ -134,11 +138,24 @@ TEST(PhoneHub, QueuesOnlyToAnOpenConnectionInOrder) {
 
 TEST(PhoneHub, NothingIsPublishedBeforeTheHooksAreThere) {
   auto store = std::make_shared<ActivityStore>();
+  BroadcastReceiver<ServerEvent> events = store->subscribe();
   PhoneHub hub(store, "unused", {});
   publish_phone_live(hub);
   announce_phone_change(hub);
   end_pairing(hub);
-  SUCCEED();
+  EXPECT_TRUE(store->list().empty());
+  EXPECT_FALSE(std::holds_alternative<ServerEvent>(events.try_recv()));
+
+  // Nothing was kept back for hooks that come later either.
+  int changed = 0;
+  std::vector<std::string> live;
+  ASSERT_TRUE(hub.phone_changed_hook.fill([&] { ++changed; }));
+  ASSERT_TRUE(hub.phone_live_hook.fill([&](const PhoneLive& now) { live.push_back(phone_live_json(now)); }));
+  EXPECT_EQ(changed, 0);
+  EXPECT_TRUE(live.empty());
+  announce_phone_change(hub);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(live.size(), 1u);
 }
 
 TEST(PhoneHub, BatteryWarnsOncePerDischarge) {

@@ -544,6 +544,13 @@ void GtkShell::build_window(const WindowDef& def) {
   if (flags.centred) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   gtk_window_set_decorated(window, flags.decorations);
   gtk_window_set_deletable(window, flags.closable);
+  // GTK tells the window manager "every function but close" through the
+  // Motif hints, which most window managers honour; openbox reads the other
+  // functions there but never drops close for them. A dock window is one no
+  // window manager lets the user close, move, resize, minimise or maximise,
+  // and the only window that may not be closed (the island) may do none of
+  // these. Set before the window is realized, when GTK writes its type.
+  if (!flags.closable) gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DOCK);
   gtk_window_set_keep_above(window, flags.always_on_top);
   gtk_window_set_keep_below(window, flags.always_below);
   gtk_window_set_skip_taskbar_hint(window, flags.skip_taskbar);
@@ -690,15 +697,16 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
   const char* uri = w->view ? webkit_web_view_get_uri(w->view) : nullptr;
   bool local_page = uri && is_app_url(uri);
 
-  JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+  // The message's value and its JavaScript context belong to WebKit, which
+  // tears that context (and its virtual machine) down once the pages have
+  // been quiet for some seconds; an answer that held it, or another context
+  // of its own, tore a virtual machine down while another one lived and
+  // brought the process down. So the answer holds no engine object: its
+  // envelope travels as the reply's message text, which the bridge reads.
   webkit_script_message_reply_ref(reply);
-  shell->calls_->handle(w->label, local_page, message, [reply, context](CommandResult result) {
-    std::string envelope = reply_envelope(result);
-    JSCValue* answer = jsc_value_new_string(context, envelope.c_str());
-    webkit_script_message_reply_return_value(reply, answer);
-    g_object_unref(answer);
+  shell->calls_->handle(w->label, local_page, message, [reply](CommandResult result) {
+    webkit_script_message_reply_return_error_message(reply, reply_envelope(result).c_str());
     webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
   });
   return TRUE;
 }

@@ -43,6 +43,7 @@ struct TrayIcon::Impl {
   AppIndicator* indicator = nullptr;
   GtkWidget* menu = nullptr;
   guint embed_check = 0;
+  bool shown_embedded = false;
 
   ~Impl() {
     if (embed_check) g_source_remove(embed_check);
@@ -66,19 +67,46 @@ struct TrayIcon::Impl {
     return TRUE;
   }
 
+  // No host has embedded the icon in time: the indicator stands in. The
+  // status icon stays shown, which costs nothing while no host is there
+  // (nothing of it is on screen), so that it follows the system tray's
+  // manager selection: a host that starts later (a panel started after
+  // Pivra at login) embeds it, and then it takes over from the indicator.
   static gboolean check_embedded(gpointer data) {
     auto* self = static_cast<Impl*>(data);
     self->embed_check = 0;
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     bool embedded = gtk_status_icon_is_embedded(self->status_icon);
-    if (!embedded) gtk_status_icon_set_visible(self->status_icon, FALSE);
     G_GNUC_END_IGNORE_DEPRECATIONS
     if (embedded) {
-      self->trace("tray icon: embedded");
+      self->on_embedded();
     } else {
       self->use_indicator();
     }
     return G_SOURCE_REMOVE;
+  }
+
+  static void on_embedded_changed(GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    bool embedded = gtk_status_icon_is_embedded(self->status_icon);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    // Before the first check the check itself decides.
+    if (embedded && !self->embed_check) self->on_embedded();
+  }
+
+  void on_embedded() {
+    if (shown_embedded) return;
+    shown_embedded = true;
+    if (indicator) {
+      app_indicator_set_status(indicator, APP_INDICATOR_STATUS_PASSIVE);
+      g_object_unref(indicator);
+      indicator = nullptr;
+      gtk_widget_destroy(menu);
+      menu = nullptr;
+      trace("tray icon: a system tray host arrived, the indicator is gone");
+    }
+    trace("tray icon: embedded");
   }
 
   void add_item(const char* label, void (*activate)(GtkMenuItem*, gpointer)) {
@@ -150,6 +178,7 @@ Result<std::unique_ptr<TrayIcon>> TrayIcon::create(const TrayIconOptions& option
   gtk_status_icon_set_visible(impl->status_icon, TRUE);
   G_GNUC_END_IGNORE_DEPRECATIONS
   g_signal_connect(impl->status_icon, "button-release-event", G_CALLBACK(Impl::on_release), impl.get());
+  g_signal_connect(impl->status_icon, "notify::embedded", G_CALLBACK(Impl::on_embedded_changed), impl.get());
   impl->embed_check = g_timeout_add(kEmbedWaitMs, Impl::check_embedded, impl.get());
   return std::unique_ptr<TrayIcon>(new TrayIcon(std::move(impl)));
 }

@@ -2,7 +2,8 @@
 // The notification-area icon on Linux. A GtkStatusIcon reports clicks with
 // their buttons and positions, as the tray handler needs; when no system-tray
 // host embeds it within a few seconds (desktops that only speak the
-// StatusNotifier protocol), an Ayatana indicator takes its place. Indicators
+// StatusNotifier protocol), an Ayatana indicator takes its place until a
+// system-tray host arrives and embeds the status icon after all. Indicators
 // cannot report clicks, so theirs is a small menu whose items stand for the
 // two clicks: "Settings" for the left click and "Menu" for the right click at
 // the pointer. With neither host the application runs without an icon.

@@ -23,14 +23,26 @@ QuickStatus QuickState::status() const {
   return status_;
 }
 
-void QuickState::set_status(bool reading, bool scanning) {
-  QuickStatus copy;
+void QuickState::start_reader(std::uint64_t request, bool scan) {
+  std::lock_guard changing(change_lock_);
+  const QuickStatus waiting{!scan, scan};
   {
     std::lock_guard lock(status_lock_);
-    status_ = {reading, scanning};
-    copy = status_;
+    reader_ = request;
+    status_ = waiting;
   }
-  if (emit_) emit_(kQuickToolsEvent, quick_status_json(copy));
+  if (emit_) emit_(kQuickToolsEvent, quick_status_json(waiting));
+}
+
+void QuickState::end_reader(std::uint64_t request) {
+  std::lock_guard changing(change_lock_);
+  {
+    std::lock_guard lock(status_lock_);
+    if (reader_ != request) return;
+    reader_ = 0;
+    status_ = {};
+  }
+  if (emit_) emit_(kQuickToolsEvent, quick_status_json({}));
 }
 
 void upsert_quick_card(ActivityStore& store, const ActivityInput& card) {

@@ -3,7 +3,6 @@
 // number of the newest reader, and the status the island shows (which reader
 // waits), announced as "quick-tools" after every change.
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -48,11 +47,14 @@ class QuickState {
   TextEngines& engines() const { return *engines_; }
 
   QuickStatus status() const;
-  // Stores both flags, then announces them (set_quick_status).
-  void set_status(bool reading, bool scanning);
 
-  // The request number of the newest reader.
-  std::atomic<std::uint64_t> reader_id{0};
+  // Request `request` is now the newest reader: it waits for text or for a
+  // QR code (`scan`).
+  void start_reader(std::uint64_t request, bool scan);
+  // The reader of `request` has ended: both flags go off when it is still
+  // the newest, in one step with that check, so that it never wipes the
+  // flag of a reader that started meanwhile.
+  void end_reader(std::uint64_t request);
 
  private:
   std::filesystem::path data_dir_;
@@ -60,8 +62,12 @@ class QuickState {
   SnipService snips_;
   std::shared_ptr<TextEngines> engines_;
   QuickEmit emit_;
+  // Held while the status changes and is announced, so that announcements
+  // come in the order of the changes; status_lock_ only guards the record.
+  std::mutex change_lock_;
   mutable std::mutex status_lock_;
   QuickStatus status_;
+  std::uint64_t reader_ = 0;  // the newest reader's request while it waits; requests start at 1
 };
 
 // Posts a reader's card as a built-in producer; a refusal is logged.

@@ -16,12 +16,11 @@ void start_snip_reader(const std::shared_ptr<QuickState>& quick, bool scan) {
   SnipRequests& requests = *quick->snips().requests;
   const std::uint64_t request = requests.begin();
   requests.clear_snipping();
-  quick->reader_id.exchange(request);
-  quick->set_status(!scan, scan);
+  quick->start_reader(request, scan);
   Status started = start_detached_thread("pivra-snip-read", [quick, request, scan] { run_snip_reader(*quick, request, scan); });
   if (!started) {
     fmt::print(stderr, fmt::runtime(kReaderThreadFailed), started.error().message);
-    quick->set_status(false, false);
+    quick->end_reader(request);
   }
 }
 
@@ -36,7 +35,7 @@ void run_snip_reader(QuickState& quick, std::uint64_t request, bool scan) {
       upsert_quick_card(quick.store(), text_error_card(kSnipNotAnImage));
     }
   }
-  if (quick.reader_id.load() == request) quick.set_status(false, false);
+  quick.end_reader(request);
 }
 
 } // namespace pivra

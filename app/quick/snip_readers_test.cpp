@@ -65,6 +65,18 @@ TEST(SnipReaders, ANewerReaderReplacesAWaitingOne) {
   EXPECT_EQ(rig.sent(), (std::vector<std::string>{kScanning, kReading, kIdle}));
 }
 
+TEST(SnipReaders, AnOlderReadersEndNeverClearsTheNewestOnesStatus) {
+  test::QuickRig rig;
+  rig.quick->start_reader(1, true);
+  rig.quick->start_reader(2, false);
+  rig.quick->end_reader(1);
+  EXPECT_EQ(rig.quick->status(), (QuickStatus{true, false}));
+  rig.quick->end_reader(2);
+  EXPECT_EQ(rig.quick->status(), QuickStatus{});
+  rig.quick->end_reader(2);  // already idle: not announced again
+  EXPECT_EQ(rig.sent(), (std::vector<std::string>{kScanning, kReading, kIdle}));
+}
+
 TEST(SnipReaders, AScreenshotEndsAWaitingReaderWhichClearsItsStatus) {
   test::QuickRig rig;
   start_snip_reader(rig.quick, true);

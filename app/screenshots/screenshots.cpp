@@ -106,7 +106,8 @@ void run_screenshot(const Screenshots& screenshots, std::uint64_t request) {
     add_to_shelf(*screenshots.shelf, {*saved});
     upsert_tool_card(*screenshots.store, screenshot_card());
   }
-  requests.set_snipping(false);
+  // A request that came meanwhile has switched `snipping` on for itself.
+  requests.end_if_current(request);
 }
 
 } // namespace pivra

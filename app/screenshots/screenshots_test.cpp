@@ -123,5 +123,25 @@ TEST(Screenshots, AReaderStartingLaterTakesOver) {
   EXPECT_FALSE(rig.store->get("pivra.screenshot"));
 }
 
+TEST(Screenshots, ARequestArrivingAsOneEndsKeepsItsOwnFlag) {
+  Rig rig;
+  take_screenshot(rig.screenshots);
+  ASSERT_TRUE(rig.snips.opened(1));
+  // The second press comes right after the first run has found itself the newest.
+  rig.snips.requests->after_check = [&] { take_screenshot(rig.screenshots); };
+  rig.snips.drag(rig.png);
+  ASSERT_TRUE(rig.snips.opened(2));
+  // The first run is over once it has switched the flag off or tried to.
+  ASSERT_TRUE(test::wait_until(
+      [&] { return rig.snips.requests->announced().size() > 2 || rig.snips.requests->ends() > 0; }));
+  EXPECT_TRUE(rig.snips.requests->snipping());
+  EXPECT_EQ(rig.snips.requests->announced(), (std::vector<bool>{true, true}));
+  EXPECT_EQ(rig.shelf->entries().size(), 1u);
+
+  rig.snips.selector->cancel();
+  ASSERT_TRUE(rig.ended(3));
+  EXPECT_FALSE(rig.snips.requests->snipping());
+}
+
 } // namespace
 } // namespace pivra

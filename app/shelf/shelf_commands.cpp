@@ -75,12 +75,12 @@ Status shelf_copy_file(Clipboard& clipboard, const ShelfStore& shelf, std::strin
 }
 
 void register_shelf_commands(CommandTable& table) {
-  table.add("get_shelf", CommandKind::async, get_shelf);
-  table.add("shelf_clear", CommandKind::async, shelf_clear);
-  table.add("shelf_remove", CommandKind::async, shelf_remove);
-  table.add("shelf_reveal", CommandKind::async, shelf_reveal);
-  table.add("shelf_open", CommandKind::async, shelf_open);
-  table.add("shelf_copy", CommandKind::async, shelf_copy);
+  table.add("get_shelf", CommandKind::serial, get_shelf);
+  table.add("shelf_clear", CommandKind::serial, shelf_clear);
+  table.add("shelf_remove", CommandKind::serial, shelf_remove);
+  table.add("shelf_reveal", CommandKind::serial, shelf_reveal);
+  table.add("shelf_open", CommandKind::serial, shelf_open);
+  table.add("shelf_copy", CommandKind::serial, shelf_copy);
   table.add_deferred("shelf_drag_out", shelf_drag_out);
 }
 

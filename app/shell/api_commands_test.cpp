@@ -32,7 +32,7 @@ struct ApiCommands {
     ASSERT_TRUE(started.ok()) << started.error().message;
     records.state->api->handle = std::move(started->handle);
   }
-  CommandResult call(const std::string& name) { return test::call_sync(fake.app, table, name, Json::object(), "settings"); }
+  CommandResult call(const std::string& name) { return test::call_async(fake, table, name, Json::object(), "settings"); }
 };
 
 TEST(ApiCommands, DetailsWhileTheApiIsOff) {

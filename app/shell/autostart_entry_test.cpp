@@ -69,13 +69,13 @@ TEST(AutostartCommands, ReplyWhetherTheEntryIsOnOrTheFacilitysError) {
   fake.app->states().manage(std::make_shared<AutostartEntry>(folder / "autostart", "/p"));
 
   EXPECT_EQ(test::call_sync(fake.app, table, "get_autostart").value().json, "false");
-  EXPECT_EQ(test::call_sync(fake.app, table, "set_autostart", Json{{"enabled", true}}).value().json, "true");
+  EXPECT_EQ(test::call_async(fake, table, "set_autostart", Json{{"enabled", true}}).value().json, "true");
   EXPECT_EQ(test::call_sync(fake.app, table, "get_autostart").value().json, "true");
-  EXPECT_FALSE(test::call_sync(fake.app, table, "set_autostart", Json{{"enabled", "yes"}}).ok());
+  EXPECT_FALSE(test::call_async(fake, table, "set_autostart", Json{{"enabled", "yes"}}).ok());
 
   test::FakeApp blocked;
   blocked.app->states().manage(std::make_shared<AutostartEntry>(folder / "blocker" / "autostart", "/p"));
-  CommandResult failed = test::call_sync(blocked.app, table, "set_autostart", Json{{"enabled", true}});
+  CommandResult failed = test::call_async(blocked, table, "set_autostart", Json{{"enabled", true}});
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().sentence.rfind("could not create ", 0), 0u) << failed.error().sentence;
 

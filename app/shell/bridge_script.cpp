@@ -18,12 +18,16 @@ std::string_view bridge_script() {
   const parse = JSON.parse;
   const has = Object.prototype.hasOwnProperty;
 
+  // The native side sends its envelope as the reply's message text, which
+  // reaches the page as the rejection (a string, or an error's message).
+  const answer = (text) => {
+    const reply = parse(text);
+    if (has.call(reply, "error")) throw reply.error;
+    return reply.ok;
+  };
   const call = (cmd, args) =>
-    post({ cmd: String(cmd), args: args === undefined || args === null ? {} : args }).then((text) => {
-      const reply = parse(text);
-      if (has.call(reply, "error")) throw reply.error;
-      return reply.ok;
-    });
+    post({ cmd: String(cmd), args: args === undefined || args === null ? {} : args }).then(answer, (rejection) =>
+      answer(typeof rejection === "string" ? rejection : rejection && rejection.message));
 
   const listeners = new Map();
   // The native side hands over each event's payload as JSON text.
@@ -76,6 +80,9 @@ std::string_view bridge_script() {
   const bridge = Object.freeze({
     invoke: (command, args) => call(command, args),
     listen,
+    emit: (event, payload) => call("event:emit", { event: String(event), payload }).then(nothing),
+    emitTo: (target, event, payload) =>
+      call("event:emit_to", { target: String(target), event: String(event), payload }).then(nothing),
     window: Object.freeze({
       setSize: (width, height) => call("window:set_size", { width, height }).then(nothing),
       hide: () => call("window:hide", {}).then(nothing),

@@ -12,7 +12,9 @@ namespace pivra {
 namespace {
 
 // Runs the injected script in Node with a stand-in for the web view's message
-// handler, which answers as the native side does, and checks what a page sees.
+// handler, which answers as the native side does (the envelope as the reply's
+// error message, so the page's promise is rejected with an Error carrying
+// it), and checks what a page sees.
 constexpr const char* kHarness = R"JS(
 const sent = [];
 let listenFails = false;
@@ -26,7 +28,7 @@ window.webkit = { messageHandlers: { pivra: { postMessage(message) {
   else if (message.cmd === "event:listen" && listenFails) reply = { error: "listen refused" };
   else if (message.cmd === "echo") reply = { ok: message.args };
   else reply = { ok: null };
-  return Promise.resolve(JSON.stringify(reply));
+  return Promise.reject(new Error(JSON.stringify(reply)));
 } } } };
 
 const results = [];
@@ -92,6 +94,13 @@ const fire = (event, payload) => new Function("event", "payload", DELIVERY)(even
   await bridge.window.hide();
   await bridge.window.close();
   check("hide and close", sent.slice(-2).map((m) => m.cmd).join() === "window:hide,window:close");
+
+  const emitted = await bridge.emit("note-opened", { id: 7 });
+  await bridge.emitTo("settings", "navigate");
+  check("emit and emitTo send the event, its target and payload, and resolve empty",
+        emitted === undefined && JSON.stringify(sent.slice(-2)) ===
+          '[{"cmd":"event:emit","args":{"event":"note-opened","payload":{"id":7}}},' +
+          '{"cmd":"event:emit_to","args":{"target":"settings","event":"navigate"}}]');
 })().catch((e) => results.push("FAIL harness: " + e)).finally(() => {
   process.stdout.write(results.join("\n") + "\n");
 });
@@ -119,6 +128,7 @@ TEST(BridgeScript, PagesGetTheInterfaceTheyExpect) {
   std::string out = run_node(folder / "harness.js");
   EXPECT_EQ(out.find("FAIL"), std::string::npos) << out;
   EXPECT_NE(out.find("PASS hide and close"), std::string::npos) << out;
+  EXPECT_NE(out.find("PASS emit and emitTo"), std::string::npos) << out;
 }
 
 TEST(BridgeScript, RepliesAreTextThePageCanParse) {

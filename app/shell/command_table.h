@@ -15,10 +15,13 @@
 namespace pivra {
 
 // Synchronous commands run and reply on the windowing thread and must stay
-// short; asynchronous ones run on the runtime's pool for blocking work;
+// short; serial ones are synchronous commands whose work may wait on the
+// disk or a device: they run one at a time, in the order the pages sent
+// them, on the runtime's serial queue, off the windowing thread; asynchronous
+// ones run on the runtime's pool for blocking work, beside each other;
 // deferred ones start on the windowing thread and reply later, through the
 // reply they are handed, once work elsewhere has ended.
-enum class CommandKind { sync, async, deferred };
+enum class CommandKind { sync, serial, async, deferred };
 
 using CommandHandler = std::function<CommandResult(CommandCall& call)>;
 

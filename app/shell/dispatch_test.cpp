@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -287,12 +288,66 @@ TEST(Dispatch, AsyncReplyWaitsForTheWindowThread) {
   EXPECT_EQ(replies.got[0].value().json, "null");
 }
 
+TEST(Dispatch, SerialAndSyncCommandsRunOneAtATimeInTheOrderTheyArrive) {
+  FakeApp fake;
+  CommandTable table;
+  const std::thread::id window_thread = std::this_thread::get_id();
+  std::mutex lock;
+  std::vector<std::string> ran;
+  std::atomic<int> running{0};
+  std::atomic<int> most{0};
+  std::atomic<bool> serial_on_window_thread{false};
+  std::atomic<bool> sync_off_window_thread{false};
+  table.add("step", CommandKind::serial, [&](CommandCall& call) -> CommandResult {
+    if (std::this_thread::get_id() == window_thread) serial_on_window_thread = true;
+    const std::string tag = call.text("tag");
+    most = std::max(most.load(), ++running);
+    // The first steps take longest: on a pool they would be overtaken.
+    std::this_thread::sleep_for(std::chrono::milliseconds(tag == "a" ? 60 : tag == "b" ? 30 : 0));
+    {
+      std::lock_guard held(lock);
+      ran.push_back(tag);
+    }
+    --running;
+    return reply_value(tag);
+  });
+  table.add("look", CommandKind::sync, [&](CommandCall&) -> CommandResult {
+    if (std::this_thread::get_id() != window_thread) sync_off_window_thread = true;
+    std::lock_guard held(lock);
+    ran.push_back("look");
+    return reply_value(std::to_string(ran.size()));
+  });
+
+  Replies replies;
+  for (const char* tag : {"a", "b"}) {
+    ASSERT_TRUE(invoke_handler(fake.app, table, "step", Json{{"tag", tag}}, "island", replies.sink()));
+  }
+  ASSERT_TRUE(invoke_handler(fake.app, table, "look", Json::object(), "island", replies.sink()));
+  ASSERT_TRUE(invoke_handler(fake.app, table, "step", Json{{"tag", "c"}}, "island", replies.sink()));
+  EXPECT_TRUE(replies.got.empty());  // the synchronous one waits its turn
+  ASSERT_TRUE(fake.shell->run_until([&] { return replies.got.size() == 4; }));
+
+  std::vector<std::string> answered;
+  for (const CommandResult& reply : replies.got) answered.push_back(reply.value().json);
+  EXPECT_EQ(answered, (std::vector<std::string>{R"("a")", R"("b")", R"("3")", R"("c")"}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "look", "c"}));
+  EXPECT_EQ(most.load(), 1);
+  EXPECT_FALSE(serial_on_window_thread);
+  EXPECT_FALSE(sync_off_window_thread);
+
+  // With nothing serial out, a synchronous command answers at once again.
+  ASSERT_TRUE(invoke_handler(fake.app, table, "look", Json::object(), "island", replies.sink()));
+  ASSERT_EQ(replies.got.size(), 5u);
+  EXPECT_EQ(replies.got[4].value().json, R"("5")");
+}
+
 // The bridge's message layer on top of dispatch.
 struct PageFixture {
   FakeApp fake;
   int runs = 0;
   std::shared_ptr<CommandTable> table = std::make_shared<CommandTable>();
-  std::vector<std::string> allowed = {"event:listen", "event:unlisten", "window:set_size", "window:hide"};
+  std::vector<std::string> allowed = {"event:listen", "event:unlisten", "event:emit",
+                                      "event:emit_to", "window:set_size", "window:hide"};
   PageCalls calls{fake.app, table, [this](std::string_view command, std::string_view, bool) {
                     return std::find(allowed.begin(), allowed.end(), command) != allowed.end();
                   }};
@@ -350,18 +405,68 @@ TEST(PageCalls, ListeningPagesReceiveEventsUntilTheyUnlistenOrReload) {
   EXPECT_TRUE(page.fake.shell->deliveries.empty());
 }
 
+TEST(PageCalls, PagesEmitEventsToEveryWindowOrToOne) {
+  PageFixture page;
+  std::vector<std::string> heard;
+  page.fake.app->events().listen("note-opened", [&](const std::string& payload) { heard.push_back(payload); });
+  for (const char* window : {"island", "settings", "tray-menu"}) {
+    page.send(window, R"({"cmd":"event:listen","args":{"event":"note-opened"}})");
+  }
+  page.send("island", R"({"cmd":"event:emit","args":{"event":"note-opened","payload":{"id":"n1","text":"é"}}})");
+  page.send("island", R"({"cmd":"event:emit_to","args":{"target":"settings","event":"note-opened"}})");
+  page.send("island", R"({"cmd":"event:emit_to","args":{"target":"nowhere","event":"note-opened","payload":1}})");
+  page.send("island", R"({"cmd":"event:emit","args":{"payload":1}})");
+  page.send("island", R"({"cmd":"event:emit","args":{"event":""}})");
+  page.send("island", R"({"cmd":"event:emit_to","args":{"event":"note-opened"}})");
+  page.fake.shell->run_pending();
+
+  ASSERT_EQ(page.replies.got.size(), 9u);
+  for (std::size_t i = 3; i < 6; ++i) EXPECT_TRUE(page.replies.got[i].ok()) << i;
+  EXPECT_EQ(sentence(page.replies.got[6]), argument_refusal("event:emit", "event", "missing required key"));
+  EXPECT_EQ(sentence(page.replies.got[7]), argument_refusal("event:emit", "event", "expected an event name"));
+  EXPECT_EQ(sentence(page.replies.got[8]), argument_refusal("event:emit_to", "target", "missing required key"));
+  const std::string payload = R"({"id":"n1","text":"é"})";
+  EXPECT_EQ(page.fake.shell->deliveries, (std::vector<test::Delivery>{{"island", "note-opened", payload},
+                                                                      {"settings", "note-opened", payload},
+                                                                      {"tray-menu", "note-opened", payload},
+                                                                      {"settings", "note-opened", "null"}}));
+  EXPECT_EQ(heard, std::vector<std::string>{payload});
+}
+
 TEST(PageCalls, WindowCommandsActOnTheCallingWindow) {
   PageFixture page;
+  // Two monitors side by side: 3200 x 1080 logical pixels at scale 1.
+  page.fake.shell->monitor_list = std::vector<Monitor>{Monitor{std::nullopt, {0, 0, 1920, 1080}, {}, 1.0},
+                                                       Monitor{std::nullopt, {1920, 0, 1280, 1024}, {}, 1.0}};
   page.send("tray-menu", R"({"cmd":"window:set_size","args":{"width":268,"height":310.5}})");
   page.send("tray-menu", R"({"cmd":"window:set_size","args":{"width":"wide","height":1}})");
   page.send("tray-menu", R"({"cmd":"window:hide"})");
-  ASSERT_EQ(page.replies.got.size(), 3u);
+  page.send("tray-menu", R"({"cmd":"window:set_size","args":{"width":3200,"height":1080}})");
+  ASSERT_EQ(page.replies.got.size(), 4u);
   EXPECT_TRUE(page.replies.got[0].ok());
   EXPECT_EQ(sentence(page.replies.got[1]), argument_refusal("window:set_size", "width", "expected a number"));
-  ASSERT_EQ(page.fake.shell->sizes.size(), 1u);
+  EXPECT_TRUE(page.replies.got[3].ok());
+  ASSERT_EQ(page.fake.shell->sizes.size(), 2u);
   EXPECT_EQ(page.fake.shell->sizes[0].label, "tray-menu");
   EXPECT_EQ(page.fake.shell->sizes[0].height, 310.5);
   EXPECT_EQ(page.fake.shell->ops, (std::vector<test::FakeShell::Op>{{"tray-menu", WindowOp::hide}}));
+
+  struct Refused {
+    const char* args;
+    const char* key;
+    const char* most;
+  };
+  for (const Refused& r : {Refused{R"({"width":1e300,"height":100})", "width", "3200"},
+                           Refused{R"({"width":100,"height":1e300})", "height", "1080"},
+                           Refused{R"({"width":3201,"height":100})", "width", "3200"},
+                           Refused{R"({"width":100,"height":0.5})", "height", "1080"},
+                           Refused{R"({"width":-5,"height":100})", "width", "3200"}}) {
+    page.send("tray-menu", std::string(R"({"cmd":"window:set_size","args":)") + r.args + "}");
+    EXPECT_EQ(sentence(page.replies.got.back()),
+              argument_refusal("window:set_size", r.key, std::string("expected a number from 1 to ") + r.most))
+        << r.args;
+  }
+  EXPECT_EQ(page.fake.shell->sizes.size(), 2u);  // none of them reached the window
 }
 
 } // namespace

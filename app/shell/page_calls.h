@@ -3,6 +3,13 @@
 // commands (dispatched through the command table) and the shell's own
 // commands for events and the page's window. Every message is answered
 // exactly once, refusals included.
+//
+// The shell's own commands: event:listen and event:unlisten {event};
+// event:emit {event, payload} to every window's page and the in-process
+// listeners, event:emit_to {target, event, payload} to the page of the
+// window labelled `target` only (a payload left out is null);
+// window:set_size {width, height} in logical pixels, each from 1 to what
+// the monitors span; window:hide and window:close.
 
 #include <functional>
 #include <memory>

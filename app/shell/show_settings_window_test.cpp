@@ -54,7 +54,7 @@ namespace {
 
 using Op = test::FakeShell::Op;
 
-TEST(WindowEvents, ClosingTheSettingsWindowHidesItAndOthersClose) {
+TEST(WindowEvents, ClosingTheSettingsWindowHidesItAndTheIslandStays) {
   test::FakeApp fake;
   fake.shell->window_op("settings", WindowOp::show);
   fake.shell->ops.clear();
@@ -68,7 +68,7 @@ TEST(WindowEvents, ClosingTheSettingsWindowHidesItAndOthersClose) {
   WindowEvent settings_blur{WindowEvent::Kind::focus_changed, "settings", false};
   on_window_event(*fake.app, island_close);
   on_window_event(*fake.app, settings_blur);
-  EXPECT_FALSE(island_close.prevent_close);
+  EXPECT_TRUE(island_close.prevent_close);
   EXPECT_EQ(fake.shell->ops, (std::vector<Op>{{"settings", WindowOp::hide}}));
 }
 

@@ -16,7 +16,11 @@ namespace {
 std::atomic<bool> quitting{false};
 
 void on_close_requested(App& app, WindowEvent& event) {
-  if (event.label == SETTINGS_WINDOW) {
+  if (event.label == ISLAND_WINDOW) {
+    // The island is not closable: a close request (Alt+F4 while it holds the
+    // keyboard, a pager's close) leaves it as it is.
+    event.prevent_close = true;
+  } else if (event.label == SETTINGS_WINDOW) {
     event.prevent_close = true;
     app.shell().window_op(event.label, WindowOp::hide);
   } else if (event.label == DRAW_WINDOW) {

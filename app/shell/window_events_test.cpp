@@ -26,18 +26,18 @@ WindowEvent focus(std::string label, bool focused) {
   return event;
 }
 
-TEST(WindowEvents, ClosingHidesEveryWindowButTheIsland) {
+TEST(WindowEvents, NoWindowClosesTheOthersHideAndTheIslandStaysAsItIs) {
   struct Case {
     const char* label;
-    bool kept;
+    bool hidden;
   };
   for (const Case& c : {Case{"settings", true}, Case{"tray-menu", true}, Case{"draw", true}, Case{"island", false}}) {
     test::FakeApp fake;
     fake.shell->window_op(c.label, WindowOp::show);
     WindowEvent event = close_request(c.label);
     on_window_event(*fake.app, event);
-    EXPECT_EQ(event.prevent_close, c.kept) << c.label;
-    EXPECT_EQ(fake.shell->window_status(c.label).visible, !c.kept) << c.label;
+    EXPECT_TRUE(event.prevent_close) << c.label;
+    EXPECT_EQ(fake.shell->window_status(c.label).visible, !c.hidden) << c.label;
   }
 }
 

@@ -24,6 +24,14 @@ class CountedSnipRequests final : public SnipRequests {
     std::lock_guard lock(flag_lock_);
     set_snipping_(on);
   }
+  bool end_if_current(std::uint64_t request) override {
+    // A newer request counts itself before it takes this lock to switch the
+    // flag on, so either it is seen here or its "on" comes after this "off".
+    std::lock_guard lock(flag_lock_);
+    if (counter_.load() != request) return false;
+    set_snipping_(false);
+    return true;
+  }
   void clear_snipping() override {
     // Read and switch under one lock, so a screenshot's "on" is never lost
     // between them.

@@ -18,6 +18,10 @@ class SnipRequests {
   virtual void set_snipping(bool on) = 0;
   // Switches `snipping` off and announces it, only when it was on.
   virtual void clear_snipping() = 0;
+  // Switches `snipping` off and announces it when `request` is still the
+  // newest, in one step with that check, so that a newer request's "on" is
+  // never wiped; true when it was the newest.
+  virtual bool end_if_current(std::uint64_t request) = 0;
 };
 
 } // namespace pivra

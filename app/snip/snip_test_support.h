@@ -5,10 +5,12 @@
 // selector is open, so a waiting request never times out under load.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/clipboard/fake_clipboard.h"
 #include "app/snip/snip_service.h"
@@ -58,7 +60,20 @@ class TestSelector final : public SnipSelector {
 class TestSnipRequests final : public SnipRequests {
  public:
   std::uint64_t begin() override { return ++counter_; }
-  bool is_current(std::uint64_t request) const override { return counter_.load() == request; }
+  bool is_current(std::uint64_t request) const override {
+    const bool current = counter_.load() == request;
+    // A newer request arriving right after the check, once.
+    if (std::function<void()> arrive = std::exchange(after_check, nullptr)) arrive();
+    return current;
+  }
+  bool end_if_current(std::uint64_t request) override {
+    std::lock_guard lock(mutex_);
+    ++ends_;
+    if (counter_.load() != request) return false;
+    snipping_ = false;
+    flags_.push_back(false);
+    return true;
+  }
   void set_snipping(bool on) override {
     std::lock_guard lock(mutex_);
     snipping_ = on;
@@ -75,10 +90,18 @@ class TestSnipRequests final : public SnipRequests {
     std::lock_guard lock(mutex_);
     return snipping_;
   }
+  // Runs once, right after the next currency check (is_current).
+  mutable std::function<void()> after_check;
+
   // Every announced value of `snipping`, in order.
   std::vector<bool> announced() const {
     std::lock_guard lock(mutex_);
     return flags_;
+  }
+  // How many requests have ended through end_if_current.
+  std::size_t ends() const {
+    std::lock_guard lock(mutex_);
+    return ends_;
   }
 
  private:
@@ -86,6 +109,7 @@ class TestSnipRequests final : public SnipRequests {
   mutable std::mutex mutex_;
   bool snipping_ = false;
   std::vector<bool> flags_;
+  std::size_t ends_ = 0;
 };
 
 struct TestSnips {

@@ -1,6 +1,10 @@
 #include "app/tools/colour_picker.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <fmt/format.h>
@@ -10,6 +14,26 @@
 #include "core/base/named_thread.h"
 
 namespace pivra {
+
+PickerShared::PickerShared() : cancel_fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+  // Without it a second press could not end a run before its time limit.
+  if (cancel_fd_ < 0) std::abort();
+}
+
+PickerShared::~PickerShared() { ::close(cancel_fd_); }
+
+void PickerShared::begin_run() {
+  std::uint64_t count = 0;
+  [[maybe_unused]] ssize_t cleared = ::read(cancel_fd_, &count, sizeof count);
+  result = PickResult::running;
+}
+
+void PickerShared::cancel() {
+  finish(PickResult::cancelled);
+  const std::uint64_t one = 1;
+  // Fails only when the counter is full, which is still readable.
+  [[maybe_unused]] ssize_t written = ::write(cancel_fd_, &one, sizeof one);
+}
 
 void PickerShared::set_point(ScreenPoint point) {
   this->point.store((std::uint64_t{static_cast<std::uint32_t>(point.x)} << 32) | static_cast<std::uint32_t>(point.y));
@@ -88,14 +112,14 @@ void pick_with_input(PickerShared& shared, PickerDesktop& desktop, const PickerT
   std::thread card([&] { run_colour_card(shared, desktop, with.tools->activities(), with.card_pause); });
   const auto limit = with.now() + kPickLimit;
   while (shared.running() && with.now() < limit) {
-    std::optional<PickerEvent> event = desktop.next_event(limit);
+    std::optional<PickerEvent> event = desktop.next_event(limit, shared.cancel_fd());
     if (!event) break;
     dispatch(shared, *event);
   }
   shared.finish(PickResult::cancelled);
   const auto release_limit = with.now() + kReleaseWait;
   while (shared.button_held && with.now() < release_limit) {
-    std::optional<PickerEvent> event = desktop.next_event(release_limit);
+    std::optional<PickerEvent> event = desktop.next_event(release_limit, shared.cancel_fd());
     if (!event) break;
     dispatch(shared, *event);
   }
@@ -138,12 +162,12 @@ void run_colour_picker(PickerShared& shared, PickerDesktop& desktop, NativeWindo
 void pick_colour(const std::shared_ptr<ToolsState>& tools, const std::shared_ptr<ColourPicker>& picker,
                  NativeWindowId island) {
   if (!tools->start_picking()) {
-    picker->shared->finish(PickResult::cancelled);
+    picker->shared->cancel();
     return;
   }
-  // Set here, before the thread exists, so that a second press that comes
+  // Begun here, before the thread exists, so that a second press that comes
   // before the run has begun still finds it running and cancels it.
-  picker->shared->result = PickResult::running;
+  picker->shared->begin_run();
   Status started = start_detached_thread("pivra-colour-picker", [tools, picker, island] {
     std::unique_ptr<PickerDesktop> desktop = picker->open_desktop();
     PickerTools with{tools, picker->copy_text};

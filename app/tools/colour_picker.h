@@ -31,6 +31,11 @@ enum class PickResult : std::uint8_t { running = 0, picked = 1, cancelled = 2 };
 // One run's shared values: the picker thread writes the point, the card
 // thread reads it; the result leaves running only once per run.
 struct PickerShared {
+  PickerShared();
+  ~PickerShared();
+  PickerShared(const PickerShared&) = delete;
+  PickerShared& operator=(const PickerShared&) = delete;
+
   NativeWindowId island = 0;  // the island's top-level window, 0 when unknown
   std::atomic<std::uint64_t> point{0};
   std::atomic<PickResult> result{PickResult::running};
@@ -41,6 +46,18 @@ struct PickerShared {
   // Moves the result from running to `to`; false when it had already left.
   bool finish(PickResult to);
   bool running() const { return result.load() == PickResult::running; }
+
+  // A new run: running, and no cancel waiting.
+  void begin_run();
+  // Ends the run from another thread (a second pick_colour): cancelled, and
+  // the run's wait for input woken at once.
+  void cancel();
+  // Readable from a cancel until the next run begins; the desktop waits on
+  // it beside its input.
+  int cancel_fd() const { return cancel_fd_; }
+
+ private:
+  int cancel_fd_ = -1;
 };
 
 // The run's reactions to input, as the desktop reports it; true when the

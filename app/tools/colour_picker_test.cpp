@@ -133,15 +133,21 @@ TEST(ColourPicker, TheReleaseIsAwaitedAtMostHalfASecond) {
   EXPECT_EQ(run.copied, std::vector<std::string>{"#FF0000"});
 }
 
-TEST(ColourPicker, ASecondPickCancelsTheRun) {
+// No input follows the second press: the run ends on the cancel alone, long
+// before its time limit.
+TEST(ColourPicker, ASecondPickEndsTheRunWithoutWaitingForInput) {
   PickerRun run;
+  run.desktop.waits_at_end_for_cancel = true;
   run.desktop.script.push_back(event_step(Kind::motion));
-  run.desktop.script.push_back(PickerStep{std::nullopt, 10ms, [&] { run.shared.finish(PickResult::cancelled); }, 0});
-  run.desktop.script.push_back(event_step(Kind::left_down));
+  run.desktop.script.push_back(PickerStep{std::nullopt, 10ms, [&] { run.shared.cancel(); }, 0});
   run.run();
   EXPECT_EQ(run.shared.result, PickResult::cancelled);
+  EXPECT_TRUE(run.desktop.cancelled_in_wait);
+  EXPECT_LT(run.desktop.now(), std::chrono::steady_clock::time_point{} + kPickLimit);
+  EXPECT_EQ(run.desktop.events_given, 1u);
   EXPECT_TRUE(run.copied.empty());
   EXPECT_FALSE(run.island.store->get(kColourCardId));
+  EXPECT_FALSE(run.island.tools->status().picking);
 }
 
 TEST(ColourPicker, TheLiveCardChangesOnlyWithTheColour) {

@@ -20,7 +20,7 @@ CommandResult calc_rates(CommandCall& call) {
   return reply_json_text(rates_to_json(*rates));
 }
 
-// Asynchronous: putting text on the clipboard waits for the X server.
+// Off the windowing thread: putting text on the clipboard waits for the X server.
 CommandResult calc_copy(CommandCall& call) {
   auto state = call.state<AppState>();
   const std::string text = call.text("text");
@@ -37,7 +37,7 @@ CommandResult calc_copy(CommandCall& call) {
 
 void register_currency_commands(CommandTable& table) {
   table.add("calc_rates", CommandKind::async, calc_rates);
-  table.add("calc_copy", CommandKind::async, calc_copy);
+  table.add("calc_copy", CommandKind::serial, calc_copy);
 }
 
 } // namespace pivra

@@ -3,6 +3,8 @@
 // events, each moving a test clock, and actions run at their place), pixels
 // from a function of the point, and a record of the grabs.
 
+#include <poll.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -28,6 +30,8 @@ class FakePickerDesktop : public PickerDesktop {
   bool grants_input = true;
   NativeWindowId island_frame = 0;
   ScreenPoint start_pointer{1, 1};
+  bool waits_at_end_for_cancel = false;
+  bool cancelled_in_wait = false;  // a wait at the end of the script ended by a cancel
 
   std::atomic<std::chrono::steady_clock::time_point> clock{std::chrono::steady_clock::time_point{}};
   bool input_held = false;
@@ -49,8 +53,11 @@ class FakePickerDesktop : public PickerDesktop {
     input_held = false;
   }
 
-  // Steps in order; at the end of the script the clock jumps to the deadline.
-  std::optional<PickerEvent> next_event(std::chrono::steady_clock::time_point deadline) override {
+  // Steps in order; at the end of the script the clock jumps to the
+  // deadline, unless `cancel_fd` is readable by then: with
+  // `waits_at_end_for_cancel` the end of the script waits for that first,
+  // as the X11 desktop does, for up to 10 s.
+  std::optional<PickerEvent> next_event(std::chrono::steady_clock::time_point deadline, int cancel_fd) override {
     while (!script.empty()) {
       PickerStep step = std::move(script.front());
       script.pop_front();
@@ -64,6 +71,13 @@ class FakePickerDesktop : public PickerDesktop {
       if (step.event) {
         ++events_given;
         return step.event;
+      }
+    }
+    if (waits_at_end_for_cancel) {
+      pollfd ready{cancel_fd, POLLIN, 0};
+      if (::poll(&ready, 1, 10'000) > 0) {
+        cancelled_in_wait = true;
+        return std::nullopt;
       }
     }
     if (clock.load() < deadline) clock = deadline;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "core/testing/desktop_services.h"
@@ -45,15 +46,31 @@ TEST(LinuxKeepAwake, HoldsALogindInhibitorWhileOn) {
   EXPECT_TRUE(wait_until([&] { return inhibitors(system_bus).find("sleep:idle") != std::string::npos; }));
 }
 
+// The descriptors this process holds open.
+std::size_t open_descriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// Skipped services hold nothing: no inhibitor, bus or display connection is
+// left open by switching on, and switching off and on again finds the same.
 TEST(LinuxKeepAwake, WithoutAnyServiceItSkipsEverything) {
   TempFolder nothing;
   apply_env({{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (nothing / "no-bus").string()},
              {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (nothing / "no-bus").string()},
              {"DISPLAY", ":1999"}});
   LinuxKeepAwake system;
+  // A first round lets the libraries set up what they keep for the process.
   system.apply(true);
   system.apply(false);
+  const std::size_t before = open_descriptors();
   system.apply(true);
+  EXPECT_EQ(open_descriptors(), before);
+  system.apply(false);
+  system.apply(true);
+  EXPECT_EQ(open_descriptors(), before);
+  EXPECT_TRUE(std::filesystem::is_empty(nothing.path()));  // no bus was started in its place
 }
 
 } // namespace

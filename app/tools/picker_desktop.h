@@ -35,9 +35,10 @@ class PickerDesktop {
   // (another program holds a grab), and then nothing is held.
   virtual bool take_input() = 0;
   virtual void release_input() = 0;
-  // The next event, waiting until `deadline`; nothing at the deadline or
-  // once the desktop has gone.
-  virtual std::optional<PickerEvent> next_event(std::chrono::steady_clock::time_point deadline) = 0;
+  // The next event, waiting until `deadline`; nothing at the deadline, as
+  // soon as `cancel_fd` is readable (it is only polled, never read), or once
+  // the desktop has gone.
+  virtual std::optional<PickerEvent> next_event(std::chrono::steady_clock::time_point deadline, int cancel_fd) = 0;
   // The pixel's colour; nothing off every monitor or when it cannot be read.
   // Called from the card thread while the picker thread waits for events.
   virtual std::optional<Rgb> pixel_at(ScreenPoint point) = 0;

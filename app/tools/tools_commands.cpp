@@ -3,6 +3,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <fmt/format.h>
+
 #include "app/shell/app_state.h"
 #include "app/clipboard/clipboard_commands.h"
 #include "app/clipboard/clipboard_text.h"
@@ -89,7 +91,7 @@ Status start_tools(const AppHandle& app, const SetupRecord& records) {
     LinuxKeepAwake system;
     run_keep_awake(*keep_awake, system);
   });
-  if (!awake) return Error{std::string(kKeepAwakeFailed)};
+  if (!awake) return Error{fmt::format("{}: {}", kKeepAwakeFailed, awake.error().message)};
 
   auto state = app->states().get<AppState>();
   auto shelf = state ? state->shelf : std::make_shared<ShelfStore>();
@@ -100,7 +102,7 @@ Status start_tools(const AppHandle& app, const SetupRecord& records) {
   Status actions = start_detached_thread("pivra-tool-actions", [presses, store = records.activities] {
     run_tool_actions(std::move(*presses), *store);
   });
-  if (!actions) return Error{std::string(kToolActionsFailed)};
+  if (!actions) return Error{fmt::format("{}: {}", kToolActionsFailed, actions.error().message)};
 
   // Settings saves end the thread's sleep, timed or not.
   struct SaveBell {
@@ -130,7 +132,7 @@ Status start_tools(const AppHandle& app, const SetupRecord& records) {
   Status quiet = start_detached_thread("pivra-quiet-hours", [settings = records.settings, tools, clock] {
     run_quiet_hours(settings, *tools, clock);
   });
-  if (!quiet) return Error{std::string(kQuietHoursFailed)};
+  if (!quiet) return Error{fmt::format("{}: {}", kQuietHoursFailed, quiet.error().message)};
 
   auto picker = std::make_shared<ColourPicker>();
   picker->open_desktop = [] { return std::make_unique<X11PickerDesktop>(); };

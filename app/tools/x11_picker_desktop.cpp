@@ -149,7 +149,8 @@ std::optional<PickerEvent> X11PickerDesktop::translate(const xcb_generic_event_t
   }
 }
 
-std::optional<PickerEvent> X11PickerDesktop::next_event(std::chrono::steady_clock::time_point deadline) {
+std::optional<PickerEvent> X11PickerDesktop::next_event(std::chrono::steady_clock::time_point deadline,
+                                                         int cancel_fd) {
   if (!x_) return std::nullopt;
   for (;;) {
     while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(x_->get())}) {
@@ -158,8 +159,9 @@ std::optional<PickerEvent> X11PickerDesktop::next_event(std::chrono::steady_cloc
     if (x_->broken()) return std::nullopt;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::nullopt;
-    pollfd ready{x_->file_descriptor(), POLLIN, 0};
-    ::poll(&ready, 1, static_cast<int>(left.count()) + 1);
+    pollfd ready[2] = {{x_->file_descriptor(), POLLIN, 0}, {cancel_fd, POLLIN, 0}};
+    ::poll(ready, cancel_fd < 0 ? 1 : 2, static_cast<int>(left.count()) + 1);
+    if (ready[1].revents != 0) return std::nullopt;
   }
 }
 

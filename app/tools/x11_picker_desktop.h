@@ -28,7 +28,7 @@ class X11PickerDesktop final : public PickerDesktop {
   std::optional<ScreenPoint> pointer() override;
   bool take_input() override;
   void release_input() override;
-  std::optional<PickerEvent> next_event(std::chrono::steady_clock::time_point deadline) override;
+  std::optional<PickerEvent> next_event(std::chrono::steady_clock::time_point deadline, int cancel_fd) override;
   std::optional<Rgb> pixel_at(ScreenPoint point) override;
 
  private:

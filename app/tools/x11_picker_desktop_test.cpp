@@ -103,6 +103,20 @@ TEST(X11ColourPicker, EscapeOrAClickOnTheIslandCancels) {
   }
 }
 
+// A second pick_colour while nothing moves on the display: the run ends on
+// the cancel alone, not at its 30 s limit.
+TEST(X11ColourPicker, ASecondPickEndsTheRunWithoutAnyInput) {
+  X11Pick pick;
+  pick.start();
+  ASSERT_TRUE(pick.live());
+  pick.shared.cancel();
+  EXPECT_TRUE(wait_until([&] { return !pick.island.tools->status().picking; }, std::chrono::seconds(10)));
+  pick.finish();
+  EXPECT_EQ(pick.shared.result, PickResult::cancelled);
+  EXPECT_TRUE(pick.copied.empty());
+  EXPECT_FALSE(pick.island.store->get(kColourCardId));
+}
+
 TEST(X11ColourPicker, AGrabHeldByAnotherProgramOrNoDisplayEndsTheRunAtOnce) {
   {
     X11Pick pick;
@@ -118,7 +132,7 @@ TEST(X11ColourPicker, AGrabHeldByAnotherProgramOrNoDisplayEndsTheRunAtOnce) {
   X11PickerDesktop no_display;
   EXPECT_FALSE(no_display.take_input());
   EXPECT_FALSE(no_display.pixel_at({0, 0}));
-  EXPECT_FALSE(no_display.next_event(std::chrono::steady_clock::now()));
+  EXPECT_FALSE(no_display.next_event(std::chrono::steady_clock::now(), -1));
   shared_x_server();  // puts the test display back
 }
 

@@ -1,5 +1,7 @@
 #include "app/updates/update_setup.h"
 
+#include <fmt/format.h>
+
 #include "app/shell/fatal_error.h"
 #include "app/updates/update_actions.h"
 #include "app/updates/update_check.h"
@@ -17,7 +19,7 @@ Status start_updates(const AppHandle& app, const SetupRecord& records) {
   // Before anything can start a download of this run.
   remove_stale_update_partials(records.updates->updates_folder);
   Status started = start_detached_thread("pivra-updates", [state = records.updates] { run_update_checks(state); });
-  if (!started) fatal_error(kUpdateThreadFailed);
+  if (!started) fatal_error(fmt::format("{}: {}", kUpdateThreadFailed, started.error().message));
   run_update_actions(app, records.updates);
   return {};
 }

@@ -10,8 +10,8 @@
 // program with 0; the settings page switches the phone link on, a simulated
 // phone pairs and the island hears of it, and switching off ends the
 // connection orderly, while two phones paired earlier stay paired beside a
-// third whose record was damaged; `--register-cli` and `--unregister-cli` change the
-// link and end at once.
+// third whose record was damaged; `--register-cli` and `--unregister-cli`
+// change the link and end at once, and `--help` prints the switches and ends.
 
 #include <chrono>
 #include <filesystem>
@@ -270,6 +270,24 @@ TEST(PivraApp, RegisterAndUnregisterTheCommandLineTool) {
             std::pair(0, "[pivra] could not update PATH: " + link.string() +
                              " already exists and is not a link to a pivra tool; it was left as it is\n"));
   EXPECT_EQ(read_test_file(link), "#!/bin/sh\necho mine\n");
+}
+
+// Without a display: had the application started, it would end with its
+// display error.
+TEST(PivraApp, HelpPrintsTheSwitchesAndStartsNothing) {
+  TempDir home;
+  TempDir runtime;
+  AppProcess process({{"HOME", home.path().string()},
+                      {"PIVRA_DATA_DIR", (home.path() / "data").string()},
+                      {"XDG_RUNTIME_DIR", runtime.path().string()},
+                      {"DISPLAY", ""}},
+                     {PIVRA_APP_EXE, "--register-cli", "--help"});
+  ASSERT_EQ(process.wait_for_exit(30s), std::optional<int>(0)) << process.output();
+  EXPECT_EQ(process.output().rfind("Usage: pivra_app [--register-cli | --unregister-cli | --help]\n", 0), 0u)
+      << process.output();
+  EXPECT_NE(process.output().find("  --unregister-cli  take it off your PATH again, then end\n"), std::string::npos)
+      << process.output();
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(home.path() / ".local/bin/pivra")));
 }
 
 std::size_t count_of(const std::string& text, const std::string& part) {

@@ -5,7 +5,10 @@
 // is a loopback server whose certificate the application does not trust: a
 // two-day-old rates.json still converts, without one the page says the
 // service can't be reached, and with currency conversion off the page says
-// so and the service hears nothing.
+// so and the service hears nothing. The island is not closable: Alt+F4 while
+// the calculator holds the keyboard and a close request from outside
+// (_NET_CLOSE_WINDOW, as wmctrl sends it) leave it mapped and calculating,
+// and the window manager offers no close action for it.
 
 #include <chrono>
 #include <filesystem>
@@ -38,11 +41,26 @@ std::string rates_json(const std::string& date, std::uint64_t fetched_at) {
          std::to_string(fetched_at) + "}";
 }
 
+// The application's environment for opening the calculator with clicks: a
+// click expands the island (no hover needed), no first-run tour, and GTK
+// without animations, so that the island's parts stand still under the
+// pointer.
+std::map<std::string, std::string> calculator_env(const TempDir& data, const TempDir& runtime,
+                                                  const TempFolder& config) {
+  write_test_file(data.path() / "settings.json", R"({"expand_on_hover": false, "tour_done": true})");
+  write_test_file(config / "gtk-3.0" / "settings.ini", "[Settings]\ngtk-enable-animations=0\n");
+  std::map<std::string, std::string> env = e2e::app_env(data, runtime);
+  env["XDG_CONFIG_HOME"] = config.path().string();
+  return env;
+}
+
 // The island and its calculator, pressed and typed into as a person would.
 class Calculator {
  public:
   Calculator(AppProcess& app, const test::XServer& display)
       : app_(app), display_(display), island_(app, display, "island", "^Pivra$") {}
+
+  const std::string& window() const { return island_.window(); }
 
   bool find_window() {
     return island_.find_window(std::nullopt, [&](const std::string& id) {
@@ -114,13 +132,10 @@ TEST(Calculator, ConvertsCopiesAndFallsBackOnTheCache) {
   test::TestHttpsServer service;
   ASSERT_TRUE(service.running()) << service.error();
   service.route("/v1/latest", {200, R"({"base":"EUR","date":"2025-03-09","rates":{"USD":2.0,"INR":3.0}})"});
-  write_test_file(data.path() / "settings.json", R"({"expand_on_hover": false, "tour_done": true})");
   write_test_file(data.path() / "rates.json", rates_json("2025-03-07", now_ms() - kHour));
 
   TempFolder config;
-  write_test_file(config / "gtk-3.0" / "settings.ini", "[Settings]\ngtk-enable-animations=0\n");
-  std::map<std::string, std::string> env = e2e::app_env(data, runtime);
-  env["XDG_CONFIG_HOME"] = config.path().string();
+  std::map<std::string, std::string> env = calculator_env(data, runtime, config);
   env["PIVRA_RATES_URL"] = service.url();
   AppProcess app(env);
   ASSERT_TRUE(app.started());
@@ -176,6 +191,44 @@ TEST(Calculator, ConvertsCopiesAndFallsBackOnTheCache) {
                          "Currency conversion is off in Settings → Features."))
       << calc.detail();
   EXPECT_EQ(service.connection_count(), connections);
+}
+
+TEST(Calculator, TheIslandStaysThroughAltF4AndCloseRequests) {
+  test::XServer display;
+  display.apply_to_process();
+  TempDir data;
+  TempDir runtime;
+  TempFolder config;
+  AppProcess app(calculator_env(data, runtime, config));
+  ASSERT_TRUE(app.started());
+  ASSERT_TRUE(app.wait_for_output("[pivra] command event:listen from island: replied\n", 90s)) << app.output();
+  Calculator calc(app, display);
+  ASSERT_TRUE(calc.find_window());
+  const std::string island = calc.window();
+  const std::string answer = "document.querySelector('.calc-answer')?.textContent ?? ''";
+  auto mapped = [&] {
+    return test::run_tool({"xwininfo", "-id", island}, display.env()).out.find("Map State: IsViewable") !=
+           std::string::npos;
+  };
+
+  const auto allowed = test::run_tool({"xprop", "-id", island, "_NET_WM_ALLOWED_ACTIONS"}, display.env());
+  ASSERT_NE(allowed.out.find("_NET_WM_ALLOWED_ACTIONS(ATOM) = "), std::string::npos) << allowed.out << allowed.err;
+  EXPECT_EQ(allowed.out.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << allowed.out;
+
+  // Alt+F4 is the window manager's close key; the island holds the keyboard.
+  ASSERT_TRUE(calc.open()) << app.output();
+  ASSERT_TRUE(calc.key("alt+F4"));
+  ASSERT_TRUE(calc.type("6*7"));
+  EXPECT_TRUE(calc.shows(answer, "42")) << calc.answer() << app.output();
+  EXPECT_TRUE(mapped());
+
+  auto closed = test::run_tool({"wmctrl", "-i", "-c", island}, display.env());
+  ASSERT_EQ(closed.exit_code, 0) << closed.err;
+  ASSERT_TRUE(calc.key("ctrl+a"));
+  ASSERT_TRUE(calc.type("2^10"));
+  EXPECT_TRUE(calc.shows(answer, "1,024")) << calc.answer() << app.output();
+  EXPECT_TRUE(mapped());
+  EXPECT_TRUE(app.running());
 }
 
 } // namespace

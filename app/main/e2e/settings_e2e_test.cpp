@@ -10,12 +10,6 @@
 // API switched off but answering until the next start. About: the version, the
 // tour sent to the island and a failed update check in words.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -25,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/main/e2e/api_stream.h"
 #include "app/main/e2e/app_process.h"
 #include "app/main/e2e/page_window.h"
 #include "core/base/app_version.h"
@@ -71,40 +66,6 @@ std::string hint_of_row(const std::string& label) {
 std::string button(const std::string& text, const std::string& within = "") {
   return "[...document.querySelectorAll('" + (within.empty() ? "" : within + " ") +
          "button')].find((b) => b.textContent.trim() === '" + text + "')";
-}
-
-struct HttpAnswer {
-  int status = 0;
-  std::string text;  // head and body
-};
-
-// GET from the local API with a bearer token, on a connection of its own.
-HttpAnswer api_get(int port, const std::string& token, const std::string& path) {
-  HttpAnswer answer;
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                              "\r\nAuthorization: Bearer " + token + "\r\nConnection: close\r\n\r\n";
-  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-    const auto deadline = e2e::Clock::now() + 20s;
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - e2e::Clock::now()).count();
-      pollfd ready{fd, POLLIN, 0};
-      if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0) break;
-      char buffer[4096];
-      const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
-      if (got <= 0) break;
-      answer.text.append(buffer, static_cast<std::size_t>(got));
-    }
-  }
-  if (fd >= 0) close(fd);
-  std::smatch status;
-  if (std::regex_search(answer.text, status, std::regex(R"(^HTTP/1\.1 (\d{3}))"))) answer.status = std::stoi(status[1]);
-  return answer;
 }
 
 // One application for the whole suite, started once: its set-up, with the
@@ -252,8 +213,8 @@ TEST_F(SettingsWindowTest, DevelopersRenewTheTokenTryARecipeAndKeepTheApiUntilTh
   ASSERT_TRUE(renewed);
   EXPECT_NE(renewed->token, api->token);
   EXPECT_EQ(renewed->port, api->port);
-  EXPECT_EQ(api_get(api->port, api->token, "/v1/activities").status, 401);
-  EXPECT_EQ(api_get(api->port, renewed->token, "/v1/activities").status, 200);
+  EXPECT_EQ(e2e::api_get(api->port, api->token, "/v1/activities").status, 401);
+  EXPECT_EQ(e2e::api_get(api->port, renewed->token, "/v1/activities").status, 200);
   window.click(button("Show"));
   std::string shown;
   EXPECT_TRUE(test::wait_until([&] {
@@ -266,7 +227,7 @@ TEST_F(SettingsWindowTest, DevelopersRenewTheTokenTryARecipeAndKeepTheApiUntilTh
   window.click(button("Try", "[data-recipe=timer]"));
   ASSERT_TRUE(app.wait_for_output("[pivra] command preview_recipe from settings: replied\n", 20s)) << app.output();
   EXPECT_TRUE(app.wait_for_count(to_island, island_heard + 1, 20s)) << app.output();
-  const std::string listed = api_get(api->port, renewed->token, "/v1/activities").text;
+  const std::string listed = e2e::api_get(api->port, renewed->token, "/v1/activities").text;
   std::smatch card;
   ASSERT_TRUE(std::regex_search(
       listed, card,
@@ -277,7 +238,10 @@ TEST_F(SettingsWindowTest, DevelopersRenewTheTokenTryARecipeAndKeepTheApiUntilTh
   EXPECT_NEAR(std::stoll(card[1]) - created, 600'000, 2'000);
   EXPECT_EQ(std::stoll(card[2]) - created, 8'000);
   EXPECT_TRUE(test::wait_until(
-      [&] { return api_get(api->port, renewed->token, "/v1/activities").text.find("recipe.timer") == std::string::npos; },
+      [&] {
+        const e2e::HttpAnswer now = e2e::api_get(api->port, renewed->token, "/v1/activities");
+        return now.status == 200 && now.text.find("recipe.timer") == std::string::npos;
+      },
       30s));
 
   // Switched off, the API keeps answering until the next start.
@@ -286,7 +250,7 @@ TEST_F(SettingsWindowTest, DevelopersRenewTheTokenTryARecipeAndKeepTheApiUntilTh
   window.click(switch_in_row("Enable local API"));
   ASSERT_TRUE(app.wait_for_count(saved, saves + 1, 20s)) << app.output();
   EXPECT_NE(read_test_file(data_dir() / "settings.json").find("\"api_enabled\": false"), std::string::npos);
-  EXPECT_EQ(api_get(api->port, renewed->token, "/v1/activities").status, 200);
+  EXPECT_EQ(e2e::api_get(api->port, renewed->token, "/v1/activities").status, 200);
   EXPECT_EQ(window.ask(hint_of_row("Status")), listening);
 }
 

@@ -4,7 +4,8 @@
 // the tour as done; a right click on the tray icon shows the panel as wide as
 // the panel and exactly as tall as its menu; the keyboard reaches the panel and
 // "Take the tour" brings the invitation back; "Quit Pivra" ends the program
-// with 0.
+// with 0. A tray host that starts only after Pivra has fallen back to its
+// indicator still gets the tray icon, and its right click the panel.
 
 #include <chrono>
 #include <filesystem>
@@ -194,6 +195,49 @@ TEST(TrayAndTour, FirstRunTourTrayPanelKeysAndQuit) {
   ASSERT_TRUE(panel.find_window(std::nullopt, wider_than(100, island.window())));
   panel.click("[...document.querySelectorAll('.item')].find((b) => b.textContent === 'Quit Pivra')");
   EXPECT_EQ(app.wait_for_exit(60s), std::optional<int>(0)) << app.output();
+}
+
+TEST(TrayAndTour, ATrayHostThatStartsLaterGetsTheIconAndItsPanel) {
+  test::XServer display;
+  display.apply_to_process();
+  TempDir data;
+  TempDir runtime;
+  TempFolder home;
+  write_test_file(data.path() / "settings.json", R"({"tour_done": true})");
+  std::map<std::string, std::string> env = e2e::app_env(data, runtime);
+  env["HOME"] = home.path().string();
+  env["XDG_CONFIG_HOME"] = (home.path() / "config").string();
+  AppProcess app(env);
+  ASSERT_TRUE(app.started());
+  ASSERT_TRUE(app.wait_for_output("[pivra] tray icon: no system tray host, using an indicator\n", 90s)) << app.output();
+
+  test::ServiceProcess trayer({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request", "--height",
+                               "24", "--SetDockType", "true", "--SetPartialStrut", "true"},
+                              display.env(), false, home.path() / "trayer.log");
+  ASSERT_TRUE(app.wait_for_output("[pivra] tray icon: embedded\n", 60s)) << app.output();
+  EXPECT_NE(app.output().find("[pivra] tray icon: a system tray host arrived, the indicator is gone\n"),
+            std::string::npos)
+      << app.output();
+
+  std::string host_window;
+  ASSERT_TRUE(test::wait_until([&] {
+    auto host = test::run_tool({"xdotool", "search", "--onlyvisible", "--class", "trayer"}, display.env());
+    host_window = host.out.substr(0, host.out.find('\n'));
+    return host.exit_code == 0 && !host_window.empty();
+  }));
+  // The host may still be settling its icons: the click is made again until
+  // the panel shows.
+  EXPECT_TRUE(test::wait_until(
+      [&] {
+        const std::optional<Geometry> icon = geometry_of(host_window, display);
+        if (!icon) return false;
+        test::run_tool({"xdotool", "mousemove", std::to_string(icon->x + icon->width / 2),
+                        std::to_string(icon->y + icon->height / 2), "click", "3"},
+                       display.env());
+        return app.wait_for_output("[pivra] event tray-menu-shown to tray-menu\n", 5s);
+      },
+      60s))
+      << app.output();
 }
 
 } // namespace

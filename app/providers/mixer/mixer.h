@@ -16,6 +16,7 @@
 namespace pivra {
 
 inline constexpr std::string_view kInvalidVolume = "invalid volume";
+inline constexpr std::string_view kInvalidLevel = "invalid level";  // set_system_volume
 inline constexpr std::string_view kAppHasNoSound = "That app has no sound on this device any more";
 
 struct MixerApp {

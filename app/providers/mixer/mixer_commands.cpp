@@ -47,7 +47,7 @@ CommandResult set_system_volume(CommandCall& call) {
   auto service = call.state<MixerService>();
   const double level = call.number("level");
   if (call.failed()) return call.refusal();
-  if (!std::isfinite(level)) return command_failed(std::string(kInvalidVolume));
+  if (!std::isfinite(level)) return command_failed(std::string(kInvalidLevel));
   SoundDevices& sound = service->mixer.sound;
   Status set = sound.set_endpoint_volume(SoundFlow::playback, static_cast<float>(std::clamp(level, 0.0, 1.0)));
   if (set && level > 0) set = sound.set_endpoint_muted(SoundFlow::playback, false);
@@ -61,7 +61,7 @@ void register_mixer_commands(CommandTable& table) {
   table.add("mixer_set_volume", CommandKind::async, mixer_set_volume);
   table.add("mixer_set_muted", CommandKind::async, mixer_set_muted);
   table.add("set_brightness", CommandKind::async, set_brightness);
-  table.add("set_system_volume", CommandKind::async, set_system_volume);
+  table.add("set_system_volume", CommandKind::serial, set_system_volume);
 }
 
 Status start_sound_step(const AppHandle& app, const SetupRecord&) {

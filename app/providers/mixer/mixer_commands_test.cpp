@@ -1,5 +1,7 @@
 #include "app/providers/mixer/mixer_commands.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "app/providers/sound/fake_sound_devices.h"
@@ -51,6 +53,11 @@ TEST(MixerCommands, SystemVolumeIsClampedAndAboveZeroUnmutes) {
     EXPECT_EQ(k.sound.playback->muted, c.muted_after) << c.level;
   }
   Commands k;
+  k.sound.playback->level = 0.25f;
+  for (double level : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    EXPECT_EQ(k.call("set_system_volume", {{"level", level}}), "error: invalid level") << level;
+  }
+  EXPECT_EQ(k.sound.playback->level, 0.25f);
   k.sound.playback.reset();
   EXPECT_EQ(k.call("set_system_volume", {{"level", 0.5}}), "error: No playback device");
   EXPECT_EQ(k.call("mixer_list", nlohmann::ordered_json::object()), "error: No playback device");
