@@ -31,8 +31,8 @@ std::string api_info_bytes(const ApiInfo& info);
 // [port, token, pid, version]; only blanks may follow. Nothing when it does not read.
 std::optional<ApiInfo> parse_api_info(std::string_view bytes);
 
-// Creates the parent folders, then replaces the file through "api.json.tmp"
-// (mode 0600: the token is a secret). On failure an older file stays intact.
+// Creates the parent folders, then replaces the file through a temporary
+// sibling (write_file_atomic, mode 0600: the token is a secret). On failure an older file stays intact.
 Status write_api_info(const std::filesystem::path& path, const ApiInfo& info);
 
 // 64 lower-case hex digits of 32 bytes from the operating system's generator;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/api/start_api.h"
+#include "core/testing/refused_writes.h"
 
 namespace pivra {
 namespace {
@@ -63,7 +64,7 @@ TEST(ApiInfoFile, WrittenWithSecretModeIntoNewFolders) {
   struct stat status {};
   ASSERT_EQ(::stat(path.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600u);
-  EXPECT_FALSE(fs::exists(dir.path() / "not" / "yet" / "api.json.tmp"));
+  EXPECT_TRUE(temporary_files_in(dir.path() / "not" / "yet").empty());
 }
 
 TEST(ApiInfoFile, FailedWriteLeavesTheOldFile) {
@@ -71,10 +72,9 @@ TEST(ApiInfoFile, FailedWriteLeavesTheOldFile) {
   const fs::path path = dir.path() / "api.json";
   const ApiInfo old_info{1111, kLowerToken, 1, "0.5.2"};
   ASSERT_TRUE(write_api_info(path, old_info).ok());
-  // A folder where the temporary sibling must go: the write cannot happen,
-  // whatever the permissions of the user running the tests.
-  fs::create_directory(dir.path() / "api.json.tmp");
-  fs::create_directory(dir.path() / "api.json.tmp" / "keep");
+  // The write cannot happen, whatever the permissions of the user running
+  // the tests.
+  RefusedFileWrites refused;
   const auto written = write_api_info(path, ApiInfo{2222, kUpperToken, 2, "0.5.2"});
   ASSERT_FALSE(written.ok());
   EXPECT_FALSE(written.error().message.empty());

@@ -20,7 +20,7 @@ std::uint32_t own_pid() { return static_cast<std::uint32_t>(::getpid()); }
 
 std::optional<std::string> choose_api_token(const std::filesystem::path& info_path) {
   // An unreadable file (a folder, a FIFO, a huge file) just gets a new token.
-  if (auto bytes = read_whole_file(info_path, kApiInfoFileLimit)) {
+  if (auto bytes = read_stored_file(info_path, kApiInfoFileLimit)) {
     if (auto info = parse_api_info(*bytes); info && is_reusable_api_token(info->token)) {
       return info->token;
     }

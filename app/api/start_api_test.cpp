@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/api/api_test_support.h"
+#include "core/testing/refused_writes.h"
 
 namespace pivra {
 namespace {
@@ -95,7 +96,7 @@ TEST(StartApi, AFailedWriteStartsNothing) {
   TempDir dir;
   ASSERT_TRUE(write_api_info(dir.path() / "api.json", {1, std::string(64, 'c'), 1, "0.5.2"}).ok());
   const std::string before = test::read_file(dir.path() / "api.json");
-  fs::create_directories(dir.path() / "api.json.tmp" / "in-the-way");
+  RefusedFileWrites refused;
   // A port known to be free: after the failure it must be free again.
   const int probe = listen_on(0);
   sockaddr_in address{};
@@ -168,8 +169,9 @@ TEST(TokenRotation, FileFirstThenOnlyTheNewTokenCounts) {
 TEST(TokenRotation, AFailedWriteKeepsTheOldToken) {
   RunningApi api;
   const std::string token = api.token();
-  fs::create_directories(api.dir.path() / "api.json.tmp" / "in-the-way");
+  std::optional<RefusedFileWrites> refused(std::in_place);
   auto rotated = rotate_api_token(api.started.handle);
+  refused.reset();
   ASSERT_FALSE(rotated);
   EXPECT_FALSE(rotated.error().message.empty());
   EXPECT_EQ(api.token(), token);

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/base/atomic_file.h"
-#include "core/base/read_file.h"
+#include "core/json/stored_json.h"
 #include "core/json/json_writer.h"
 #include "core/text/unicode.h"
 
@@ -23,11 +23,12 @@ JsonResult<ClipItem> read_clip_item(const JsonValue& value) {
   return r.finish(std::move(item));
 }
 
-JsonResult<ClipList> read_clip_list_value(const JsonValue& value) {
+JsonResult<ClipList> read_clip_list_value(const JsonValue& value, std::vector<JsonError>& skipped) {
   static constexpr std::string_view keys[] = {"items"};
   JsonObjectReader r(value, "struct ClipList", keys, UnknownKeys::skip);
   ClipList list;
-  list.items = r.get("items", Need::required, list_reader(read_clip_item)).value_or(std::vector<ClipItem>{});
+  list.items =
+      r.get("items", Need::required, good_items_reader(read_clip_item, skipped)).value_or(std::vector<ClipItem>{});
   return r.finish(std::move(list));
 }
 
@@ -61,7 +62,9 @@ std::string clip_list_to_json(const ClipList& list) {
   return w.take();
 }
 
-JsonResult<ClipList> read_clip_list(std::string_view text) { return read_json(text, read_clip_list_value); }
+JsonResult<ClipList> read_clip_list(std::string_view text, std::vector<JsonError>& skipped) {
+  return read_json(text, [&skipped](const JsonValue& value) { return read_clip_list_value(value, skipped); });
+}
 
 ClipboardStore::ClipboardStore(std::filesystem::path path, std::vector<ClipItem> items)
     : path_(std::move(path)), items_(std::move(items)) {}
@@ -160,11 +163,9 @@ void ClipboardStore::erase_all() {
 
 std::shared_ptr<ClipboardStore> load_clip_history(const std::filesystem::path& data_dir) {
   const std::filesystem::path path = data_dir / "clipboard.json";
-  std::vector<ClipItem> items;
-  if (auto bytes = read_whole_file(path, kClipHistoryFileLimit)) {
-    if (auto list = read_clip_list(*bytes)) items = std::move(list->items);
-  }
-  return std::make_shared<ClipboardStore>(path, std::move(items));
+  std::optional<ClipList> list =
+      load_stored_json<ClipList>(path, kClipHistoryFileLimit, false, "items", read_clip_list);
+  return std::make_shared<ClipboardStore>(path, list ? std::move(list->items) : std::vector<ClipItem>{});
 }
 
 } // namespace pivra

@@ -42,9 +42,11 @@ struct ClipList {
 
 // {"items":[{"id","text","pinned","at"}...]}, compact.
 std::string clip_list_to_json(const ClipList& list);
-// Strict: duplicate keys, a missing id, text or at, a wrong type or invalid
-// UTF-8 refuse the whole text; pinned defaults to false; other keys are skipped.
-JsonResult<ClipList> read_clip_list(std::string_view text);
+// Text that is not JSON (invalid UTF-8 included), or not an object with an
+// "items" array, is refused as a whole. An item with duplicate keys, a
+// missing id, text or at or a wrong type is left out, its error added to
+// `skipped`; pinned defaults to false; other keys are skipped.
+JsonResult<ClipList> read_clip_list(std::string_view text, std::vector<JsonError>& skipped);
 
 class ClipboardStore {
  public:
@@ -84,8 +86,10 @@ class ClipboardStore {
   Hook hook_;
 };
 
-// The history stored in `data_dir`; empty when the file is missing or unusable
-// (which is left as it is).
+// The history stored in `data_dir`, items that do not read left out; empty
+// when the file is missing or unusable (a link at its name is not followed).
+// A file not read whole is kept as "clipboard.json.bak"; the file itself is
+// left as it is until the next save.
 std::shared_ptr<ClipboardStore> load_clip_history(const std::filesystem::path& data_dir);
 
 } // namespace pivra

@@ -208,7 +208,7 @@ TEST(ClipHistory, TheWatcherThreadLooksOnEveryChangeAndPoke) {
   poke();  // after the thread has gone
 }
 
-TEST(ClipHistory, LoadsOnlyAWellFormedFileAndNeverRewritesIt) {
+TEST(ClipHistory, LoadsTheItemsThatReadAndNeverRewritesTheFile) {
   const std::string good = R"({"items":[{"id":"c1","text":"a","at":5,"extra":1},{"id":"c2","text":"b","pinned":true,"at":6}],"more":0})";
   std::string many = R"({"items":[)";
   for (int i = 0; i < 10000; ++i) many += (i ? "," : "") + std::string(R"({"id":"c","text":"t","at":1})");
@@ -225,6 +225,8 @@ TEST(ClipHistory, LoadsOnlyAWellFormedFileAndNeverRewritesIt) {
       {"invalid UTF-8", "{\"items\":[{\"id\":\"c1\",\"text\":\"\xFF\",\"at\":5}]}", 0},
       {"trailing text", good + "x", 0},
       {"pinned not a boolean", R"({"items":[{"id":"c1","text":"a","at":5,"pinned":1}]})", 0},
+      {"one bad item of three",
+       R"({"items":[{"id":"c1","text":"a","at":5},{"id":"c2","at":6},{"id":"c3","text":"c","at":7}]})", 2},
   };
   for (const Case& c : cases) {
     TempFolder folder;
@@ -236,9 +238,11 @@ TEST(ClipHistory, LoadsOnlyAWellFormedFileAndNeverRewritesIt) {
   std::filesystem::create_directories(folder / "clipboard.json");
   EXPECT_TRUE(load_clip_history(folder.path())->list().items.empty()) << "a folder";
   EXPECT_EQ(load_clip_history(folder.path() / "missing")->list(), ClipList{});
-  EXPECT_EQ(read_clip_list(good)->items[0], item("c1", "a", 5));
-  EXPECT_EQ(clip_list_to_json(*read_clip_list(good)),
+  std::vector<JsonError> skipped;
+  EXPECT_EQ(read_clip_list(good, skipped)->items[0], item("c1", "a", 5));
+  EXPECT_EQ(clip_list_to_json(*read_clip_list(good, skipped)),
             R"({"items":[{"id":"c1","text":"a","pinned":false,"at":5},{"id":"c2","text":"b","pinned":true,"at":6}]})");
+  EXPECT_TRUE(skipped.empty());
 }
 
 // The watcher and the page's commands change the history at once: the file

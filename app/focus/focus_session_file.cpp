@@ -7,7 +7,7 @@
 
 #include "core/base/atomic_file.h"
 #include "core/base/file_limits.h"
-#include "core/base/read_file.h"
+#include "core/json/stored_json.h"
 #include "core/focus/focus_json.h"
 
 namespace pivra {
@@ -38,11 +38,10 @@ void FocusSessionFile::save(const SessionChange& change) {
 }
 
 std::optional<FocusSession> FocusSessionFile::read() const {
-  auto text = read_whole_file(path_, kFocusSessionFileLimit);
-  if (!text) return std::nullopt;
-  auto session = read_json(*text, read_focus_session);
-  if (!session) return std::nullopt;
-  return std::move(*session);
+  return load_stored_json<FocusSession>(path_, kFocusSessionFileLimit, false, "",
+                                        [](std::string_view text, std::vector<JsonError>&) {
+                                          return read_json(text, read_focus_session);
+                                        });
 }
 
 } // namespace pivra

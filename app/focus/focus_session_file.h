@@ -30,8 +30,9 @@ class FocusSessionFile {
   // later change was saved already. A failure is logged.
   void save(const SessionChange& change);
 
-  // The stored session; none when the file is missing, unreadable or not
-  // one FocusSession object.
+  // The stored session; none when the file is missing, unreadable (a link at
+  // its name is not followed) or not one FocusSession object, which is then
+  // kept as "focus-session.json.bak".
   std::optional<FocusSession> read() const;
 
  private:

@@ -10,6 +10,7 @@
 #include "core/base/atomic_file.h"
 #include "core/base/file_limits.h"
 #include "core/base/read_file.h"
+#include "core/json/stored_json.h"
 #include "core/focus/focus_json.h"
 
 namespace pivra {
@@ -37,15 +38,29 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return b > UINT64_MAX - a ? UINT64_MAX : a + b;
 }
 
-} // namespace
+JsonResult<DayUsage> read_day_text(std::string_view text, std::vector<JsonError>& skipped) {
+  return read_json(text, [&skipped](const JsonValue& value) { return read_stored_day_usage(value, skipped); });
+}
 
-DayUsage load_history(const std::filesystem::path& dir, std::string_view key) {
-  auto text = read_whole_file(day_path(dir, key), kDayUsageFileLimit);
-  if (!text) return empty_day(key);
-  auto day = read_json(*text, read_day_usage);
+DayUsage dated(std::optional<DayUsage> day, std::string_view key) {
   if (!day) return empty_day(key);
   day->date = std::string(key);
   return std::move(*day);
+}
+
+// An earlier day that is only shown: what reads is taken, nothing is written.
+DayUsage read_day_file(const std::filesystem::path& dir, std::string_view key) {
+  auto text = read_stored_file(day_path(dir, key), kDayUsageFileLimit);
+  if (!text) return empty_day(key);
+  std::vector<JsonError> skipped;
+  auto day = read_day_text(*text, skipped);
+  return dated(day ? std::optional<DayUsage>(std::move(*day)) : std::nullopt, key);
+}
+
+} // namespace
+
+DayUsage load_history(const std::filesystem::path& dir, std::string_view key) {
+  return dated(load_stored_json<DayUsage>(day_path(dir, key), kDayUsageFileLimit, false, "", read_day_text), key);
 }
 
 Status save_day_usage(const std::filesystem::path& dir, const DayUsage& day) {
@@ -151,7 +166,7 @@ DayUsage UsageHistory::read_day(std::string_view key) {
       if (kept.day.date == key) return kept.day;
     }
   }
-  return load_history(dir_, key);
+  return read_day_file(dir_, key);
 }
 
 void UsageHistory::flush_usage_history() {
@@ -199,7 +214,9 @@ Status UsageHistory::clear_usage_history() {
   if (error) return {};
   for (auto it = entries; it != std::filesystem::directory_iterator(); it.increment(error)) {
     if (error) return {};
-    if (!is_day_file(it->path())) continue;
+    // A day's backup (a damaged file kept aside) is history too.
+    const std::filesystem::path& path = it->path();
+    if (!is_day_file(path) && !(path.extension() == ".bak" && is_day_file(path.stem()))) continue;
     std::error_code removed;
     std::filesystem::remove(it->path(), removed);
     if (removed) return Error{removed.message()};

@@ -33,10 +33,13 @@ inline constexpr std::uint32_t kKeptDayFiles = 90;
 // Today's day key, asked anew on every access.
 using TodayKey = std::function<std::string()>;
 
-// A day file, or the empty day carrying `key` when the file is missing,
-// unreadable or not one DayUsage object; the date inside is replaced by `key`.
+// A day file, application times and sessions that do not read left out, or
+// the empty day carrying `key` when the file is missing, unreadable (a link at
+// its name is not followed) or not one DayUsage object; the date inside is
+// replaced by `key`. It is the day saved over next, so a file not read whole
+// is kept as "<date>.json.bak" first.
 DayUsage load_history(const std::filesystem::path& dir, std::string_view key);
-// Writes the day to "<date>.json" in `dir` through its "json.tmp" sibling,
+// Writes the day to "<date>.json" in `dir` through a temporary sibling,
 // creating the folder first.
 Status save_day_usage(const std::filesystem::path& dir, const DayUsage& day);
 // Deletes the day files dated more than 90 days before `today`; everything
@@ -64,8 +67,8 @@ class UsageHistory {
   std::vector<DayUsage> list_usage_days(std::uint32_t count);
   // Writes what is not saved yet.
   void flush_usage_history();
-  // Empties today (keeping its date) and deletes every day file; the first
-  // failed deletion ends the loop and is returned.
+  // Empties today (keeping its date) and deletes every day file and day
+  // backup; the first failed deletion ends the loop and is returned.
   Status clear_usage_history();
 
   // One day as it stands, without moving the day in memory to today: the

@@ -5,6 +5,7 @@
 #include "app/focus/day_key.h"
 #include "app/focus/focus_test_support.h"
 #include "core/focus/focus_json.h"
+#include "core/testing/refused_writes.h"
 
 namespace pivra {
 namespace {
@@ -115,7 +116,7 @@ TEST(UsageHistory, AnInvalidFileOfTodayIsReplacedAtTheNextSave) {
   world.coach->history().add_app_usage("Editor", 1'500);
   world.coach->history().flush_usage_history();
   EXPECT_EQ(day_file(world, "2026-03-09"), R"({"date":"2026-03-09","apps":{"Editor":1500},"sessions":[]})");
-  EXPECT_FALSE(std::filesystem::exists(world.usage() / "2026-03-09.json.tmp"));
+  EXPECT_TRUE(temporary_files_in(world.usage()).empty());
 }
 
 TEST(UsageHistory, PruneKeepsNinetyDaysBackAndEverythingElse) {

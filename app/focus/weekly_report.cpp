@@ -54,7 +54,7 @@ std::string comparison_part(const WeekSummary& last, const WeekSummary& before) 
 } // namespace
 
 std::string read_report_week(const std::filesystem::path& path) {
-  auto text = read_whole_file(path, kFocusReportFileLimit);
+  auto text = read_stored_file(path, kFocusReportFileLimit);
   if (!text) return {};
   auto document = parse_json(*text);
   if (!document || document->kind != JsonKind::object) return {};

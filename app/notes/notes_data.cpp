@@ -22,11 +22,11 @@ JsonResult<Note> read_note(const JsonValue& value) {
   return r.finish(std::move(note));
 }
 
-JsonResult<NotesData> read_notes_value(const JsonValue& value) {
+JsonResult<NotesData> read_notes_value(const JsonValue& value, std::vector<JsonError>& skipped) {
   static constexpr std::string_view keys[] = {"notes", "pinned"};
   JsonObjectReader r(value, "struct NotesData", keys, UnknownKeys::skip);
   NotesData data;
-  data.notes = r.get("notes", Need::defaulted, list_reader(read_note)).value_or(std::vector<Note>{});
+  data.notes = r.get("notes", Need::defaulted, good_items_reader(read_note, skipped)).value_or(std::vector<Note>{});
   data.pinned = r.get("pinned", Need::optional, read_string);
   return r.finish(std::move(data));
 }
@@ -82,7 +82,9 @@ std::string notes_file_text(const NotesData& data) {
   return write_json_text(value, JsonLayout::pretty);
 }
 
-JsonResult<NotesData> read_notes_data(std::string_view text) { return read_json(text, read_notes_value); }
+JsonResult<NotesData> read_notes_data(std::string_view text, std::vector<JsonError>& skipped) {
+  return read_json(text, [&skipped](const JsonValue& value) { return read_notes_value(value, skipped); });
+}
 
 std::string clamp_note_text(std::string_view text) { return std::string(cut_to_code_points(text, kNoteTextLimit)); }
 

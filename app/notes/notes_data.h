@@ -41,8 +41,9 @@ std::string notes_data_to_json(const NotesData& data);
 std::string notes_file_text(const NotesData& data);
 
 // A missing "notes" is an empty list and a missing "pinned" none; each note
-// needs id, text and updated (an unsigned integer); other keys are skipped.
-JsonResult<NotesData> read_notes_data(std::string_view text);
+// needs id, text and updated (an unsigned integer): one that does not read
+// is left out, its error added to `skipped`. Other keys are skipped.
+JsonResult<NotesData> read_notes_data(std::string_view text, std::vector<JsonError>& skipped);
 
 // The text itself, or its first 20,000 characters.
 std::string clamp_note_text(std::string_view text);

@@ -11,7 +11,7 @@
 #include "core/base/atomic_file.h"
 #include "core/base/clock.h"
 #include "core/base/os_error.h"
-#include "core/base/read_file.h"
+#include "core/json/stored_json.h"
 #include "core/text/unicode.h"
 
 namespace pivra {
@@ -28,12 +28,6 @@ Result<std::array<std::uint8_t, 4>> system_random() {
 
 std::vector<Note>::iterator find_note(std::vector<Note>& notes, std::string_view id) {
   return std::find_if(notes.begin(), notes.end(), [id](const Note& note) { return note.id == id; });
-}
-
-std::filesystem::path backup_sibling(const std::filesystem::path& path) {
-  std::filesystem::path backup = path;
-  backup.replace_extension("json.bak");
-  return backup;
 }
 
 } // namespace
@@ -139,18 +133,10 @@ void NotesState::write(std::unique_lock<std::mutex>& held) {
 
 std::shared_ptr<NotesState> load_notes(const std::filesystem::path& data_dir, NoteIdSources sources) {
   const std::filesystem::path path = data_dir / "notes.json";
-  NotesData data;
-  if (Result<std::string, FileReadError> text = read_whole_file(path, kNotesFileLimit)) {
-    // Invalid UTF-8 is refused by the reader like any other damage, so the
-    // user's notes are copied aside before the next save replaces them.
-    if (JsonResult<NotesData> read = read_notes_data(*text)) {
-      data = normalise_notes(std::move(*read));
-    } else {
-      std::error_code ignored;
-      std::filesystem::copy_file(path, backup_sibling(path), std::filesystem::copy_options::overwrite_existing,
-                                 ignored);
-    }
-  }
+  // Invalid UTF-8 is refused by the reader like any other damage, so the
+  // user's notes are copied aside before the next save replaces them.
+  std::optional<NotesData> read = load_stored_json<NotesData>(path, kNotesFileLimit, false, "notes", read_notes_data);
+  NotesData data = read ? normalise_notes(std::move(*read)) : NotesData{};
   return std::make_shared<NotesState>(path, std::move(data), std::move(sources));
 }
 

@@ -67,10 +67,11 @@ class NotesState {
   bool hook_set_ = false;
 };
 
-// The notes of `data_dir`. A missing or unreadable file, or one that is
-// not a file, gives no notes; a file that is not a notes record (invalid
-// UTF-8 included) is first copied to notes.json.bak. What is loaded is
-// normalised but not written back.
+// The notes of `data_dir`; a note that does not read is left out. A missing
+// or unreadable file (a link at its name is not followed), or one that is
+// not a notes record (invalid UTF-8 included), gives no notes. A file not read
+// whole is first kept as notes.json.bak. What is loaded is normalised but not
+// written back.
 std::shared_ptr<NotesState> load_notes(const std::filesystem::path& data_dir,
                                        NoteIdSources sources = system_note_id_sources());
 

@@ -5,6 +5,7 @@
 #include "app/notes/notes_data.h"
 #include "app/notes/notes_state.h"
 #include "core/testing/temp_folder.h"
+#include "core/testing/refused_writes.h"
 
 namespace pivra {
 namespace {
@@ -170,7 +171,7 @@ TEST(NotesFile, IsWrittenPrettyWithEveryKeyInItsPlace) {
   notes.state->remove("n18f00000000a0b0c0d0");
   EXPECT_EQ(notes.file(), "{\n  \"notes\": [],\n  \"pinned\": null\n}");
   EXPECT_EQ(notes_data_to_json(notes.state->list()), R"({"notes":[],"pinned":null})");
-  EXPECT_FALSE(fs::exists(notes.folder / "notes.json.tmp"));
+  EXPECT_TRUE(temporary_files_in(notes.folder.path()).empty());
 }
 
 TEST(NotesFile, LoadsWhatItCanAndKeepsACopyOfWhatItCannotRead) {
@@ -195,6 +196,10 @@ TEST(NotesFile, LoadsWhatItCanAndKeepsACopyOfWhatItCannotRead) {
       {"trailing text", R"({"notes":[]} x)", {}, std::nullopt, true},
       {"a note without updated", R"({"notes":[{"id":"a","text":"t"}]})", {}, std::nullopt, true},
       {"a negative time", R"({"notes":[{"id":"a","text":"t","updated":-1}]})", {}, std::nullopt, true},
+      {"one bad note of three",
+       R"({"notes":[{"id":"a","text":"t","updated":1},{"id":"b","text":"t"},{"id":"c","text":"t","updated":3}],)"
+       R"("pinned":"a"})",
+       {"c", "a"}, "a", true},
       {"an empty object", "{}", {}, std::nullopt, false},
       {"extra keys", R"({"v":2,"notes":[{"id":"a","text":"t","updated":1,"c":0}],"pinned":"a"})", {"a"}, "a", false},
       {"duplicate ids, empty ids, blank texts",

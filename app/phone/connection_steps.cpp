@@ -62,6 +62,7 @@ Result<CompletedPairing, Error> complete_pairing(PhoneHub& hub, const ParsedHell
   wipe_secret(key);
 
   const std::uint64_t now = hub.clock();
+  Status saved;
   {
     auto devices = hub.devices.lock();
     // Counted before anything changes, so that a refusal leaves every
@@ -70,11 +71,22 @@ Result<CompletedPairing, Error> complete_pairing(PhoneHub& hub, const ParsedHell
                                       [&hello](const Device& d) { return d.id != hello.device_id; });
     if (static_cast<std::size_t>(others) >= kMaxPairedPhones)
       return Error{fmt::format(fmt::runtime(kTooManyPhones), kMaxPairedPhones)};
-    std::erase_if(devices->devices, [&hello](const Device& d) { return d.id == hello.device_id; });
-    devices->devices.push_back(Device{hello.device_id, paired.name, paired.device_key, now, now});
-    if (devices->window) wipe_secret(devices->window->secret);
-    devices->window.reset();
-    save_paired_phones(devices->file, devices->devices);
+    std::vector<Device> stored = devices->devices;
+    std::erase_if(stored, [&hello](const Device& d) { return d.id == hello.device_id; });
+    stored.push_back(Device{hello.device_id, paired.name, paired.device_key, now, now});
+    // A phone told it is paired while its record is lost would be unknown
+    // after the next start: the pairing only counts once it is on disk.
+    saved = save_paired_phones(devices->file, stored);
+    if (saved) {
+      devices->devices = std::move(stored);
+      if (devices->window) wipe_secret(devices->window->secret);
+      devices->window.reset();
+    }
+  }
+  if (!saved) {
+    show_phone_note(hub, fmt::format(fmt::runtime(kPairingFailedTitle), paired.name),
+                    fmt::format("{}: {}", kPairingNotSaved, saved.error().message));
+    return Error{std::string(kPairingNotSaved)};
   }
   hub.shown_offer.lock()->reset();
   return paired;

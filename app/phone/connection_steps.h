@@ -19,6 +19,9 @@ namespace pivra {
 inline constexpr std::string_view kHandshakeTimedOut = "handshake timed out";
 inline constexpr std::string_view kUnknownPhone = "unknown phone or no pairing in progress";
 inline constexpr std::string_view kTooManyPhones = "at most {} phones can be paired";
+inline constexpr std::string_view kPairingNotSaved = "could not save the pairing";
+// The card that tells the user why; its text is kPairingNotSaved and the error.
+inline constexpr std::string_view kPairingFailedTitle = "Couldn't pair {}";
 inline constexpr std::string_view kPhoneWentQuiet = "phone went quiet";
 inline constexpr std::string_view kConnectionClosed = "connection closed";
 inline constexpr std::string_view kWriteTimedOut = "write timed out";
@@ -46,7 +49,9 @@ struct CompletedPairing {
 
 // Stores the pairing phone with a new key (replacing its earlier record),
 // closes the window and clears the shown offer, without announcing. Refused
-// when five other phones are paired; then nothing changes.
+// when five other phones are paired, and with kPairingNotSaved when phone.json
+// cannot be written (a card tells the user why); then nothing changes and
+// the window stays open.
 Result<CompletedPairing, Error> complete_pairing(PhoneHub& hub, const ParsedHello& hello);
 
 // A registered connection's ends of its queues.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -351,6 +352,34 @@ void abandon_incoming_files(PhoneHub& hub, const std::string& device_id, std::ve
   for (IncomingFile& file : files) {
     delete_partial(file);
     if (!file.card_id.empty()) show_not_arrived(hub, file, text);
+  }
+}
+
+void remove_stale_partial_files(PhoneHub& hub) {
+  std::optional<std::filesystem::path> folder = hub.downloads ? hub.downloads() : std::nullopt;
+  if (!folder) return;
+  std::error_code error;
+  std::filesystem::directory_iterator entries(*folder, error);
+  if (error) return;
+  for (auto it = entries; it != std::filesystem::directory_iterator(); it.increment(error)) {
+    if (error) return;
+    const std::string name = it->path().filename().string();
+    std::optional<std::string> id = partial_file_transfer_id(name);
+    if (!id || !valid_transfer_id(*id)) continue;
+    // Held while removing: a transfer that starts now reserves its id
+    // first, and opens its file only after.
+    std::lock_guard lock(hub.files->lock);
+    const auto& incoming = hub.files->content.incoming;
+    const bool owned =
+        std::any_of(incoming.begin(), incoming.end(), [&](const auto& held) { return held.first.second == *id; });
+    if (owned) continue;
+    std::error_code kind_error;
+    const std::filesystem::file_status status = it->symlink_status(kind_error);
+    if (kind_error) continue;
+    if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status)) {
+      std::error_code ignored;
+      std::filesystem::remove(it->path(), ignored);
+    }
   }
 }
 

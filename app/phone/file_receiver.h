@@ -33,6 +33,11 @@ void abort_incoming_file(PhoneHub& hub, const std::string& device_id, const std:
 void send_file_cancel(PhoneHub& hub, const std::string& device_id, const std::string& transfer_id,
                       std::string_view reason);
 
+// Removes the hidden partial files in the Downloads folder that no transfer
+// of this run owns: left by a run that was killed while receiving. Files
+// and links only, under the exact partial name; nothing is followed.
+void remove_stale_partial_files(PhoneHub& hub);
+
 // Ends transfers whose phone's connection is gone (taken out of `incoming`
 // by the caller): partial files deleted, "Lost the connection to {}" cards.
 void abandon_incoming_files(PhoneHub& hub, const std::string& device_id, std::vector<IncomingFile> files);

@@ -344,6 +344,19 @@ TEST(ReceivingFiles, FourFilesAtOncePerPhoneAndOneIdPerTransfer) {
   EXPECT_EQ(read_test_file(r.downloads / "h.txt"), "h");
 }
 
+// A transfer of this run keeps its partial file while the partials of a
+// run that was killed go.
+TEST(ReceivingFiles, OnlyPartialFilesNoTransferOwnsAreRemoved) {
+  Receiving r;
+  EXPECT_TRUE(r.exchange({start_of("live", "now.txt", 2), chunk_of("live", 0, "n")}).empty());
+  write_test_file(partial_file_path(r.downloads, "stale"), "from before");
+  remove_stale_partial_files(*r.hub);
+  EXPECT_FALSE(std::filesystem::exists(partial_file_path(r.downloads, "stale")));
+  EXPECT_TRUE(std::filesystem::exists(partial_file_path(r.downloads, "live")));
+  EXPECT_TRUE(r.exchange({chunk_of("live", 1, "w"), end_of("live")}).empty());
+  EXPECT_EQ(read_test_file(r.downloads / "now.txt"), "nw");
+}
+
 // A real full disk: a tmpfs of 1 MiB as Downloads, mounted in a private
 // user and mount namespace, where this test runs itself again.
 TEST(ReceivingFiles, AFullDiskEndsTheFileWithNoSpace) {

@@ -8,7 +8,7 @@
 
 #include "core/base/atomic_file.h"
 #include "core/base/file_limits.h"
-#include "core/base/read_file.h"
+#include "core/json/stored_json.h"
 #include "core/base64/base64.h"
 #include "core/json/json_reader.h"
 #include "core/json/json_writer.h"
@@ -28,10 +28,11 @@ JsonResult<Device> read_device(const JsonValue& value) {
   return r.finish(std::move(device));
 }
 
-JsonResult<std::vector<Device>> read_device_file(const JsonValue& value) {
+// Keeps every device that reads; the others go to `skipped`.
+JsonResult<std::vector<Device>> read_device_file(const JsonValue& value, std::vector<JsonError>& skipped) {
   static constexpr std::string_view keys[] = {"devices"};
   JsonObjectReader r(value, "struct DeviceFile", keys, UnknownKeys::skip);
-  auto devices = r.get("devices", Need::defaulted, list_reader(read_device));
+  auto devices = r.get("devices", Need::defaulted, good_items_reader(read_device, skipped));
   return r.finish(devices.value_or(std::vector<Device>{}));
 }
 
@@ -50,11 +51,11 @@ void append_key(std::string& out, int depth, std::string_view key) {
 } // namespace
 
 std::vector<Device> load_paired_devices(const std::filesystem::path& file) {
-  Result<std::string, FileReadError> text = read_whole_file(file, kPhoneFileLimit);
-  if (!text) return {};
-  auto devices = read_json(*text, read_device_file);
-  if (!devices) return {};
-  return std::move(*devices);
+  auto devices = load_stored_json<std::vector<Device>>(
+      file, kPhoneFileLimit, /*secret=*/true, "devices", [](std::string_view text, std::vector<JsonError>& skipped) {
+        return read_json(text, [&skipped](const JsonValue& value) { return read_device_file(value, skipped); });
+      });
+  return std::move(devices).value_or(std::vector<Device>{});
 }
 
 std::string paired_devices_text(const std::vector<Device>& devices) {
@@ -94,7 +95,7 @@ std::string paired_devices_text(const std::vector<Device>& devices) {
   return out;
 }
 
-void save_paired_phones(const std::filesystem::path& file, const std::vector<Device>& devices) {
+Status save_paired_phones(const std::filesystem::path& file, const std::vector<Device>& devices) {
   std::error_code error;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
   Status written = error ? Status(Error{error.message()})
@@ -102,6 +103,7 @@ void save_paired_phones(const std::filesystem::path& file, const std::vector<Dev
   if (!written) {
     std::fputs(fmt::format("[pivra] could not save paired phones: {}\n", written.error().message).c_str(), stderr);
   }
+  return written;
 }
 
 std::optional<SymmetricKey> device_key_for(const std::vector<Device>& devices, std::string_view id) {

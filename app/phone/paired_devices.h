@@ -13,8 +13,8 @@
 //     ]
 //   }
 //
-// The file holds the device keys: it is written through its temporary
-// sibling with mode 0600, like api.json.
+// The file holds the device keys: it is written through a temporary sibling
+// with mode 0600, like api.json, and so is its backup.
 
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/result.h"
 #include "phone/crypto.h"
 
 namespace pivra {
@@ -39,17 +40,20 @@ struct Device {
   bool operator==(const Device&) const = default;
 };
 
-// The list in file order; empty when the file is missing, unreadable or not
-// a valid device file (nothing is reported and nothing is written back).
+// The list in file order. A device that does not read is left out, the
+// others are kept; the file is empty of devices when it is missing,
+// unreadable (a link at its name is not followed) or not a device file.
+// A file not read whole is kept as "phone.json.bak" (mode 0600) with a line
+// on standard error; nothing else is written.
 std::vector<Device> load_paired_devices(const std::filesystem::path& file);
 
 // The file's text: two-space indentation, no final line break.
 std::string paired_devices_text(const std::vector<Device>& devices);
 
 // Writes the list (folder made when missing). A failure is written to
-// standard error as "[pivra] could not save paired phones: {}"; the list in
-// memory is the caller's and stays as it is.
-void save_paired_phones(const std::filesystem::path& file, const std::vector<Device>& devices);
+// standard error as "[pivra] could not save paired phones: {}" and returned;
+// the list in memory is the caller's and stays as it is.
+Status save_paired_phones(const std::filesystem::path& file, const std::vector<Device>& devices);
 
 // The 32-byte key of the first device with `id`; none when there is no such
 // device or its key is not exactly 32 bytes of strict Base64.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/testing/temp_folder.h"
+#include "core/testing/refused_writes.h"
 
 namespace pivra {
 namespace {
@@ -43,12 +44,37 @@ TEST(PairedDevices, ReadsTheFileOrNothing) {
   EXPECT_TRUE(load_paired_devices(folder / "phone.json").empty()) << "a folder in its place";
 }
 
+// Three phones, one of them with a date that does not read: the two others
+// stay paired, and the whole file waits beside as a private copy.
+TEST(PairedDevices, ADamagedDeviceCostsOnlyItselfAndTheFileIsKept) {
+  TempFolder folder;
+  const auto file = folder / "phone.json";
+  const std::vector<Device> three = {{"a", "A", kKey, 1, std::nullopt}, {"b", "B", kKey, 2, 3}, {"c", "C", kKey, 4, 5}};
+  ASSERT_TRUE(save_paired_phones(file, three));
+  std::string text = read_test_file(file);
+  const std::string date = "\"paired_at\": 2,";
+  text.replace(text.find(date), date.size(), "\"paired_at\": \"yesterday\",");
+  write_test_file(file, text);
+  testing::internal::CaptureStderr();
+  const std::vector<Device> loaded = load_paired_devices(file);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(loaded, (std::vector<Device>{three[0], three[2]}));
+  EXPECT_EQ(said, "[pivra] " + file.string() +
+                      ": left out 1 damaged entry (devices[1].paired_at: invalid type: string \"yesterday\", "
+                      "expected u64 at line 14 column 30); a copy is kept as " + file.string() + ".bak\n");
+  EXPECT_EQ(read_test_file(folder / "phone.json.bak"), text);
+  struct stat info {};
+  ASSERT_EQ(::stat((folder / "phone.json.bak").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u) << "it holds device keys";
+  EXPECT_EQ(read_test_file(file), text) << "the file itself waits for the next save";
+}
+
 TEST(PairedDevices, SavesPrettyPrivateTextThroughItsSibling) {
   TempFolder folder;
   const auto file = folder / "nested" / "phone.json";
   const std::vector<Device> devices = {{"pixel-8", "Pixel \"8\"", kKey, 1700000000000, std::nullopt},
                                        {"tab", "Tab", kKey, 5, 6}};
-  save_paired_phones(file, devices);
+  ASSERT_TRUE(save_paired_phones(file, devices));
   EXPECT_EQ(read_test_file(file), std::string(R"({
   "devices": [
     {
@@ -70,17 +96,17 @@ TEST(PairedDevices, SavesPrettyPrivateTextThroughItsSibling) {
   struct stat info {};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_FALSE(std::filesystem::exists(folder / "nested" / "phone.json.tmp"));
+  EXPECT_TRUE(temporary_files_in(folder / "nested").empty());
   EXPECT_EQ(load_paired_devices(file), devices);
 
-  save_paired_phones(file, {});
+  ASSERT_TRUE(save_paired_phones(file, {}));
   EXPECT_EQ(read_test_file(file), "{\n  \"devices\": []\n}");
 
   // A folder in the way: reported, and the caller's list is untouched.
   std::filesystem::remove(file);
   std::filesystem::create_directories(file / "x");
   testing::internal::CaptureStderr();
-  save_paired_phones(file, devices);
+  EXPECT_FALSE(save_paired_phones(file, devices));
   std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(said.rfind("[pivra] could not save paired phones: ", 0), 0u) << said;
 }

@@ -13,6 +13,8 @@
 #include "app/shell/shell_test_support.h"
 #include "app/shelf/uri_list.h"
 #include "phone/sim/sim_phone.h"
+#include "core/testing/full_disk.h"
+#include "core/testing/refused_writes.h"
 
 namespace pivra {
 namespace {
@@ -24,16 +26,20 @@ using Json = nlohmann::ordered_json;
 // events every window would get, as an in-process listener hears them.
 struct PhoneCommands {
   TempFolder folder;
+  std::filesystem::path data_dir = folder.path();
   test::FakeApp fake;
   CommandTable table;
-  StartupRecords records = load_startup_records(folder.path());
+  StartupRecords records = load_startup_records(data_dir);
   std::shared_ptr<PhoneHub> hub = records.state->phone;
   std::mutex mutex;
   std::vector<std::string> heard;
 
-  PhoneCommands() {
+  PhoneCommands() : PhoneCommands(std::nullopt) {}
+  // Started on the data folder `data`, as the program starts on it.
+  explicit PhoneCommands(std::optional<std::filesystem::path> data) : data_dir(data.value_or(folder.path())) {
     hub->bind_host = "127.0.0.1";
     hub->port = 0;
+    hub->downloads = [this]() -> std::optional<std::filesystem::path> { return folder / "Downloads"; };
     hub->desktop_name = [] { return std::string("Test PC"); };
     fake.app->states().manage(records.state);
     register_phone_commands(table);
@@ -143,8 +149,9 @@ TEST(PhoneCommands, ABridgeThatCannotStartFailsTheSwitchButKeepsTheChoice) {
 
   // A settings file that cannot be written leaves the bridge alone.
   PhoneCommands unwritable;
-  std::filesystem::create_directories(unwritable.folder / "settings.json.tmp" / "x");
+  std::optional<RefusedFileWrites> no_writes(std::in_place);
   CommandResult refused = unwritable.call("set_phone_enabled", Json{{"enabled", true}});
+  no_writes.reset();
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().sentence.rfind("could not save settings: ", 0), 0u) << refused.error().sentence;
   EXPECT_EQ(unwritable.port(), 0);
@@ -206,6 +213,103 @@ TEST(PhoneSetup, ABridgeThatCannotStartIsReportedAndTheApplicationRunsOn) {
   const std::string text = "could not listen on 127.0.0.1:" + std::to_string(first.port()) + ": Address already in use";
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[pivra] phone bridge: " + text + "\n");
   EXPECT_EQ(names_of(c.take_heard()), (std::vector<std::string>{"phone-changed", "phone-live"}));
+}
+
+// A run killed while a phone sent files left their hidden partial files in
+// Downloads; the next start removes them, and nothing else.
+TEST(PhoneSetup, PartialFilesOfAnEarlierRunGoAtStart) {
+  PhoneCommands c;
+  const std::filesystem::path downloads = c.folder / "Downloads";
+  TempFolder outside;
+  write_test_file(outside / "user.txt", "mine");
+  write_test_file(downloads / ".a1-B_2.pivra-part", "half a file");
+  std::filesystem::create_symlink(outside / "user.txt", downloads / ".linked.pivra-part");
+  const std::vector<std::string> kept = {"report.pdf", "a.pivra-part", ".x y.pivra-part", ".a1.pivra-part.txt",
+                                         ".pivra-part"};
+  for (const std::string& name : kept) write_test_file(downloads / name, "keep");
+  std::filesystem::create_directory(downloads / ".folder.pivra-part");
+  EXPECT_TRUE(start_phone_tasks(c.fake.app, c.records.setup));
+  EXPECT_TRUE(test::eventually([&] {
+    return !std::filesystem::exists(std::filesystem::symlink_status(downloads / ".a1-B_2.pivra-part")) &&
+           !std::filesystem::exists(std::filesystem::symlink_status(downloads / ".linked.pivra-part"));
+  }));
+  EXPECT_EQ(read_test_file(outside / "user.txt"), "mine");
+  for (const std::string& name : kept) EXPECT_EQ(read_test_file(downloads / name), "keep") << name;
+  EXPECT_TRUE(std::filesystem::is_directory(downloads / ".folder.pivra-part"));
+}
+
+// Writes to `file` until the disk has no room left.
+void fill_the_disk(const std::filesystem::path& file) {
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  const std::string block(4096, 'x');
+  while (std::fwrite(block.data(), 1, block.size(), out) == block.size() && std::fflush(out) == 0) {
+  }
+  std::fclose(out);
+}
+
+// A data folder with no room left: a new phone's pairing is refused with its
+// message, the user sees why, and the phones paired before still connect
+// after a restart. Runs itself on a small tmpfs of its own.
+TEST(PhoneSetup, AFullDataFolderRefusesAPairingAndKeepsThePairedPhones) {
+  const std::optional<std::filesystem::path> full = test::full_disk_folder("256k");
+  if (!full) return;
+  const std::filesystem::path data = *full;
+  std::map<std::string, SymmetricKey> keys;
+  {
+    PhoneCommands c(data);
+    std::mutex ends_lock;
+    std::vector<std::optional<std::string>> ends;
+    c.hub->connection_ended = [&](const std::optional<std::string>& end) {
+      std::lock_guard lock(ends_lock);
+      ends.push_back(end);
+    };
+    ASSERT_TRUE(c.call("set_phone_enabled", Json{{"enabled", true}}));
+    auto offer = [&c] {
+      CommandResult offered = c.call("start_phone_pairing");
+      EXPECT_TRUE(offered);
+      return sim::read_pairing_link(Json::parse(offered ? offered->json : "{}").value("uri", ""));
+    };
+    for (const char* id : {"pixel", "tab"}) {
+      std::optional<sim::PairingLink> link = offer();
+      ASSERT_TRUE(link);
+      sim::SimPhone phone(id, id);
+      Result<SymmetricKey> key = phone.pair(*link);
+      ASSERT_TRUE(key) << key.error().message;
+      keys[id] = *key;
+    }
+    ASSERT_EQ(load_paired_devices(data / "phone.json").size(), 2u);
+    fill_the_disk(data / "filler");
+
+    std::optional<sim::PairingLink> link = offer();
+    ASSERT_TRUE(link);
+    sim::SimPhone watch("watch", "Watch");
+    EXPECT_FALSE(watch.pair(*link)) << "no key for a pairing that is not stored";
+    ASSERT_TRUE(test::eventually([&] {
+      std::lock_guard lock(ends_lock);
+      return std::count(ends.begin(), ends.end(), std::optional<std::string>("could not save the pairing")) == 1;
+    }));
+    std::optional<Activity> note = c.hub->store->get("pivra.phone.note.problem");
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->title, "Couldn't pair Watch");
+    const std::string why = note->subtitle.value_or("");
+    EXPECT_NE(why.find("No space left on device"), std::string::npos) << why;
+    Json status = Json::parse(c.call("get_phone_status")->json);
+    EXPECT_EQ(status["devices"].size(), 2u);
+    EXPECT_FALSE(status["pairing"].is_null()) << "the offer stands for another try";
+    EXPECT_EQ(load_paired_devices(data / "phone.json").size(), 2u);
+  }
+
+  // The next start, on the same full folder.
+  PhoneCommands restarted(data);
+  EXPECT_TRUE(start_phone_tasks(restarted.fake.app, restarted.records.setup));
+  ASSERT_TRUE(test::eventually([&] { return restarted.port() != 0; }));
+  for (const auto& [id, key] : keys) {
+    sim::SimPhone phone(id, id);
+    phone.set_device_key(key);
+    ASSERT_TRUE(phone.reconnect("127.0.0.1", restarted.port())) << id;
+    EXPECT_TRUE(phone.ping()) << id;
+  }
 }
 
 TEST(PhoneCommands, RemovingAPhoneAnswersWhetherItWasPaired) {

@@ -160,7 +160,7 @@ void touch_device(PairedDevices& devices, std::string_view device_id, std::uint6
                             [device_id](const Device& d) { return d.id == device_id; });
   if (found == devices.devices.end()) return;
   found->last_seen = now;
-  save_paired_phones(devices.file, devices.devices);
+  (void)save_paired_phones(devices.file, devices.devices);  // logged; only a time is lost
 }
 
 bool remove_phone_device(PhoneHub& hub, std::string_view device_id) {
@@ -168,7 +168,7 @@ bool remove_phone_device(PhoneHub& hub, std::string_view device_id) {
   {
     auto devices = hub.devices.lock();
     removed = std::erase_if(devices->devices, [device_id](const Device& d) { return d.id == device_id; }) > 0;
-    if (removed) save_paired_phones(devices->file, devices->devices);
+    if (removed) (void)save_paired_phones(devices->file, devices->devices);  // logged
   }
   std::optional<OutboundSender> dropped;
   {

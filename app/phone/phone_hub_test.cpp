@@ -10,6 +10,7 @@
 #include "app/phone/phone_cards.h"
 #include "app/phone/phone_messages.h"
 #include "app/phone/phone_test_support.h"
+#include "core/testing/refused_writes.h"
 #include "phone/phone_message.h"
 
 namespace pivra {
@@ -304,6 +305,41 @@ TEST(PhoneHub, PairingReplacesTheSamePhoneAndRefusesASixth) {
   hello.device_id = "q2";
   EXPECT_FALSE(complete_pairing(*crowded.hub, hello));
   EXPECT_EQ(crowded.hub->devices.lock()->devices, seven);
+}
+
+// A phone must never hold a key its desktop forgets at the next start: when
+// the record cannot be written the pairing fails, the card says why, and
+// everything stays as it was, the window included.
+TEST(PhoneHub, APairingThatCannotBeSavedFailsAndChangesNothing) {
+  ParsedHello hello;
+  hello.device_id = "p2";
+  hello.device_name = "Pixel 9";
+  hello.pairing = true;
+  HubFixture f({paired_device("p1", 1)});
+  ASSERT_TRUE(save_paired_phones(f.folder / "phone.json", {paired_device("p1", 1)}));
+  const std::string stored = read_test_file(f.folder / "phone.json");
+  f.hub->devices.lock()->window = PairingWindow{test::key_of(9), ~std::uint64_t{0}};
+  *f.hub->shown_offer.lock() = "offer";
+
+  std::optional<RefusedFileWrites> refused(std::in_place);
+  auto paired = complete_pairing(*f.hub, hello);
+  refused.reset();
+  ASSERT_FALSE(paired);
+  EXPECT_EQ(paired.error().message, "could not save the pairing");
+  std::optional<Activity> card = f.store->get("pivra.phone.note.problem");
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->title, "Couldn't pair Pixel 9");
+  EXPECT_EQ(card->subtitle.value_or("").rfind("could not save the pairing: could not write ", 0), 0u)
+      << card->subtitle.value_or("");
+  EXPECT_NE(card->subtitle.value_or("").find("File too large"), std::string::npos) << "the system's reason";
+  EXPECT_EQ(f.hub->devices.lock()->devices, (std::vector<Device>{paired_device("p1", 1)}));
+  EXPECT_TRUE(f.hub->devices.lock()->window) << "the window stays open for another try";
+  EXPECT_EQ(*f.hub->shown_offer.lock(), "offer");
+  EXPECT_EQ(read_test_file(f.folder / "phone.json"), stored);
+
+  auto again = complete_pairing(*f.hub, hello);
+  ASSERT_TRUE(again) << again.error().message;
+  EXPECT_EQ(load_paired_devices(f.folder / "phone.json").size(), 2u);
 }
 
 TEST(PhoneHub, AReplacedConnectionLeavesTheSessionToTheNewerOne) {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/phone/phone_actions.h"
+#include "app/phone/file_receiver.h"
 #include "app/phone/phone_bridge.h"
 #include "app/shell/emit.h"
 #include "app/shell/open_or_reveal_path.h"
@@ -41,6 +42,9 @@ Status start_phone_tasks(const AppHandle& app, const SetupRecord& records) {
   app->states().manage(run_phone_actions(records.phone, [weak](std::function<void()> task) {
     if (AppHandle held = weak.lock()) held->runtime().spawn_blocking(std::move(task));
   }));
+  // Partial files of a run that was killed while receiving; transfers of
+  // this run, which may start meanwhile, keep theirs.
+  app->runtime().spawn_blocking([hub = records.phone] { remove_stale_partial_files(*hub); });
   if (!snapshot_settings(records.settings).phone.enabled) return {};
   app->runtime().spawn_blocking([weak, hub = records.phone] {
     AppHandle held = weak.lock();

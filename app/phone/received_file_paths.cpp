@@ -52,6 +52,12 @@ std::filesystem::path partial_file_path(const std::filesystem::path& folder, std
   return folder / name;
 }
 
+std::optional<std::string> partial_file_transfer_id(std::string_view name) {
+  if (name.size() <= kPartialSuffix.size() + 1 || name.front() != '.' || !name.ends_with(kPartialSuffix))
+    return std::nullopt;
+  return std::string(name.substr(1, name.size() - 1 - kPartialSuffix.size()));
+}
+
 Result<OwnedFile> open_partial_file(const std::filesystem::path& path) {
   // Without blocking, so that a pipe at the name cannot hold the connection.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,8 @@ inline constexpr std::size_t kNumberRoom = 7;
 
 // ".<transfer id>.pivra-part" in the folder.
 std::filesystem::path partial_file_path(const std::filesystem::path& folder, std::string_view transfer_id);
+// The transfer id of a partial file's name; nothing for another name.
+std::optional<std::string> partial_file_transfer_id(std::string_view name);
 
 // Opens the partial file for writing, emptied: never through a link, only a
 // regular file, and without any execute permission.

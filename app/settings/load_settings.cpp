@@ -1,13 +1,13 @@
 #include "app/settings/load_settings.h"
+#include "core/base/damaged_file.h"
 #include "core/base/file_limits.h"
 #include "core/base/read_file.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <optional>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
 #include "app/settings/normalize_settings.h"
@@ -20,26 +20,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-enum class ReadFailure { not_found, other };
-
-struct FileText {
-  std::optional<std::string> text;
-  ReadFailure failure = ReadFailure::other;
-};
-
-FileText read_settings_file(const std::filesystem::path& path) {
-  auto text = read_whole_file(path, kSettingsFileLimit);
-  if (!text) {
-    return {std::nullopt, text.error().kind == FileReadError::Kind::missing ? ReadFailure::not_found : ReadFailure::other};
-  }
-  return {std::move(*text), ReadFailure::other};
-}
-
-bool nothing_at(const std::filesystem::path& path) {
-  std::error_code ec;
-  return !std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-}
-
 // A first run has neither settings nor the API's endpoint file, which every
 // earlier run that got as far as starting the API left behind.
 Settings settings_for_missing_file(const std::filesystem::path& path) {
@@ -49,11 +29,11 @@ Settings settings_for_missing_file(const std::filesystem::path& path) {
   return settings;
 }
 
-void back_up(const std::filesystem::path& path) {
-  std::filesystem::path backup = path;
-  backup.replace_extension(".json.bak");
-  std::error_code ec;
-  std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing, ec);
+// Every way of reading less than the whole file ends here: the next save
+// would replace what was not taken.
+Settings defaults_keeping_a_copy(const std::filesystem::path& path, std::string_view text, std::string_view why) {
+  set_damaged_file_aside(path, text, /*secret=*/false, why);
+  return default_settings();
 }
 
 // A discarded value when the text is not valid JSON (an empty text included).
@@ -67,14 +47,17 @@ Json parse_json(const std::string& text) {
 
 // Keeps every top-level key whose value still reads; each other key goes back
 // to its default as a whole.
-Settings rebuild_key_by_key(const Json& document) {
+Settings rebuild_key_by_key(const Json& document, std::vector<std::string>& dropped) {
   Json merged = settings_to_value(default_settings());
   if (document.is_object()) {
     for (const auto& [key, value] : document.items()) {
       if (!merged.contains(key)) continue;
       Json previous = std::move(merged[key]);
       merged[key] = value;
-      if (!read_settings(merged)) merged[key] = std::move(previous);
+      if (!read_settings(merged)) {
+        merged[key] = std::move(previous);
+        dropped.push_back(key);
+      }
     }
   }
   auto settings = read_settings(merged);
@@ -84,21 +67,26 @@ Settings rebuild_key_by_key(const Json& document) {
 } // namespace
 
 Settings load_settings(const std::filesystem::path& path) {
-  FileText file = read_settings_file(path);
-  if (!file.text) {
-    if (file.failure == ReadFailure::not_found && nothing_at(path)) return settings_for_missing_file(path);
+  auto text = read_stored_file(path, kSettingsFileLimit);
+  if (!text) {
+    if (text.error().kind == FileReadError::Kind::missing) return settings_for_missing_file(path);
+    set_unreadable_file_aside(path, text.error(), /*secret=*/false);
     return default_settings();
   }
-  if (!is_valid_utf8(*file.text)) return default_settings();
+  if (!is_valid_utf8(*text)) return defaults_keeping_a_copy(path, *text, "not UTF-8");
 
-  Json document = parse_json(*file.text);
-  if (document.is_discarded()) {
-    back_up(path);
-    return default_settings();
-  }
+  Json document = parse_json(*text);
+  if (document.is_discarded()) return defaults_keeping_a_copy(path, *text, "not JSON");
+  if (!document.is_object()) return defaults_keeping_a_copy(path, *text, "not a settings object");
   auto settings = read_settings(document);
   if (settings) return normalize_settings(std::move(*settings));
-  return rebuild_key_by_key(document);
+  std::vector<std::string> dropped;
+  Settings rebuilt = rebuild_key_by_key(document, dropped);
+  if (!dropped.empty()) {
+    set_damaged_file_aside(path, *text, /*secret=*/false,
+                           fmt::format("{} back to the default", fmt::join(dropped, ", ")));
+  }
+  return rebuilt;
 }
 
 } // namespace pivra

@@ -36,18 +36,27 @@ TEST(LoadSettings, MissingFile) {
   EXPECT_EQ(load_settings(folder / "missing" / "settings.json"), first_run_settings());
 }
 
-TEST(LoadSettings, UnreadableFileGivesDefaultsWithoutBackup) {
-  // Whatever stands in place of the file: read at once (nothing waits for a
-  // FIFO's writer or reads a device without end), left as it is, no backup.
+TEST(LoadSettings, WhateverStandsInPlaceOfTheFileGivesDefaultsAndWhatHoldsDataIsKept) {
+  // Read at once (nothing waits for a FIFO's writer or reads a device
+  // without end, nothing is read through a link), left as it is; what can
+  // hold the user's settings is kept beside it before a save replaces it.
   enum class Kind { not_utf8, folder, fifo, dev_zero, huge };
-  for (const Kind kind : {Kind::not_utf8, Kind::folder, Kind::fifo, Kind::dev_zero, Kind::huge}) {
-    SCOPED_TRACE(static_cast<int>(kind));
+  struct Case {
+    Kind kind;
+    fs::file_type backup;
+  };
+  const Case cases[] = {{Kind::not_utf8, fs::file_type::regular},
+                        {Kind::folder, fs::file_type::not_found},
+                        {Kind::fifo, fs::file_type::not_found},
+                        {Kind::dev_zero, fs::file_type::symlink},
+                        {Kind::huge, fs::file_type::regular}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
     TempFolder folder;
     const auto path = folder / "settings.json";
-    switch (kind) {
-      case Kind::not_utf8:
-        write_test_file(path, "{\"theme\": \"neon\", \"monitor\": \"\xFF\xFE\"}");
-        break;
+    const std::string not_utf8 = "{\"theme\": \"neon\", \"monitor\": \"\xFF\xFE\"}";
+    switch (c.kind) {
+      case Kind::not_utf8: write_test_file(path, not_utf8); break;
       case Kind::folder: fs::create_directory(path); break;
       case Kind::fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
       case Kind::dev_zero: fs::create_symlink("/dev/zero", path); break;
@@ -58,7 +67,15 @@ TEST(LoadSettings, UnreadableFileGivesDefaultsWithoutBackup) {
     }
     const auto before = fs::symlink_status(path).type();
     EXPECT_EQ(load_settings(path), default_settings());
-    EXPECT_FALSE(fs::exists(folder / "settings.json.bak"));
+    const fs::path backup = folder / "settings.json.bak";
+    EXPECT_EQ(fs::symlink_status(backup).type(), c.backup);
+    if (c.kind == Kind::not_utf8) {
+      EXPECT_EQ(read_test_file(backup), not_utf8);
+    } else if (c.kind == Kind::dev_zero) {
+      EXPECT_EQ(fs::read_symlink(backup), "/dev/zero");
+    } else if (c.kind == Kind::huge) {
+      EXPECT_EQ(fs::file_size(backup), 2ULL * 1024 * 1024 * 1024);
+    }
     EXPECT_EQ(fs::symlink_status(path).type(), before);
   }
 }
@@ -75,13 +92,13 @@ TEST(LoadSettings, InvalidJsonIsBackedUp) {
   }
 }
 
-TEST(LoadSettings, NonObjectDocumentGivesDefaultsWithoutBackup) {
+TEST(LoadSettings, NonObjectDocumentGivesDefaultsAndIsBackedUp) {
   for (const std::string text : {"null", "5", "[]", "\"x\""}) {
     TempFolder folder;
     const auto path = folder / "settings.json";
     write_test_file(path, text);
     EXPECT_EQ(load_settings(path), default_settings()) << text;
-    EXPECT_FALSE(fs::exists(folder / "settings.json.bak"));
+    EXPECT_EQ(read_test_file(folder / "settings.json.bak"), text);
   }
 }
 
@@ -110,6 +127,7 @@ TEST(LoadSettings, RebuildsDamagedKeysOneByOne) {
     "top_offset": -3,
     "monitor": "HDMI-1"
   })");
+  const std::string text = read_test_file(path);
   Settings expected;
   expected.accent = "#ABCDEF";                        // kept as written
   expected.focus.focus_minutes = 50;
@@ -119,7 +137,7 @@ TEST(LoadSettings, RebuildsDamagedKeysOneByOne) {
   // theme, appearance, calendar and top_offset revert to defaults as a whole.
   Settings loaded = load_settings(path);
   EXPECT_EQ(loaded, expected);
-  EXPECT_FALSE(fs::exists(folder / "settings.json.bak"));
+  EXPECT_EQ(read_test_file(folder / "settings.json.bak"), text) << "what went back to defaults stays in the copy";
   EXPECT_EQ(settings_to_json(loaded).find("extra_key"), std::string::npos);
 }
 

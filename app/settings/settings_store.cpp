@@ -23,8 +23,8 @@ Settings snapshot_settings(const SettingsStore& store) {
 Result<Settings> write_settings(const SettingsStore& store, const Settings& settings) {
   Settings stored = normalize_settings(settings);
 
-  // Without this lock two saves could each write the temporary file and move
-  // it in one order while swapping memory in the other.
+  // Without this lock two saves could each write their temporary file and
+  // move it in one order while swapping memory in the other.
   std::lock_guard save(store.shared_->save_lock);
   if (snapshot_settings(store).tour_done) stored.tour_done = true;
 

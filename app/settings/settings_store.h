@@ -46,7 +46,8 @@ void on_settings_stored(const SettingsStore& store, std::function<void()> stored
 Settings snapshot_settings(const SettingsStore& store);
 
 // Normalises `settings`, keeps `tour_done` once it was set, writes the file
-// form through "settings.json.tmp" and only then replaces the shared record.
+// form through a temporary sibling (write_file_atomic) and only then replaces
+// the shared record.
 // Returns the record as stored, or the file-system error; on error neither
 // the file nor the shared record has changed. Saves from several threads are
 // serialised, so the file always holds the record that is in memory.

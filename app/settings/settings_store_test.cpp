@@ -9,6 +9,7 @@
 #include "app/settings/load_settings.h"
 #include "app/settings/settings_json.h"
 #include "app/settings/temp_folder_for_test.h"
+#include "core/testing/refused_writes.h"
 
 namespace pivra {
 namespace {
@@ -32,7 +33,7 @@ TEST(SettingsStore, WriteNormalisesStoresAndReturnsTheRecord) {
   EXPECT_EQ(stored->theme, Theme::frost);
   EXPECT_EQ(snapshot_settings(store), *stored);
   EXPECT_EQ(read_test_file(path), settings_file_text(*stored));
-  EXPECT_FALSE(fs::exists(folder / "settings.json.tmp"));
+  EXPECT_TRUE(temporary_files_in(folder.path()).empty());
   EXPECT_EQ(load_settings(path), *stored);
 }
 
@@ -77,13 +78,16 @@ TEST(SettingsStore, FailedWriteChangesNeitherFileNorMemory) {
   ASSERT_TRUE(write_settings(store, before));
   const std::string file_before = read_test_file(path);
 
-  // A folder in the way of the temporary file makes the write fail.
-  fs::create_directories(folder / "settings.json.tmp" / "blocker");
+  // Writes refused whoever runs the tests make the save fail.
+  std::optional<RefusedFileWrites> refused(std::in_place);
   Settings after;
   after.theme = Theme::graphite;
   auto result = write_settings(store, after);
+  refused.reset();
   ASSERT_FALSE(result);
-  EXPECT_NE(result.error().message.find("settings.json.tmp"), std::string::npos) << result.error().message;
+  EXPECT_EQ(result.error().message.rfind("could not write " + (folder / ".settings.json.").string(), 0), 0u)
+      << result.error().message;
+  EXPECT_TRUE(temporary_files_in(folder.path()).empty());
   EXPECT_EQ(read_test_file(path), file_before);
   EXPECT_EQ(snapshot_settings(store).theme, Theme::aurora);
 }
@@ -97,9 +101,10 @@ TEST(SettingsStore, HooksHearStoredSavesOfEveryCopyOnly) {
   Settings s;
   s.theme = Theme::neon;
   ASSERT_TRUE(write_settings(copy, s));
-  fs::create_directories(folder / "settings.json.tmp" / "blocker");
+  std::optional<RefusedFileWrites> refused(std::in_place);
   s.theme = Theme::frost;
   ASSERT_FALSE(write_settings(store, s));
+  refused.reset();
   EXPECT_EQ(heard, std::vector<Theme>{Theme::neon}) << "heard after the swap, and not for a failed save";
 }
 

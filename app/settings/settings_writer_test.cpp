@@ -9,6 +9,7 @@
 #include "app/settings/load_settings.h"
 #include "app/settings/settings_json.h"
 #include "app/settings/temp_folder_for_test.h"
+#include "core/testing/refused_writes.h"
 
 namespace pivra {
 namespace {
@@ -66,7 +67,7 @@ TEST(SettingsWriter, SavesHandedInWhileItWritesAreWrittenOnceAsTheNewest) {
     EXPECT_EQ(load_settings(path).appearance.glow, 40u);
 
     // A file that cannot be written fails every caller of that write and leaves the file alone.
-    std::filesystem::create_directory(folder / "settings.json.tmp");
+    RefusedFileWrites refused;
     writer.save(with_glow(50), record(4));
     all[4].get_future().wait();
   }
@@ -78,7 +79,7 @@ TEST(SettingsWriter, SavesHandedInWhileItWritesAreWrittenOnceAsTheNewest) {
     const Heard& h = heard[i];
     EXPECT_EQ(std::make_tuple(h.caller, h.ok, h.glow, h.before, h.first), expected[i]) << i;
   }
-  EXPECT_EQ(heard[4].error.rfind("could not create ", 0), 0u) << heard[4].error;
+  EXPECT_EQ(heard[4].error.rfind("could not write ", 0), 0u) << heard[4].error;
   EXPECT_EQ(load_settings(path).appearance.glow, 40u);
   EXPECT_EQ(snapshot_settings(store).appearance.glow, 40u);
 }

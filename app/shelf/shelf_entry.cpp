@@ -34,8 +34,8 @@ std::string shelf_entries_to_json(const std::vector<ShelfEntry>& entries) {
   return w.take();
 }
 
-JsonResult<std::vector<ShelfEntry>> read_shelf_entries(std::string_view text) {
-  return read_json(text, list_reader(read_shelf_entry));
+JsonResult<std::vector<ShelfEntry>> read_shelf_entries(std::string_view text, std::vector<JsonError>& skipped) {
+  return read_json(text, good_items_reader(read_shelf_entry, skipped));
 }
 
 } // namespace pivra

@@ -24,9 +24,11 @@ struct ShelfEntry {
 
 // [{"id","path","added"}...], compact.
 std::string shelf_entries_to_json(const std::vector<ShelfEntry>& entries);
-// Strict: the top level must be an array of objects with id, path and added;
-// a duplicate or missing key, a wrong type or invalid UTF-8 refuses the whole
-// text; other keys are skipped.
-JsonResult<std::vector<ShelfEntry>> read_shelf_entries(std::string_view text);
+// The top level must be an array (text that is not JSON, invalid UTF-8
+// included, or another value refuses the whole text). Each entry is an object
+// with id, path and added; an entry with a duplicate or missing key or a
+// wrong type is left out, its error added to `skipped`; other keys are
+// skipped.
+JsonResult<std::vector<ShelfEntry>> read_shelf_entries(std::string_view text, std::vector<JsonError>& skipped);
 
 } // namespace pivra

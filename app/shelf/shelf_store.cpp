@@ -6,7 +6,7 @@
 
 #include "core/base/atomic_file.h"
 #include "core/base/clock.h"
-#include "core/base/read_file.h"
+#include "core/json/stored_json.h"
 #include "core/text/unicode.h"
 
 namespace pivra {
@@ -75,11 +75,8 @@ std::optional<std::filesystem::path> ShelfStore::path_of(std::string_view id) co
 
 std::shared_ptr<ShelfStore> load_shelf(const std::filesystem::path& data_dir) {
   const std::filesystem::path path = data_dir / "shelf.json";
-  std::vector<ShelfEntry> entries;
-  if (auto bytes = read_whole_file(path, kShelfFileLimit)) {
-    if (auto read = read_shelf_entries(*bytes)) entries = std::move(*read);
-  }
-  return std::make_shared<ShelfStore>(path, std::move(entries));
+  auto entries = load_stored_json<std::vector<ShelfEntry>>(path, kShelfFileLimit, false, "", read_shelf_entries);
+  return std::make_shared<ShelfStore>(path, std::move(entries).value_or(std::vector<ShelfEntry>{}));
 }
 
 void add_to_shelf(ShelfStore& shelf, const std::vector<std::filesystem::path>& paths) { shelf.add(paths, now_ms()); }

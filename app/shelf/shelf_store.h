@@ -75,8 +75,10 @@ class ShelfStore {
   Hook hook_;
 };
 
-// The shelf stored in `data_dir`; empty when the file is missing or unusable
-// (which is left as it is). Entries are taken as stored.
+// The shelf stored in `data_dir`: entries as stored, those that do not read
+// left out; empty when the file is missing or unusable (a link at its name is
+// not followed). A file not read whole is kept as "shelf.json.bak"; the file
+// itself is left as it is until the next save.
 std::shared_ptr<ShelfStore> load_shelf(const std::filesystem::path& data_dir);
 
 // The one way files get onto the shelf, timed now.

@@ -9,6 +9,7 @@
 
 #include "app/settings/settings_writer.h"
 #include "core/testing/temp_folder.h"
+#include "core/testing/refused_writes.h"
 
 namespace pivra {
 namespace {
@@ -36,28 +37,39 @@ struct Shelf {
   std::string file() const { return read_test_file(folder / "shelf.json"); }
 };
 
-TEST(ShelfFile, ReadsOnlyWellFormedEntryArrays) {
+TEST(ShelfFile, ReadsEntryArraysKeepingTheEntriesThatRead) {
   struct Case {
     const char* text;
-    bool usable;
+    bool usable;  // an array of entries
+    std::size_t entries;
+    std::size_t skipped;
   };
   const Case cases[] = {
-      {R"([])", true},
-      {R"([{"id":"f10","path":"/a","added":16,"extra":[1]}])", true},
-      {R"( [{"added":16,"path":"/a","id":"f10"}] )", true},
-      {R"({"items":[]})", false},
-      {R"([{"id":"f10","path":"/a"}])", false},
-      {R"([{"id":"f10","path":"/a","added":16,"id":"f11"}])", false},
-      {R"([{"id":"f10","path":"/a","added":-1}])", false},
-      {R"([{"id":"f10","path":"/a","added":1.5}])", false},
-      {R"([{"id":10,"path":"/a","added":16}])", false},
-      {R"([{"id":"f10","path":"/a","added":16}] x)", false},
-      {"[{\"id\":\"f10\",\"path\":\"/\xff\",\"added\":16}]", false},
-      {R"([1])", false},
-      {"", false},
+      {R"([])", true, 0, 0},
+      {R"([{"id":"f10","path":"/a","added":16,"extra":[1]}])", true, 1, 0},
+      {R"( [{"added":16,"path":"/a","id":"f10"}] )", true, 1, 0},
+      {R"({"items":[]})", false, 0, 0},
+      {R"([{"id":"f10","path":"/a"}])", true, 0, 1},
+      {R"([{"id":"f10","path":"/a","added":16,"id":"f11"}])", true, 0, 1},
+      {R"([{"id":"f10","path":"/a","added":-1}])", true, 0, 1},
+      {R"([{"id":"f10","path":"/a","added":1.5}])", true, 0, 1},
+      {R"([{"id":10,"path":"/a","added":16}])", true, 0, 1},
+      {R"([{"id":"f1","path":"/a","added":1},{"id":"f2","path":"/b","added":"x"},{"id":"f3","path":"/c","added":3}])",
+       true, 2, 1},
+      {R"([{"id":"f10","path":"/a","added":16}] x)", false, 0, 0},
+      {"[{\"id\":\"f10\",\"path\":\"/\xff\",\"added\":16}]", false, 0, 0},
+      {R"([1])", true, 0, 1},
+      {"", false, 0, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(read_shelf_entries(c.text).ok(), c.usable) << c.text;
-  EXPECT_EQ(read_shelf_entries(R"([{"id":"f10","path":"/a","added":16,"extra":[1]}])").value(),
+  for (const Case& c : cases) {
+    std::vector<JsonError> skipped;
+    auto read = read_shelf_entries(c.text, skipped);
+    EXPECT_EQ(read.ok(), c.usable) << c.text;
+    EXPECT_EQ(read ? read->size() : 0, c.entries) << c.text;
+    EXPECT_EQ(skipped.size(), c.skipped) << c.text;
+  }
+  std::vector<JsonError> skipped;
+  EXPECT_EQ(read_shelf_entries(R"([{"id":"f10","path":"/a","added":16,"extra":[1]}])", skipped).value(),
             (std::vector<ShelfEntry>{{"f10", "/a", 16}}));
 }
 
@@ -148,7 +160,7 @@ TEST(ShelfStore, SavesAndNotifiesOnlyForChanges) {
   EXPECT_EQ(s.events.size(), 3u) << "a clear of an empty shelf still saves and notifies";
   EXPECT_EQ(s.file(), "[]");
   EXPECT_TRUE(s.events.back().empty());
-  EXPECT_FALSE(fs::exists(s.folder / "shelf.json.tmp"));
+  EXPECT_TRUE(temporary_files_in(s.folder.path()).empty());
 }
 
 TEST(ShelfStore, AFailedSaveKeepsTheChangeAndNotifies) {

@@ -5,6 +5,7 @@
 #include "app/phone/focus_hold.h"
 #include "app/providers/meetings/calendar_focus.h"
 #include "app/settings/load_settings.h"
+#include "core/base/atomic_file.h"
 
 namespace pivra {
 
@@ -14,7 +15,13 @@ Result<std::filesystem::path> resolve_data_folder(const EnvLookup& env) {
   return *folder;
 }
 
+void remove_stale_data_temporaries(const std::filesystem::path& data_dir) {
+  remove_stale_temporaries(data_dir);
+  remove_stale_temporaries(usage_folder(data_dir));
+}
+
 StartupRecords load_startup_records(const std::filesystem::path& data_dir) {
+  remove_stale_data_temporaries(data_dir);
   // The store exists before anything is loaded, so that records restored
   // below (a running focus session's card) are already in it when pages load.
   auto activities = std::make_shared<ActivityStore>();

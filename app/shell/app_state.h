@@ -104,8 +104,13 @@ inline constexpr std::string_view kNoDataFolder = "could not determine the app d
 // The data folder, or the fatal error's text.
 Result<std::filesystem::path> resolve_data_folder(const EnvLookup& env = process_env);
 
-// Loads the stored state in its fixed order. Never fails: missing or damaged
-// files give empty or default records.
+// Removes what saves interrupted by a kill left in the data folder and its
+// usage folder (remove_stale_temporaries). Only at start, before any save.
+void remove_stale_data_temporaries(const std::filesystem::path& data_dir);
+
+// Loads the stored state in its fixed order, after removing stale temporary
+// files. Never fails: missing or damaged files give empty or default records
+// (and keep a copy of what they could not read, see load_stored_json).
 StartupRecords load_startup_records(const std::filesystem::path& data_dir);
 
 } // namespace pivra

@@ -18,12 +18,11 @@ namespace {
 
 constexpr std::size_t kDateCharacters = 10;
 
-// Two calls may fetch at once; their writes share the temporary sibling, so
-// they take turns (the last one wins).
+// Two calls may fetch at once; their writes take turns (the last one wins).
 std::mutex rates_file_lock;
 
 std::optional<Rates> read_cache(const std::filesystem::path& path) {
-  Result<std::string, FileReadError> text = read_whole_file(path, kRatesFileLimit);
+  Result<std::string, FileReadError> text = read_stored_file(path, kRatesFileLimit);
   if (!text) return std::nullopt;
   return read_rates_json(*text);
 }

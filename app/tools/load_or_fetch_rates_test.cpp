@@ -13,6 +13,7 @@
 #include "app/http/http_agent.h"
 #include "core/testing/https_test_server.h"
 #include "core/testing/temp_folder.h"
+#include "core/testing/refused_writes.h"
 
 namespace pivra {
 namespace {
@@ -53,7 +54,7 @@ TEST_F(RatesFixture, ACacheYoungerThanTwelveHoursIsUsedAndAnOlderOneIsFetchedAga
   EXPECT_EQ(http.requests()[0].url, kLatest);
   EXPECT_EQ(http.requests()[0].time_limit, std::chrono::milliseconds(15'000));
   EXPECT_EQ(read_test_file(file()), R"({"date":"2025-03-07","rates":{"EUR":1.0,"JPY":160.5,"USD":1.08},"fetched_at":1741400000000})");
-  EXPECT_FALSE(std::filesystem::exists(folder / "rates.json.tmp"));
+  EXPECT_TRUE(temporary_files_in(folder.path()).empty());
 }
 
 TEST_F(RatesFixture, ACacheFromTheFutureCountsAsFresh) {

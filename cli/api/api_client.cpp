@@ -46,7 +46,7 @@ Result<ApiClient, RequestError> api_connect(const EnvLookup& env) {
   const auto folder = data_dir(env);
   if (!folder) return RequestError::not_running("no app data folder");
   const std::filesystem::path path = *folder / "api.json";
-  const auto text = read_whole_file(path, kApiInfoFileLimit);
+  const auto text = read_stored_file(path, kApiInfoFileLimit);
   if (!text) {
     if (text.error().kind == FileReadError::Kind::missing) {
       return RequestError::not_running(fmt::format("{} not found", path.string()));

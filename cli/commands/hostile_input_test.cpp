@@ -126,7 +126,8 @@ TEST(HostileFiles, EachReaderSaysWhatIsWrong) {
     std::string settings_reason;  // an agent's settings file for `pivra agents install`
   };
   const Case cases[] = {
-      {Hostile::dev_zero, "Not a regular file", "Not a regular file"},
+      // api.json is the data folder's own file: a link there is not followed.
+      {Hostile::dev_zero, "Is a symbolic link", "Not a regular file"},
       {Hostile::fifo, "Not a regular file", "Not a regular file"},
       {Hostile::folder, "Is a directory", "Is a directory"},
       {Hostile::huge, "Larger than 64 KiB", "Larger than 16 MiB"},

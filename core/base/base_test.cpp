@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -70,10 +71,27 @@ protected:
     fs::path dir_;
 };
 
-TEST(TemporarySibling, ReplacesTheExtension) {
-    EXPECT_EQ(temporary_sibling("/d/settings.json"), fs::path("/d/settings.json.tmp"));
-    EXPECT_EQ(temporary_sibling("/d/usage/2024-05-01.json"), fs::path("/d/usage/2024-05-01.json.tmp"));
-    EXPECT_EQ(temporary_sibling("/d/notes"), fs::path("/d/notes.json.tmp"));
+TEST(StaleTemporaryName, OnlyTheNamesOfInterruptedSaves) {
+    struct Case { const char* name; bool stale; };
+    const Case cases[] = {
+        {".settings.json.0a1b2c3d.pivra-tmp", true},
+        {".2024-05-01.json.ffffffff.pivra-tmp", true},
+        {".x.00000000.pivra-tmp", true},
+        {"settings.json.tmp", true},  // earlier versions
+        {"2024-05-01.json.tmp", true},
+        {"..00000000.pivra-tmp", false},
+        {".settings.json.0A1B2C3D.pivra-tmp", false},
+        {".settings.json.0a1b2c3.pivra-tmp", false},
+        {".settings.json-0a1b2c3d.pivra-tmp", false},
+        {"settings.json.0a1b2c3d.pivra-tmp", false},
+        {".settings.json.0a1b2c3d.pivra-tmp.txt", false},
+        {".json.tmp", false},
+        {"notes.tmp", false},
+        {".a1.pivra-part", false},
+        {"settings.json", false},
+        {"settings.json.bak", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_stale_temporary_name(c.name), c.stale) << c.name;
 }
 
 TEST_F(TempFolder, AtomicWriteCreatesThenReplacesAndLeavesNoTemporary) {
@@ -82,7 +100,43 @@ TEST_F(TempFolder, AtomicWriteCreatesThenReplacesAndLeavesNoTemporary) {
     EXPECT_EQ(read(file), "{\"a\":1}");
     ASSERT_TRUE(write_file_atomic(file, "{}", false).ok());
     EXPECT_EQ(read(file), "{}");
-    EXPECT_FALSE(fs::exists(dir_ / "settings.json.tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// Whatever stands at the names a save could use is never opened: the file
+// is replaced by a new one of the data folder, and links keep their targets.
+TEST_F(TempFolder, NothingInTheFolderIsFollowedOrReused) {
+    const fs::path outside = dir_ / "outside";
+    fs::create_directory(outside);
+    std::ofstream(outside / "user.txt") << "the user's own file";
+    ::chmod((outside / "user.txt").c_str(), 0644);
+    const fs::path data = dir_ / "data";
+    fs::create_directory(data);
+    fs::create_symlink(outside / "user.txt", data / "settings.json");
+    fs::create_symlink(outside / "user.txt", data / "settings.json.tmp");
+    fs::create_symlink(outside / "made-by-us", data / "notes.json");
+    ASSERT_TRUE(write_file_atomic(data / "settings.json", "{}", true).ok());
+    ASSERT_TRUE(write_file_atomic(data / "notes.json", "[]", false).ok());
+    EXPECT_EQ(read(outside / "user.txt"), "the user's own file");
+    EXPECT_EQ(mode_of(outside / "user.txt"), 0644u);
+    EXPECT_FALSE(fs::exists(outside / "made-by-us"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data / "settings.json")));
+    EXPECT_EQ(read(data / "settings.json"), "{}");
+    EXPECT_EQ(read(data / "notes.json"), "[]");
+}
+
+TEST_F(TempFolder, StaleTemporariesGoAtStartAndNothingElse) {
+    for (const char* name : {".settings.json.0a1b2c3d.pivra-tmp", "notes.json.tmp", "settings.json", "notes.json.bak",
+                             ".a1.pivra-part"}) {
+        std::ofstream(dir_ / name) << "x";
+    }
+    fs::create_directory(dir_ / "shelf.json.tmp");  // a folder is not ours to remove
+    fs::create_symlink("/dev/zero", dir_ / ".phone.json.00000000.pivra-tmp");
+    remove_stale_temporaries(dir_);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir_)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".a1.pivra-part", "notes.json.bak", "settings.json", "shelf.json.tmp"}));
 }
 
 TEST_F(TempFolder, SecretFilesAreOwnerOnlyEvenOverAReadableLeftover) {
@@ -102,7 +156,7 @@ TEST_F(TempFolder, FailureIsAValueWithThePathAndKeepsTheOldFile) {
     const fs::path missing = dir_ / "no-such-folder" / "phone.json";
     const Status result = write_file_atomic(missing, "{}", true);
     ASSERT_FALSE(result.ok());
-    EXPECT_NE(result.error().message.find("phone.json.tmp"), std::string::npos) << result.error().message;
+    EXPECT_NE(result.error().message.find("/no-such-folder/.phone.json."), std::string::npos) << result.error().message;
 
     // A folder standing where the file should go: the rename fails.
     const fs::path blocked = dir_ / "shelf.json";
@@ -111,6 +165,7 @@ TEST_F(TempFolder, FailureIsAValueWithThePathAndKeepsTheOldFile) {
     const Status replaced = write_file_atomic(blocked, "[]", false);
     ASSERT_FALSE(replaced.ok());
     EXPECT_TRUE(fs::is_directory(blocked));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "the temporary file went";
 }
 
 TEST(DataDir, FollowsTheLookupOrder) {
@@ -194,9 +249,99 @@ TEST_F(ReadWholeFile, ARegularFileUpToItsLimitAndNothingElse) {
         EXPECT_EQ(read.error(), c.error);
         EXPECT_EQ(read.error().text(), c.text);
     }
+    for (const char* name : {"link", "zero", "fifo-link", "dangling"}) {
+        EXPECT_EQ(read_stored_file(dir_ / name, 1024).error(), (FileReadError{Kind::link, ELOOP, 0})) << name;
+    }
+    EXPECT_EQ(read_stored_file(dir_ / "link", 1).error().text(), "Is a symbolic link");
+    EXPECT_EQ(*read_stored_file(dir_ / "ten", 10), std::string("01234\0" "789", 10));
+    EXPECT_EQ(read_stored_file(dir_ / "fifo", 10).error().kind, Kind::not_regular);
     const FileReadError large{Kind::too_large, 0, 16 * 1024 * 1024};
     EXPECT_EQ(large.text(), "Larger than 16 MiB");
     EXPECT_EQ((FileReadError{Kind::too_large, 0, 64 * 1024}).text(), "Larger than 64 KiB");
+}
+
+} // namespace
+} // namespace pivra
+
+namespace pivra {
+namespace {
+
+class KeepAside : public TempFolder {};
+
+// What stands at a stored file's name and at its backup's: the backup never
+// writes through a link, and keeps exactly what was there.
+TEST_F(KeepAside, KeepsTheFileAsItWasWithoutFollowingAnything) {
+    const fs::path outside = dir_ / "outside.txt";
+    enum class At { file, link, fifo, folder, nothing };
+    enum class Backup { none, file, dangling, link_outside, dev_zero, fifo };
+    struct Case {
+        At at;
+        bool with_bytes;
+        bool kept;
+        const char* backup_text;  // nullptr: a link stays a link
+    };
+    const Case cases[] = {
+        {At::file, true, true, "read bytes"},
+        {At::file, false, true, "damaged"},
+        {At::link, false, true, nullptr},
+        {At::fifo, false, false, nullptr},
+        {At::folder, false, false, nullptr},
+        {At::nothing, false, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        for (Backup backup : {Backup::none, Backup::file, Backup::dangling, Backup::link_outside, Backup::dev_zero,
+                              Backup::fifo}) {
+            SCOPED_TRACE(::testing::Message() << static_cast<int>(c.at) << " " << c.with_bytes << " "
+                                              << static_cast<int>(backup));
+            fs::remove_all(dir_);
+            fs::create_directory(dir_);
+            std::ofstream(outside) << "outside";
+            const fs::path file = dir_ / "phone.json";
+            switch (c.at) {
+                case At::file: std::ofstream(file) << "damaged"; break;
+                case At::link: fs::create_symlink(outside, file); break;
+                case At::fifo: ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); break;
+                case At::folder: fs::create_directory(file); break;
+                case At::nothing: break;
+            }
+            const fs::path bak = dir_ / "phone.json.bak";
+            switch (backup) {
+                case Backup::none: break;
+                case Backup::file: std::ofstream(bak) << "older"; break;
+                case Backup::dangling: fs::create_symlink(dir_ / "gone", bak); break;
+                case Backup::link_outside: fs::create_symlink(outside, bak); break;
+                case Backup::dev_zero: fs::create_symlink("/dev/zero", bak); break;
+                case Backup::fifo: ASSERT_EQ(::mkfifo(bak.c_str(), 0600), 0); break;
+            }
+            const auto before = fs::symlink_status(bak).type();
+            const Result<bool> kept = keep_aside(file, c.with_bytes ? std::optional<std::string_view>("read bytes")
+                                                                   : std::nullopt,
+                                                 /*secret=*/true);
+            ASSERT_TRUE(kept) << kept.error().message;
+            EXPECT_EQ(*kept, c.kept);
+            EXPECT_EQ(read(outside), "outside");
+            EXPECT_FALSE(fs::exists(dir_ / "gone"));
+            if (!c.kept) {
+                EXPECT_EQ(fs::symlink_status(bak).type(), before);
+            } else if (c.backup_text != nullptr) {
+                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(bak)));
+                EXPECT_EQ(read(bak), c.backup_text);
+                if (c.with_bytes) {
+                    EXPECT_EQ(mode_of(bak), 0600u);
+                }
+            } else {
+                EXPECT_EQ(fs::read_symlink(bak), outside);
+            }
+            if (c.at == At::file) {
+                EXPECT_EQ(read(file), "damaged") << "the file itself stays until a save";
+            }
+            std::size_t temporaries = 0;
+            for (const auto& entry : fs::directory_iterator(dir_)) {
+                temporaries += is_stale_temporary_name(entry.path().filename().string()) ? 1 : 0;
+            }
+            EXPECT_EQ(temporaries, 0u);
+        }
+    }
 }
 
 } // namespace

@@ -44,16 +44,20 @@ std::string FileReadError::text() const {
   case Kind::folder: return std::generic_category().message(EISDIR);
   case Kind::not_regular: return "Not a regular file";
   case Kind::too_large: return fmt::format("Larger than {}", byte_size_text(limit));
+  case Kind::link: return "Is a symbolic link";
   case Kind::failed: break;
   }
   return std::generic_category().message(code);
 }
 
-Result<std::string, FileReadError> read_whole_file(const std::filesystem::path& path, std::size_t max_bytes) {
+namespace {
+
+Result<std::string, FileReadError> read_whole(const std::filesystem::path& path, std::size_t max_bytes, int flags) {
   // O_NONBLOCK: opening a FIFO without a writer would wait for one.
-  OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+  OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | flags)};
   if (file.fd < 0) {
     const int code = errno;
+    if (code == ELOOP && (flags & O_NOFOLLOW) != 0) return failure(FileReadError::Kind::link, code);
     return failure(code == ENOENT ? FileReadError::Kind::missing : FileReadError::Kind::failed, code);
   }
   if (auto refused = check_kind(file.fd, max_bytes)) return *refused;
@@ -71,6 +75,16 @@ Result<std::string, FileReadError> read_whole_file(const std::filesystem::path& 
     text.append(buffer, static_cast<std::size_t>(got));
   }
   return text;
+}
+
+} // namespace
+
+Result<std::string, FileReadError> read_whole_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  return read_whole(path, max_bytes, 0);
+}
+
+Result<std::string, FileReadError> read_stored_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  return read_whole(path, max_bytes, O_NOFOLLOW);
 }
 
 } // namespace pivra

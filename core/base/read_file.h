@@ -28,6 +28,7 @@ struct FileReadError {
     not_regular,  // a FIFO, socket or device
     too_large,    // larger than the limit
     failed,       // the system refused or failed: `code`
+    link,         // a symbolic link, where links are not followed (ELOOP)
   };
   Kind kind = Kind::failed;
   int code = 0;             // the errno value (ENOENT, EISDIR for missing and folder)
@@ -35,7 +36,7 @@ struct FileReadError {
 
   // One phrase for the user, in the style of the system's texts: "No such
   // file or directory", "Is a directory", "Not a regular file", "Larger than
-  // 64 KiB", or the system's text for `code`.
+  // 64 KiB", "Is a symbolic link", or the system's text for `code`.
   std::string text() const;
 
   bool operator==(const FileReadError&) const = default;
@@ -43,5 +44,10 @@ struct FileReadError {
 
 // The whole content of the regular file at `path`, at most `max_bytes`.
 Result<std::string, FileReadError> read_whole_file(const std::filesystem::path& path, std::size_t max_bytes);
+
+// The same for a file of the program's own data folder, where a link at the
+// name is refused, never followed: whatever it points to, nothing outside the
+// folder is read in its place.
+Result<std::string, FileReadError> read_stored_file(const std::filesystem::path& path, std::size_t max_bytes);
 
 } // namespace pivra

@@ -13,18 +13,46 @@ constexpr std::array<std::string_view, 6> kRecordKeys{"label",      "started_at"
 constexpr std::array<std::string_view, 3> kDayKeys{"date", "apps", "sessions"};
 constexpr std::array<std::string_view, 3> kStartKeys{"minutes", "label", "kind"};
 
-JsonResult<std::map<std::string, std::uint64_t>> read_app_times(const JsonValue& value) {
+// Without `skipped` the first time that does not read fails the map; with
+// it, that time is left out and its error kept there.
+JsonResult<std::map<std::string, std::uint64_t>> read_app_times(const JsonValue& value,
+                                                                std::vector<JsonError>* skipped) {
   if (value.kind != JsonKind::object) return invalid_type_error(value, "a map");
   std::map<std::string, std::uint64_t> apps;
   for (const auto& member : value.members) {
     auto ms = read_u64(member.value);
     if (!ms) {
       JsonError error = ms.take_error();
-      return std::move(prefix_path_key(error, member.key));
+      prefix_path_key(error, member.key);
+      if (skipped == nullptr) return error;
+      skipped->push_back(std::move(error));
+      continue;
     }
     apps[member.key] = *ms;
   }
   return apps;
+}
+
+JsonResult<DayUsage> read_day(const JsonValue& value, std::vector<JsonError>* skipped) {
+  JsonObjectReader r(value, "struct DayUsage", kDayKeys, UnknownKeys::skip);
+  DayUsage day;
+  day.date = r.get("date", Need::defaulted, read_string).value_or("");
+  std::vector<JsonError> apps_skipped;
+  std::vector<JsonError> sessions_skipped;
+  std::optional<std::map<std::string, std::uint64_t>> apps;
+  std::optional<std::vector<FocusRecord>> sessions;
+  if (skipped == nullptr) {
+    apps = r.get("apps", Need::defaulted, [](const JsonValue& v) { return read_app_times(v, nullptr); });
+    sessions = r.get("sessions", Need::defaulted, list_reader(read_focus_record));
+  } else {
+    apps = r.get("apps", Need::defaulted, [&](const JsonValue& v) { return read_app_times(v, &apps_skipped); });
+    sessions = r.get("sessions", Need::defaulted, good_items_reader(read_focus_record, sessions_skipped));
+    for (JsonError& error : apps_skipped) skipped->push_back(std::move(prefix_path_key(error, "apps")));
+    for (JsonError& error : sessions_skipped) skipped->push_back(std::move(prefix_path_key(error, "sessions")));
+  }
+  if (apps) day.apps = std::move(*apps);
+  if (sessions) day.sessions = std::move(*sessions);
+  return r.finish(std::move(day));
 }
 
 } // namespace
@@ -77,15 +105,10 @@ JsonResult<FocusStartRequest> read_focus_start_request(const JsonValue& value) {
   return r.finish(std::move(request));
 }
 
-JsonResult<DayUsage> read_day_usage(const JsonValue& value) {
-  JsonObjectReader r(value, "struct DayUsage", kDayKeys, UnknownKeys::skip);
-  DayUsage day;
-  day.date = r.get("date", Need::defaulted, read_string).value_or("");
-  if (auto apps = r.get("apps", Need::defaulted, read_app_times)) day.apps = std::move(*apps);
-  if (auto sessions = r.get("sessions", Need::defaulted, list_reader(read_focus_record))) {
-    day.sessions = std::move(*sessions);
-  }
-  return r.finish(std::move(day));
+JsonResult<DayUsage> read_day_usage(const JsonValue& value) { return read_day(value, nullptr); }
+
+JsonResult<DayUsage> read_stored_day_usage(const JsonValue& value, std::vector<JsonError>& skipped) {
+  return read_day(value, &skipped);
 }
 
 JsonResult<std::vector<DayUsage>> read_day_usage_list(const JsonValue& value) {

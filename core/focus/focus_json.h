@@ -27,6 +27,9 @@ JsonResult<FocusSession> read_focus_session(const JsonValue& value);
 JsonResult<FocusRecord> read_focus_record(const JsonValue& value);
 JsonResult<FocusStatus> read_focus_status(const JsonValue& value);
 JsonResult<DayUsage> read_day_usage(const JsonValue& value);
+// A stored day: an application time or a session that does not read is left
+// out, its error added to `skipped`; the rest is read as above.
+JsonResult<DayUsage> read_stored_day_usage(const JsonValue& value, std::vector<JsonError>& skipped);
 JsonResult<FocusStartRequest> read_focus_start_request(const JsonValue& value);
 JsonResult<std::vector<DayUsage>> read_day_usage_list(const JsonValue& value);
 

@@ -3,6 +3,8 @@
 #include <cassert>
 #include <limits>
 
+#include <fmt/format.h>
+
 namespace pivra {
 namespace {
 
@@ -139,6 +141,14 @@ void JsonObjectReader::record(std::size_t member, std::size_t rank, JsonError er
     best_ = std::move(error);
     best_member_ = member;
     best_rank_ = rank;
+}
+
+std::string skipped_entries_text(std::string_view key, const std::vector<JsonError>& skipped) {
+    if (skipped.empty()) return {};
+    JsonError first = skipped.front();
+    if (!key.empty()) prefix_path_key(first, key);
+    return fmt::format("left out {} damaged {} ({}: {})", skipped.size(), skipped.size() == 1 ? "entry" : "entries",
+                       first.path, first.text());
 }
 
 } // namespace pivra

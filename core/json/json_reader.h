@@ -59,9 +59,12 @@ auto enum_reader(std::span<const std::string_view> names) {
     };
 }
 
-// A JSON array read element by element; the first failing element fails the list.
+namespace json_detail {
+
+// Without `skipped` the first element that fails fails the list; with it,
+// that element is left out and its error kept there.
 template <class F>
-auto read_list(const JsonValue& value, F&& read_element)
+auto read_items(const JsonValue& value, F&& read_element, std::vector<JsonError>* skipped)
     -> JsonResult<std::vector<typename decltype(read_element(value))::value_type>> {
     using T = typename decltype(read_element(value))::value_type;
     if (value.kind != JsonKind::array) return invalid_type_error(value, "a sequence");
@@ -71,12 +74,42 @@ auto read_list(const JsonValue& value, F&& read_element)
         auto element = read_element(value.items[i]);
         if (!element) {
             JsonError error = element.take_error();
-            return std::move(prefix_path_index(error, i));
+            prefix_path_index(error, i);
+            if (skipped == nullptr) return error;
+            skipped->push_back(std::move(error));
+            continue;
         }
         out.push_back(std::move(*element));
     }
     return out;
 }
+
+} // namespace json_detail
+
+// A JSON array read element by element; the first failing element fails the list.
+template <class F>
+auto read_list(const JsonValue& value, F&& read_element) {
+    return json_detail::read_items(value, std::forward<F>(read_element), nullptr);
+}
+
+// The same, keeping the elements that read: each one that does not is left
+// out and its error (the index first in its path) added to `skipped`. Only a
+// value that is not an array fails. For stored lists, where one damaged
+// entry must not cost the others.
+template <class F>
+auto read_good_items(const JsonValue& value, F&& read_element, std::vector<JsonError>& skipped) {
+    return json_detail::read_items(value, std::forward<F>(read_element), &skipped);
+}
+
+template <class F>
+auto good_items_reader(F read_element, std::vector<JsonError>& skipped) {
+    return [read_element, &skipped](const JsonValue& value) { return read_good_items(value, read_element, skipped); };
+}
+
+// For a log line about the entries read_good_items left out of the list held
+// by `key` (empty for a list at the top): "left out 1 damaged entry
+// (devices[1].paired_at: invalid type: ... at line 3 column 20)", naming the first.
+std::string skipped_entries_text(std::string_view key, const std::vector<JsonError>& skipped);
 
 template <class F>
 auto list_reader(F read_element) {

@@ -9,8 +9,9 @@
 // PATH and names it in an agent's hooks, and the tray panel's quit ends the
 // program with 0; the settings page switches the phone link on, a simulated
 // phone pairs and the island hears of it, and switching off ends the
-// connection orderly; `--register-cli` and `--unregister-cli` change the
-// link and end at once, and `--help` prints the switches and ends.
+// connection orderly, while two phones paired earlier stay paired beside a
+// third whose record was damaged; `--register-cli` and `--unregister-cli`
+// change the link and end at once, and `--help` prints the switches and ends.
 
 #include <chrono>
 #include <filesystem>
@@ -427,6 +428,11 @@ TEST(PivraApp, PhoneLinkSwitchedOnPairedAndSwitchedOffThroughThePages) {
   env["COMPUTERNAME"] = "E2E PC";
   // Not a first run: the island shows the phone's cards, not the tour's invitation.
   std::ofstream(data.path() / "settings.json") << R"({"tour_done": true})";
+  // Phones paired before, one of them with a record that does not read.
+  const std::string key = R"(,"name":"Old","key":"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8","last_seen":null,)";
+  const std::string paired_before = R"({"devices":[{"id":"old-a")" + key + R"("paired_at":1},{"id":"old-b")" + key +
+                                    R"("paired_at":"yesterday"},{"id":"old-c")" + key + R"("paired_at":3}]})";
+  std::ofstream(data.path() / "phone.json") << paired_before;
 
   AppProcess app(env);
   ASSERT_TRUE(app.started());
@@ -514,8 +520,10 @@ TEST(PivraApp, PhoneLinkSwitchedOnPairedAndSwitchedOffThroughThePages) {
   app.send_line("settings window.__PIVRA__.invoke('start_phone_pairing').then(() => window.__PIVRA__.invoke("
                 "'set_phone_enabled', {enabled: false})).then((s) => report('phone off ' + s.running + ' ' + "
                 "s.address + ' ' + s.pairing + ' ' + s.devices.map((d) => d.id + '/' + d.connected).join()))");
-  ASSERT_TRUE(app.wait_for_output("command e2e phone off false null null e2e-phone/false from settings", 20s))
+  ASSERT_TRUE(app.wait_for_output(
+      "command e2e phone off false null null old-a/false,old-c/false,e2e-phone/false from settings", 20s))
       << app.output();
+  EXPECT_EQ(read_test_file(data.path() / "phone.json.bak"), paired_before) << "the damaged file is kept";
   EXPECT_EQ(ask("expect-closed 20000"), "closed");
   ASSERT_TRUE(app.wait_for_output("command e2e live false null from island", 20s)) << app.output();
   EXPECT_EQ(app.output().find("phone connection closed"), std::string::npos) << "an orderly end prints nothing";

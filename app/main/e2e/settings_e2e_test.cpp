@@ -3,7 +3,8 @@
 // stored and re-themes the island page; the launch-at-login switch writes and
 // removes the autostart entry; a save that cannot be written shows the
 // application's sentence in the banner, leaves settings.json as it was, and
-// the next save that works clears the banner. Developers: the API's address
+// the next save that works clears the banner; links left in the data folder
+// at the names older versions saved through lead nowhere. Developers: the API's address
 // from api.json, a new token confirmed in the page's dialog with the keyboard
 // (the old one refused, the new one shown), a recipe tried on the island, the
 // API switched off but answering until the next start. About: the version, the
@@ -91,6 +92,11 @@ class SettingsWindowTest : public ::testing::Test {
     r.env["XDG_CONFIG_HOME"] = (r.home.path() / "config").string();
     // Refused at once: nothing listens there.
     r.env["PIVRA_UPDATE_URL"] = "https://127.0.0.1:9/";
+    // Links where saves of older versions put their temporary files.
+    write_test_file(r.home / "outside.txt", "the user's own file");
+    for (const char* name : {"settings.json.tmp", "api.json.tmp"}) {
+      std::filesystem::create_symlink(r.home / "outside.txt", r.data.path() / name);
+    }
     r.app.emplace(r.env);
     AppProcess& app = *r.app;
     if (!app.started() || !app.wait_for_output("[pivra] command get_settings from settings: replied\n", 90s) ||
@@ -141,6 +147,9 @@ TEST_F(SettingsWindowTest, ClicksStoreSettingsReThemeTheIslandAndReportFailedSav
   window.click("document.querySelector('[data-theme-card=neon]')");
   ASSERT_TRUE(app.wait_for_output("[pivra] command save_settings from settings: replied\n", 20s)) << app.output();
   EXPECT_NE(read_test_file(settings_file).find("\"theme\": \"neon\""), std::string::npos);
+  EXPECT_EQ(read_test_file(home_dir() / "outside.txt"), "the user's own file") << "nothing written through a link";
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(settings_file)));
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(data_dir() / "api.json")));
   ASSERT_TRUE(app.wait_for_output("[pivra] event settings-changed to island\n", 60s)) << app.output();
   app.send_line("island { " + kReport + "report('island theme ' + document.documentElement.dataset.theme) }");
   EXPECT_TRUE(app.wait_for_output("command e2e island theme neon from island", 20s)) << app.output();
@@ -155,9 +164,11 @@ TEST_F(SettingsWindowTest, ClicksStoreSettingsReThemeTheIslandAndReportFailedSav
   ASSERT_TRUE(app.wait_for_count("[pivra] command set_autostart from settings: replied\n", 2, 20s)) << app.output();
   EXPECT_FALSE(std::filesystem::exists(autostart_file));
 
-  // A folder where the temporary file goes makes the save fail; the file stays as it was.
+  // A folder standing where the file goes makes the save fail (whoever runs
+  // the tests); the folder stays as it was.
   const std::string stored = read_test_file(settings_file);
-  std::filesystem::create_directory(data_dir() / "settings.json.tmp");
+  std::filesystem::remove(settings_file);
+  std::filesystem::create_directories(settings_file / "in-the-way");
   window.click(switch_in_row("Show clock when idle"));
   ASSERT_TRUE(app.wait_for_output("[pivra] command save_settings from settings: refused\n", 20s)) << app.output();
   std::string banner;
@@ -165,9 +176,10 @@ TEST_F(SettingsWindowTest, ClicksStoreSettingsReThemeTheIslandAndReportFailedSav
     banner = window.ask("document.querySelector('.save-banner')?.textContent");
     return banner.rfind("could not save settings: ", 0) == 0;
   })) << banner;
-  EXPECT_EQ(read_test_file(settings_file), stored);
+  EXPECT_TRUE(std::filesystem::is_directory(settings_file / "in-the-way"));
 
-  std::filesystem::remove(data_dir() / "settings.json.tmp");
+  std::filesystem::remove_all(settings_file);
+  write_test_file(settings_file, stored);
   window.click(switch_in_row("24-hour time"));
   ASSERT_TRUE(app.wait_for_count("[pivra] command save_settings from settings: replied\n", 2, 20s)) << app.output();
   EXPECT_TRUE(test::wait_until([&] { return window.ask("document.querySelectorAll('.save-banner').length") == "0"; }));

@@ -65,7 +65,7 @@ LyricsEntries LyricsCache::entries() const {
 }
 
 LyricsEntries load_lyrics_cache(const std::filesystem::path& path, std::uint64_t now) {
-  Result<std::string, FileReadError> text = read_whole_file(path, kLyricsCacheFileLimit);
+  Result<std::string, FileReadError> text = read_stored_file(path, kLyricsCacheFileLimit);
   if (!text) return {};
   auto document = parse_json(*text);
   if (!document || document->kind != JsonKind::object) return {};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/settings/temp_folder_for_test.h"
+#include "core/testing/refused_writes.h"
 
 namespace pivra {
 namespace {
@@ -78,7 +79,7 @@ TEST(LyricsCache, TheThreeHundredAndFirstEntryEvictsTheOldestAndTheFileFollows) 
   EXPECT_FALSE(entries.count("k0"));  // fetched at 1000, the oldest
   EXPECT_EQ(load_lyrics_cache(folder / "data" / "lyrics.json", 5000), entries);
   EXPECT_EQ(write_lyrics_cache({{"a|b", {PlainLyrics{"x"}, 7}}}), R"({"a|b":{"found":{"Plain":"x"},"fetched_ms":7}})");
-  EXPECT_FALSE(std::filesystem::exists(folder / "data" / "lyrics.json.tmp"));
+  EXPECT_TRUE(temporary_files_in(folder / "data").empty());
 }
 
 TEST(LyricsCache, AFailedSaveIsLoggedAndTheEntryKept) {
