@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "cli/agents/ask_follower.h"
-#include "cli/agents/card_watch.h"
 #include "cli/agents/hook_plan.h"
 #include "cli/api/api_client.h"
 #include "cli/api/event_stream.h"
@@ -68,6 +67,17 @@ void print_decision(std::string_view action_id) {
   std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
+// This run's answer from the island: a press on its own card. A card that
+// left the island or was replaced by another run's leaves it without one.
+CardRule answer_of_this_run(Activity posted) {
+  return [follower = AskFollower(std::move(posted))](const CardEvent& event) mutable -> std::optional<StreamOutcome> {
+    const auto outcome = follower.feed(event);
+    if (!outcome) return std::nullopt;
+    if (outcome->end != AskEnd::pressed) return std::make_optional<StreamOutcome>(std::nullopt);
+    return StreamOutcome{outcome->action_id};
+  };
+}
+
 // Shows the permission card and waits for this run's answer. The event
 // stream is opened before the card exists, so no announcement about it can
 // be missed.
@@ -75,10 +85,10 @@ void ask_permission(Agent agent, const ApiClient& client, const ActivityInput& c
   auto stream = open_event_stream(client);
   if (!stream) return;
   const std::string card_id = card.id.value_or("");
-  const std::shared_ptr<CardEventQueue> events = start_card_watch(card_id, std::move(*stream));
 
-  // From here a reader thread may be blocked in a read: the process ends
-  // with _exit below, so no static destructor runs beside it.
+  // Once the card is asked for, the run ends here. From the start of the
+  // reader a thread may be blocked in a read: the process ends with _exit, so
+  // no static destructor runs beside it.
   const auto end_process = [] {
     std::fflush(stdout);
     ::_exit(0);
@@ -88,22 +98,17 @@ void ask_permission(Agent agent, const ApiClient& client, const ActivityInput& c
   if (!posted) end_process();
   // A deadline removes this run's card only, not a newer one of the session.
   const std::uint64_t after_posted = posted->updated_at + 1;
-  AskFollower follower(std::move(*posted));
   const auto deadline = deadline_after(wait_seconds);
+  OutcomeReceiver outcome = start_event_reader(card_id, std::move(*stream), answer_of_this_run(std::move(*posted)));
 
-  for (;;) {
-    CardEvent event;
-    const auto wait = events->pop(deadline, event);
-    if (wait != CardEventQueue::Wait::event) {
-      (void)api_delete_activity(client, card_id, after_posted);
-      end_process();
-    }
-    const auto outcome = follower.feed(event);
-    if (!outcome) continue;
+  const WaitResult result = deadline ? outcome.wait_until(*deadline) : outcome.wait();
+  if (result.end == WaitEnd::closed || result.end == WaitEnd::timed_out) {
+    (void)api_delete_activity(client, card_id, after_posted);
+  } else if (result.end == WaitEnd::pressed && agent != Agent::gemini) {
     // Gemini CLI answers its questions in its own terminal; it never gets here.
-    if (outcome->end == AskEnd::pressed && agent != Agent::gemini) print_decision(outcome->action_id);
-    end_process();
+    print_decision(result.action_id);
   }
+  end_process();
 }
 
 } // namespace

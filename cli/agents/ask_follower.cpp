@@ -9,10 +9,9 @@ std::optional<AskOutcome> AskFollower::feed(const CardEvent& event) {
     return std::nullopt;
   }
   if (!shown_) return std::nullopt;
-  if (const auto* pressed = std::get_if<CardPressed>(&event)) return AskOutcome{AskEnd::pressed, pressed->action_id};
-  const auto& removed = std::get<CardRemoved>(event);
-  // A press removes its card as dismissed after announcing the press.
-  if (removed.reason == RemovalReason::dismissed) return std::nullopt;
+  const auto outcome = card_outcome(event);
+  if (!outcome) return std::nullopt;
+  if (*outcome) return AskOutcome{AskEnd::pressed, **outcome};
   return AskOutcome{AskEnd::removed, {}};
 }
 

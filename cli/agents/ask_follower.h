@@ -9,23 +9,11 @@
 
 #include <optional>
 #include <string>
-#include <variant>
 
+#include "cli/api/card_event.h"
 #include "core/activity/activity.h"
 
 namespace pivra::cli {
-
-// Announcements about the watched card, in stream order.
-struct CardUpdated {
-  Activity activity;
-};
-struct CardPressed {
-  std::string action_id;
-};
-struct CardRemoved {
-  RemovalReason reason = RemovalReason::deleted;
-};
-using CardEvent = std::variant<CardUpdated, CardPressed, CardRemoved>;
 
 enum class AskEnd {
   pressed,   // a button of our card: answer with it

@@ -125,7 +125,7 @@ TEST(EventStream, PermissionWaitAgainstTheHost) {
   {
     auto stream = open_event_stream(client);
     ASSERT_TRUE(stream.ok()) << stream.error().text();
-    OutcomeReceiver outcome = start_event_reader("ask-1", std::move(*stream));
+    OutcomeReceiver outcome = start_event_reader("ask-1", std::move(*stream), card_outcome);
     ASSERT_TRUE(api_create_activity(client, card("other", buttons)).ok());
     ASSERT_TRUE(api_create_activity(client, card("ask-1", buttons)).ok());
     EXPECT_EQ(host.command("press other allow"), "ok");
@@ -136,7 +136,7 @@ TEST(EventStream, PermissionWaitAgainstTheHost) {
   {
     auto stream = open_event_stream(client);
     ASSERT_TRUE(stream.ok());
-    OutcomeReceiver outcome = start_event_reader("ask-2", std::move(*stream));
+    OutcomeReceiver outcome = start_event_reader("ask-2", std::move(*stream), card_outcome);
     ASSERT_TRUE(api_create_activity(client, card("ask-2", buttons)).ok());
     ASSERT_TRUE(api_create_activity(client, card("ask-3", buttons)).ok());
     EXPECT_EQ(host.command("remove ask-3 dismissed"), "ok");
@@ -148,7 +148,7 @@ TEST(EventStream, PermissionWaitAgainstTheHost) {
   {
     auto stream = open_event_stream(client);
     ASSERT_TRUE(stream.ok());
-    OutcomeReceiver outcome = start_event_reader("ask-4", std::move(*stream));
+    OutcomeReceiver outcome = start_event_reader("ask-4", std::move(*stream), card_outcome);
     host.stop();
     EXPECT_EQ(outcome.wait_until(std::chrono::steady_clock::now() + 10s).end, WaitEnd::closed);
   }

@@ -2,7 +2,6 @@
 
 #include <system_error>
 #include <thread>
-#include <type_traits>
 
 #include "cli/api/base_url.h"
 #include "cli/api/event_line.h"
@@ -48,36 +47,34 @@ std::optional<std::string_view> event_data_of(std::string_view line) {
   return trim_white_space(line.substr(kData.size()));
 }
 
-void read_event_stream(std::string watched_id, LineReader stream, OutcomeSender sender) {
+Status read_event_stream(LineReader& stream, const std::function<EventStep(ServerEvent&)>& on_event) {
   for (;;) {
     auto line = stream.next_line();
-    if (!line || !*line) return;
+    if (!line) return line.take_error();
+    if (!*line) return {};
     const auto data = event_data_of(**line);
     if (!data) continue;
     auto event = parse_event_line(*data);
     if (!event) continue;
-    if (const auto* removed = std::get_if<ActivityRemoved>(&*event)) {
-      if (removed->id == watched_id && removed->reason != RemovalReason::dismissed) {
-        sender.send(std::nullopt);
-        return;
-      }
-    } else if (const auto* invoked = std::get_if<ActionInvoked>(&*event)) {
-      if (invoked->activity_id == watched_id) {
-        sender.send(invoked->action_id);
-        return;
-      }
-    }
+    if (on_event(*event) == EventStep::stop) return {};
   }
 }
 
-void event_reader_thread(std::string watched_id, LineReader stream, OutcomeSender sender) {
-  read_event_stream(std::move(watched_id), std::move(stream), std::move(sender));
+void follow_card(std::string watched_id, LineReader stream, CardRule rule, OutcomeSender sender) {
+  (void)read_event_stream(stream, [&](ServerEvent& event) {
+    const auto about_card = card_event_of(watched_id, std::move(event));
+    if (!about_card) return EventStep::go_on;
+    auto outcome = rule(*about_card);
+    if (!outcome) return EventStep::go_on;
+    sender.send(std::move(*outcome));
+    return EventStep::stop;
+  });
 }
 
-OutcomeReceiver start_event_reader(std::string watched_id, LineReader stream) {
+OutcomeReceiver start_event_reader(std::string watched_id, LineReader stream, CardRule rule) {
   auto [sender, receiver] = make_outcome_channel();
   try {
-    std::thread(event_reader_thread, std::move(watched_id), std::move(stream), std::move(sender)).detach();
+    std::thread(follow_card, std::move(watched_id), std::move(stream), std::move(rule), std::move(sender)).detach();
   } catch (const std::system_error&) {
     // The arguments die with the failed start, and the sender with them:
     // the waiter sees a closed channel.

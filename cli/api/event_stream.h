@@ -1,29 +1,43 @@
 #pragma once
-// Opening the local API's event stream (GET /v1/events) and following it.
+// Opening the local API's event stream (GET /v1/events) and reading it.
+// read_event_stream is the one reader of the stream: `pivra watch` prints
+// what it hands over, and the wait for a press on a card follows it on a
+// thread of its own (follow_card).
 //
 // The permission wait of the agent hook, in this order, so that no
 // announcement about the card can be missed:
 //
-//   auto client = api_connect();                        // endpoint and token
-//   auto stream = open_event_stream(*client);           // 1. open the stream first
+//   auto client = api_connect();                         // endpoint and token
+//   auto stream = open_event_stream(*client);            // 1. open the stream first
 //   if (!stream) { /* do not post the card */ }
-//   OutcomeReceiver outcome =
-//       start_event_reader(card_id, std::move(*stream)); // 2. then start the reader
-//   auto posted = api_create_activity(*client, card);   // 3. then post the card
-//   if (!posted) { /* give up; the reader is left alone */ }
-//   WaitResult r = outcome.wait_until(deadline);        // 4. wait with a deadline
+//   auto posted = api_create_activity(*client, card);    // 2. then post the card
+//   if (!posted) { /* give up */ }
+//   OutcomeReceiver outcome =                            // 3. then follow the card
+//       start_event_reader(card_id, std::move(*stream), rule);
+//   WaitResult r = outcome.wait_until(deadline);         // 4. wait with a deadline
 //   // pressed: r.action_id; removed: the card is gone (do not delete it);
 //   // closed (stream ended) or timed_out: delete the card, ignore failures.
+//
+// The application takes a stream into its announcements before it answers
+// the request that opens it, and what it announces waits in the connection
+// until it is read: announcements made while the card is posted are read
+// first. The rule may therefore depend on the card as the application
+// stored it.
 //
 // The reader thread is detached and never joined: the process may end while
 // it still waits in a read.
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/api/api_client.h"
+#include "cli/api/card_event.h"
 #include "cli/api/http_types.h"
 #include "cli/api/line_reader.h"
 #include "cli/api/outcome_channel.h"
+#include "core/activity/activity.h"
 #include "core/base/result.h"
 
 namespace pivra::cli {
@@ -35,20 +49,30 @@ namespace pivra::cli {
 Result<LineReader, RequestError> open_event_stream(const ApiClient& client,
                                                    const HttpSettings& settings = kStreamHttpSettings);
 
-// Follows the stream until it yields one outcome for `watched_id`: a press
-// on one of its buttons (the action id) or its removal for a reason other
-// than dismissed (nothing). Lines other than "data:" lines, lines that do
-// not read as an announcement, updates and announcements about other cards
-// are skipped. At the end of the stream or a read failure it returns without
-// sending, which closes the channel. Sends at most one outcome.
-void read_event_stream(std::string watched_id, LineReader stream, OutcomeSender sender);
+// What the reader does after handing over an announcement.
+enum class EventStep { go_on, stop };
 
-// The body of the reader thread: read_event_stream with its arguments.
-void event_reader_thread(std::string watched_id, LineReader stream, OutcomeSender sender);
+// Hands each announcement of the stream, in stream order, to `on_event`
+// until it says stop. Lines other than "data:" lines (keep-alives, "event:"
+// lines, blank lines) and lines that do not read as an announcement are
+// skipped. Ends without error when `on_event` stops or the stream ends; a
+// read failure (a broken connection, a line too long or not UTF-8) is the
+// error, after every announcement before it was handed over.
+Status read_event_stream(LineReader& stream, const std::function<EventStep(ServerEvent&)>& on_event);
 
-// Makes the channel, starts event_reader_thread detached and gives the
+// Decides, from the announcements about one card in stream order, how the
+// wait for it ends; nothing while it is undecided.
+using CardRule = std::function<std::optional<StreamOutcome>(const CardEvent&)>;
+
+// Follows the stream until `rule` decides an outcome for the card
+// `watched_id` and sends it. At the end of the stream or a read failure it
+// returns without sending, which closes the channel. Sends at most one
+// outcome.
+void follow_card(std::string watched_id, LineReader stream, CardRule rule, OutcomeSender sender);
+
+// Makes the channel, starts follow_card on a detached thread and gives the
 // waiting end. When no thread can be started the channel is closed at once.
-OutcomeReceiver start_event_reader(std::string watched_id, LineReader stream);
+OutcomeReceiver start_event_reader(std::string watched_id, LineReader stream, CardRule rule);
 
 // The text after "data:" of a stream line, trimmed, or nothing for every
 // line that is not a "data:" line (comments, blank lines, "event:" lines).

@@ -92,9 +92,44 @@ std::string pressed(const std::string& id, const std::string& action) {
   return R"({"type":"action.invoked","activity_id":")" + id + R"(","action_id":")" + action + R"(","source":"cli"})";
 }
 
+// The kinds of announcement the reader hands over, in order, until the
+// `stop_after`-th; and how the read ended ("" for a clean end).
+struct Handed {
+  std::vector<std::size_t> kinds;
+  std::string failure;
+  bool operator==(const Handed&) const = default;
+};
+
+Handed read_all(std::vector<std::string> pieces, std::optional<std::string> failure = std::nullopt,
+                std::size_t stop_after = 0) {
+  Handed handed;
+  LineReader stream = scripted(std::move(pieces), std::move(failure));
+  const Status read = read_event_stream(stream, [&](ServerEvent& event) {
+    handed.kinds.push_back(event.index());
+    return handed.kinds.size() == stop_after ? EventStep::stop : EventStep::go_on;
+  });
+  if (!read) handed.failure = read.error().message;
+  return handed;
+}
+
+TEST(ReadEventStream, HandsOverAnnouncementsUntilStoppedEndedOrBroken) {
+  const std::size_t update = 0, removal = 1, press = 2;
+  const std::string update_line = R"(data: {"type":"activity.updated","activity":)" + kActivity + "}\n";
+  const std::vector<std::string> mixed = {": keep-alive\n\nevent: activity.updated\n", update_line,
+                                          "data: {nope\ndata: " + removed("other", "expired") + "\n",
+                                          "data: " + pressed("card", "allow") + "\n"};
+  EXPECT_EQ(read_all(mixed), (Handed{{update, removal, press}, ""}));
+  EXPECT_EQ(read_all(mixed, std::nullopt, 2), (Handed{{update, removal}, ""}));
+  EXPECT_EQ(read_all(mixed, "connection reset"), (Handed{{update, removal, press}, "connection reset"}));
+  EXPECT_EQ(read_all({update_line, "data: \xff\n", update_line}),
+            (Handed{{update}, "the stream sent a line that is not valid UTF-8"}));
+  // A reader that stopped reads no further: a later failure is not its concern.
+  EXPECT_EQ(read_all({update_line}, "connection reset", 1), (Handed{{update}, ""}));
+}
+
 WaitResult run_reader(std::vector<std::string> pieces, std::optional<std::string> failure = std::nullopt) {
   auto [sender, receiver] = make_outcome_channel();
-  read_event_stream("card", scripted(std::move(pieces), std::move(failure)), std::move(sender));
+  follow_card("card", scripted(std::move(pieces), std::move(failure)), card_outcome, std::move(sender));
   return receiver.wait_until(std::chrono::steady_clock::now());
 }
 
@@ -165,7 +200,7 @@ TEST(OutcomeChannel, DeadlineClosedAndLateSends) {
 }
 
 TEST(StartEventReader, DetachedThreadDeliversTheOutcome) {
-  OutcomeReceiver receiver = start_event_reader("card", scripted({"data: " + pressed("card", "allow") + "\n"}));
+  OutcomeReceiver receiver = start_event_reader("card", scripted({"data: " + pressed("card", "allow") + "\n"}), card_outcome);
   EXPECT_EQ(receiver.wait_until(std::chrono::steady_clock::now() + 5s), (WaitResult{WaitEnd::pressed, "allow"}));
 }
 

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 #include <fmt/format.h>
@@ -42,19 +43,16 @@ HandlerResult run_watch(WatchArgs args) {
 
   auto stream = open_event_stream(*client);
   if (!stream) return CliError(stream.take_error());
-  for (;;) {
-    auto line = stream->next_line();
-    if (!line) return CliError(RequestError::other(line.error().message));
-    if (!*line) return 0u;
-    const auto data = event_data_of(**line);
-    if (!data) continue;
-    auto event = parse_event_line(*data);
-    if (!event) continue;
-    if (args.actions && !std::holds_alternative<ActionInvoked>(*event)) continue;
-    if (!print_line(args.json ? server_event_to_json(*event) : watch_line(*event))) {
-      return CliError::message(fmt::format("cannot write to standard output: {}", std::strerror(errno)));
-    }
-  }
+  std::optional<CliError> write_failure;
+  const Status read = read_event_stream(*stream, [&](const ServerEvent& event) {
+    if (args.actions && !std::holds_alternative<ActionInvoked>(event)) return EventStep::go_on;
+    if (print_line(args.json ? server_event_to_json(event) : watch_line(event))) return EventStep::go_on;
+    write_failure = CliError::message(fmt::format("cannot write to standard output: {}", std::strerror(errno)));
+    return EventStep::stop;
+  });
+  if (write_failure) return *write_failure;
+  if (!read) return CliError(RequestError::other(read.error().message));
+  return 0u;
 }
 
 } // namespace pivra::cli

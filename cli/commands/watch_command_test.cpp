@@ -84,6 +84,14 @@ TEST(WatchStream, BrokenStreams) {
   }
 }
 
+TEST(WatchStream, StandardOutputThatTakesNothing) {
+  test::ScriptedServer server(test::chunked_event_stream(mixed_stream()));
+  auto run = test::run_program("/bin/sh", {"-c", "exec \"$0\" watch >/dev/full", test::pivra_path()},
+                               {{"PIVRA_URL", server.url()}, {"PIVRA_TOKEN", "t"}});
+  EXPECT_EQ(run.err, kBanner + "pivra: cannot write to standard output: No space left on device\n");
+  EXPECT_EQ(run.exit_code, 1);
+}
+
 TEST(WatchStream, ErrorStatus) {
   test::ScriptedServer server("HTTP/1.1 500 Internal Server Error\r\ncontent-type: text/plain\r\ncontent-length: 4\r\n\r\noops");
   auto run = watch(server);
