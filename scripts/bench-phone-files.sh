@@ -28,7 +28,7 @@ cmake --build "$BUILD" --target pivra_test_host pivra_sim_phone >/dev/null
 source scripts/piped-programs.sh
 mkdir -p "$dir/home/Downloads" "$dir/data" "$dir/config"
 start host env ${HOST_ENV:-} HOME="$dir/home" XDG_CONFIG_HOME="$dir/config" PIVRA_DATA_DIR="$dir/data" \
-  "$BUILD/app/api/pivra_test_host" --phone-port 0
+  "$BUILD/app/test_host/pivra_test_host" --phone-port 0
 exec 3>"$dir/host.in" 4<"$dir/host.out"
 host_pid=${pids[0]}
 start phone env ${PHONE_ENV:-} "$BUILD/phone/sim/pivra_sim_phone"

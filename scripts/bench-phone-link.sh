@@ -22,7 +22,7 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD" --target pivra_test_host pivra_sim_phone >/dev/null
 
 source scripts/piped-programs.sh
-start host env PIVRA_DATA_DIR="$dir" "$BUILD/app/api/pivra_test_host" --phone-port 0
+start host env PIVRA_DATA_DIR="$dir" "$BUILD/app/test_host/pivra_test_host" --phone-port 0
 exec 3>"$dir/host.in" 4<"$dir/host.out"
 host_pid=${pids[0]}
 start phone "$BUILD/phone/sim/pivra_sim_phone"

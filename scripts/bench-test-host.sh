@@ -11,7 +11,7 @@ start_test_host() {
   if [[ -n "$prepare" ]]; then "$prepare" "$data_dir"; fi
   local fifo="$data_dir/host-input"
   mkfifo "$fifo"
-  PIVRA_DATA_DIR="$data_dir" "$build/app/api/pivra_test_host" <"$fifo" >"$data_dir/host-output" &
+  PIVRA_DATA_DIR="$data_dir" "$build/app/test_host/pivra_test_host" <"$fifo" >"$data_dir/host-output" &
   host_pid=$!
   exec 3>"$fifo"  # keeps the host's standard input open until the end
   trap stop_test_host EXIT

@@ -11,9 +11,9 @@
 
 namespace pivra {
 
-// POST /v1/activities, PATCH /v1/activities/{id} and POST /v1/focus read a
-// JSON body; every other route ignores one.
-bool route_reads_body(ApiRoute route);
+// POST /v1/activities, PATCH /v1/activities/{id} and the added rows that say
+// so read a JSON body; every other route ignores one.
+bool route_reads_body(const RouteMatch& match);
 
 // Answers every route except the event stream, which the server runs itself.
 // `body` is the whole request body for routes that read one.

@@ -27,12 +27,6 @@ constexpr PathRoutes kActivity{"GET,HEAD,PATCH,DELETE",
                                 {"DELETE", ApiRoute::DeleteActivity}},
                                3};
 constexpr PathRoutes kEvents{"GET,HEAD", {{"GET", ApiRoute::Events}}, 1};
-constexpr PathRoutes kFocus{"GET,HEAD,POST,DELETE",
-                            {{"GET", ApiRoute::GetFocus},
-                             {"POST", ApiRoute::StartFocus},
-                             {"DELETE", ApiRoute::StopFocus}},
-                            3};
-constexpr PathRoutes kUsage{"GET,HEAD", {{"GET", ApiRoute::Usage}}, 1};
 
 constexpr std::string_view kActivityPrefix = "/v1/activities/";
 
@@ -40,8 +34,6 @@ const PathRoutes* routes_for_path(std::string_view path, std::string_view& id_se
   if (path == "/v1/health") return &kHealth;
   if (path == "/v1/activities") return &kActivities;
   if (path == "/v1/events") return &kEvents;
-  if (path == "/v1/focus") return &kFocus;
-  if (path == "/v1/usage") return &kUsage;
   if (path.size() > kActivityPrefix.size() && path.substr(0, kActivityPrefix.size()) == kActivityPrefix) {
     const std::string_view segment = path.substr(kActivityPrefix.size());
     if (segment.find('/') != std::string_view::npos) return nullptr;
@@ -58,13 +50,32 @@ int hex_value(char c) {
   return -1;
 }
 
+// The added rows of `path`, or the 404 / 405 answer.
+std::variant<RouteMatch, ApiResponse> match_added_route(std::string_view method, std::string_view path,
+                                                        const ApiRouteRows& rows) {
+  const bool head = method == "HEAD";
+  const std::string_view wanted = head ? std::string_view("GET") : method;
+  std::string allow;
+  for (const ApiRouteRow& row : rows) {
+    if (row.path != path) continue;
+    if (row.method == wanted) return RouteMatch{ApiRoute::Added, head, {}, &row};
+    if (!allow.empty()) allow += ",";
+    allow += row.method == "GET" ? "GET,HEAD" : row.method;
+  }
+  if (allow.empty()) return empty_response(404);
+  ApiResponse refusal = empty_response(405);
+  refusal.allow = std::move(allow);
+  return refusal;
+}
+
 }  // namespace
 
 std::variant<RouteMatch, ApiResponse> match_api_route(std::string_view method,
-                                                      std::string_view path) {
+                                                      std::string_view path,
+                                                      const ApiRouteRows& rows) {
   std::string_view id_segment;
   const PathRoutes* routes = routes_for_path(path, id_segment);
-  if (routes == nullptr) return empty_response(404);
+  if (routes == nullptr) return match_added_route(method, path, rows);
   const bool head = method == "HEAD";
   const std::string_view wanted = head ? std::string_view("GET") : method;
   for (std::size_t i = 0; i < routes->count; ++i) {

@@ -1,6 +1,7 @@
 #pragma once
-// The route table of the local API: which handler a method and path reach,
-// and the 404 and 405 answers for everything else.
+// The route table of the local API: which handler a method and path reach
+// (the API's own routes, then the rows features added), and the 404 and 405
+// answers for everything else.
 
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <variant>
 
 #include "app/api/api_response.h"
+#include "app/api/api_route_rows.h"
 
 namespace pivra {
 
@@ -19,22 +21,21 @@ enum class ApiRoute {
   UpdateActivity,
   DeleteActivity,
   Events,
-  GetFocus,
-  StartFocus,
-  StopFocus,
-  Usage,
+  Added,  // a feature's row
 };
 
 struct RouteMatch {
   ApiRoute route;
   bool head = false;            // a HEAD request served by a GET route: no body
   std::string_view id_segment;  // the raw {id} segment, still percent-encoded
+  const ApiRouteRow* row = nullptr;  // Added: the row, one of those matched against
 };
 
 // The route for a method and a path (the request target without its query),
 // or the 404 / 405 answer. Paths match exactly.
 std::variant<RouteMatch, ApiResponse> match_api_route(std::string_view method,
-                                                      std::string_view path);
+                                                      std::string_view path,
+                                                      const ApiRouteRows& rows = {});
 
 // The path of a request target: everything before the first "?".
 std::string_view target_path(std::string_view target);

@@ -5,6 +5,14 @@
 namespace pivra {
 namespace {
 
+// Rows as a feature adds them; their handlers are not called here.
+const ApiRouteRows kAddedRows = {
+    {"/v1/focus", "GET", false, nullptr},
+    {"/v1/focus", "POST", true, nullptr},
+    {"/v1/focus", "DELETE", false, nullptr},
+    {"/v1/usage", "GET", false, nullptr},
+};
+
 TEST(ApiRoutes, MatchesEveryRouteAndHeadForGet) {
   struct Case {
     const char* method;
@@ -21,16 +29,22 @@ TEST(ApiRoutes, MatchesEveryRouteAndHeadForGet) {
       {"PATCH", "/v1/activities/a1", ApiRoute::UpdateActivity, false},
       {"DELETE", "/v1/activities/a1", ApiRoute::DeleteActivity, false},
       {"GET", "/v1/events", ApiRoute::Events, false},
-      {"POST", "/v1/focus", ApiRoute::StartFocus, false},
-      {"DELETE", "/v1/focus", ApiRoute::StopFocus, false},
-      {"HEAD", "/v1/usage", ApiRoute::Usage, true},
+      {"POST", "/v1/focus", ApiRoute::Added, false},
+      {"DELETE", "/v1/focus", ApiRoute::Added, false},
+      {"HEAD", "/v1/usage", ApiRoute::Added, true},
   };
   for (const auto& c : cases) {
-    auto matched = match_api_route(c.method, c.path);
+    auto matched = match_api_route(c.method, c.path, kAddedRows);
     ASSERT_TRUE(std::holds_alternative<RouteMatch>(matched)) << c.method << " " << c.path;
-    EXPECT_EQ(std::get<RouteMatch>(matched).route, c.route) << c.method << " " << c.path;
-    EXPECT_EQ(std::get<RouteMatch>(matched).head, c.head) << c.method << " " << c.path;
+    const RouteMatch& match = std::get<RouteMatch>(matched);
+    EXPECT_EQ(match.route, c.route) << c.method << " " << c.path;
+    EXPECT_EQ(match.head, c.head) << c.method << " " << c.path;
+    if (c.route != ApiRoute::Added) continue;
+    ASSERT_TRUE(match.row) << c.method << " " << c.path;
+    EXPECT_EQ(match.row->path, c.path);
+    EXPECT_EQ(match.row->method, c.head ? "GET" : c.method);
   }
+  EXPECT_EQ(std::get<ApiResponse>(match_api_route("GET", "/v1/focus")).status, 404u) << "no rows added";
   EXPECT_EQ(std::get<RouteMatch>(match_api_route("GET", "/v1/activities/a%3Ab")).id_segment,
             "a%3Ab");
 }
@@ -50,7 +64,7 @@ TEST(ApiRoutes, OtherMethodsGet405WithAllow) {
       {"get", "/v1/usage", "GET,HEAD"},
   };
   for (const auto& c : cases) {
-    auto matched = match_api_route(c.method, c.path);
+    auto matched = match_api_route(c.method, c.path, kAddedRows);
     ASSERT_TRUE(std::holds_alternative<ApiResponse>(matched)) << c.method << " " << c.path;
     const auto& answer = std::get<ApiResponse>(matched);
     EXPECT_EQ(answer.status, 405u);
@@ -62,8 +76,8 @@ TEST(ApiRoutes, OtherMethodsGet405WithAllow) {
 TEST(ApiRoutes, PathsMatchExactly) {
   for (const char* path : {"/v1/health/", "/v1/healthz", "/v1", "/", "/v1/activities/",
                            "/v1/activities/a/b", "/V1/health", "/v1//health", "/v2/health",
-                           "/v1/%68ealth", ""}) {
-    auto matched = match_api_route("GET", path);
+                           "/v1/%68ealth", "/v1/focus/", "/v1/usagex", ""}) {
+    auto matched = match_api_route("GET", path, kAddedRows);
     ASSERT_TRUE(std::holds_alternative<ApiResponse>(matched)) << path;
     EXPECT_EQ(std::get<ApiResponse>(matched).status, 404u) << path;
     EXPECT_TRUE(std::get<ApiResponse>(matched).allow.empty()) << path;

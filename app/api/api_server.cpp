@@ -234,7 +234,9 @@ RequestPlan plan_request(const ServerContext& context,
     return plan;
   }
 
-  auto matched = match_api_route(method, target_path(target));
+  static const ApiRouteRows kNoRows;
+  auto matched = match_api_route(method, target_path(target),
+                                 context.state->routes ? *context.state->routes : kNoRows);
   if (auto* refusal = std::get_if<ApiResponse>(&matched)) {
     plan.refusal = std::move(*refusal);
     return plan;
@@ -246,7 +248,7 @@ RequestPlan plan_request(const ServerContext& context,
     plan.kind = plan.match.head ? RequestPlan::Kind::stream_head : RequestPlan::Kind::stream;
     return plan;
   }
-  if (route_reads_body(plan.match.route)) {
+  if (route_reads_body(plan.match)) {
     // The path is judged first, then the content type, both before the body.
     if (plan.match.route == ApiRoute::UpdateActivity && !decode_path_segment(plan.match.id_segment)) {
       plan.refusal = invalid_url_response();
@@ -292,7 +294,7 @@ net::awaitable<bool> serve_request(std::shared_ptr<Connection> connection,
   }
 
   const std::string_view target(parser.get().target().data(), parser.get().target().size());
-  if (!route_reads_body(plan.match.route)) {
+  if (!route_reads_body(plan.match)) {
     // A body on a route without one is not read; it only costs the connection.
     const ApiResponse answer =
         handle_api_route(*context.state, plan.match, target_query(target), {});

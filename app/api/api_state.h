@@ -6,14 +6,15 @@
 #include <shared_mutex>
 #include <string>
 
+#include "app/api/api_route_rows.h"
+
 namespace pivra {
 
 class ActivityStore;
-class FocusControl;
 
 struct ApiState {
   std::shared_ptr<ActivityStore> store;
-  std::shared_ptr<FocusControl> focus;  // the focus routes answer 503 while it is absent
+  std::shared_ptr<const ApiRouteRows> routes;  // the features' routes; none when null
   std::uint16_t port = 0;             // the bound port, fixed for the life of the server
 
   // Only through current_api_token / replace_api_token.

@@ -42,11 +42,11 @@ inline std::string read_file(const std::filesystem::path& path) {
 }
 
 struct RunningApi {
-  explicit RunningApi(ApiStartOptions options = {}, std::shared_ptr<FocusControl> focus = nullptr,
+  explicit RunningApi(ApiStartOptions options = {}, std::shared_ptr<const ApiRouteRows> routes = nullptr,
                       std::shared_ptr<ActivityStore> shared_store = nullptr) {
     if (options.port == kDefaultApiPort) options.port = 0;
     if (shared_store) store = std::move(shared_store);
-    auto result = start_api(store, std::move(focus), dir.path() / "api.json", options);
+    auto result = start_api(store, std::move(routes), dir.path() / "api.json", options);
     if (!result) {
       // The tests then fail on their first request.
       std::fprintf(stderr, "start_api failed: %s\n", result.error().message.c_str());

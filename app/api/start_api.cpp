@@ -29,7 +29,7 @@ std::optional<std::string> choose_api_token(const std::filesystem::path& info_pa
 }
 
 Result<StartedApi> start_api(std::shared_ptr<ActivityStore> store,
-                             std::shared_ptr<FocusControl> focus,
+                             std::shared_ptr<const ApiRouteRows> routes,
                              const std::filesystem::path& info_path,
                              const ApiStartOptions& options) {
   auto bound = ApiServer::bind(options.port);
@@ -44,7 +44,7 @@ Result<StartedApi> start_api(std::shared_ptr<ActivityStore> store,
 
   auto state = std::make_shared<ApiState>();
   state->store = std::move(store);
-  state->focus = std::move(focus);
+  state->routes = std::move(routes);
   state->port = info.port;
   state->token = info.token;
   server->serve(state, ApiServeOptions{options.keep_alive, options.threads, options.write_limit});

@@ -43,8 +43,9 @@ struct StartedApi {
 // Binds the listener, keeps or makes the token, writes api.json, then starts
 // serving on threads of its own and returns. Nothing is served (and the
 // listener is closed) when the file cannot be written.
+// `routes` are the features' routes beside the API's own (none when null).
 Result<StartedApi> start_api(std::shared_ptr<ActivityStore> store,
-                             std::shared_ptr<FocusControl> focus,
+                             std::shared_ptr<const ApiRouteRows> routes,
                              const std::filesystem::path& info_path,
                              const ApiStartOptions& options = {});
 

@@ -1,5 +1,6 @@
 #include "app/clipboard/clipboard_commands.h"
 
+#include "app/clipboard/clipboard_records.h"
 #include "app/clipboard/clipboard_text.h"
 #include "app/clipboard/clipboard_watcher.h"
 #include "app/shell/emit.h"
@@ -9,21 +10,22 @@ namespace pivra {
 namespace {
 
 CommandResult get_clipboard(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto shell = call.state<ShellRecords>();
+  auto state = call.state<ClipboardRecords>();
   if (call.failed()) return call.refusal();
-  if (!snapshot_settings(state->settings).features.clipboard) return reply_json_text(clip_list_to_json({}));
+  if (!snapshot_settings(shell->settings).features.clipboard) return reply_json_text(clip_list_to_json({}));
   return reply_json_text(clip_list_to_json(state->clipboard_history->list()));
 }
 
 CommandResult clipboard_clear(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ClipboardRecords>();
   if (call.failed()) return call.refusal();
   state->clipboard_history->clear_unpinned();
   return reply_null();
 }
 
 CommandResult clipboard_delete(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ClipboardRecords>();
   const std::string id = call.text("id");
   if (call.failed()) return call.refusal();
   state->clipboard_history->remove(id);
@@ -31,7 +33,7 @@ CommandResult clipboard_delete(CommandCall& call) {
 }
 
 CommandResult clipboard_pin(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ClipboardRecords>();
   const std::string id = call.text("id");
   const bool pinned = call.boolean("pinned");
   if (call.failed()) return call.refusal();
@@ -42,7 +44,7 @@ CommandResult clipboard_pin(CommandCall& call) {
 
 // Off the windowing thread: putting text on the clipboard waits for the X server.
 CommandResult clipboard_copy(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ClipboardRecords>();
   const std::string id = call.text("id");
   if (call.failed()) return call.refusal();
   const auto text = state->clipboard_history->text_of(id);
@@ -68,14 +70,14 @@ void register_clipboard_commands(CommandTable& table) {
   table.add("clipboard_copy", CommandKind::serial, clipboard_copy);
 }
 
-Status start_clipboard_history(const AppHandle& app, const SetupRecord&) {
-  auto state = app->states().get<AppState>();
+Status start_clipboard_history(const AppHandle& app, const ShellRecords& records) {
+  auto state = app->states().get<ClipboardRecords>();
   if (!state || !state->clipboard) return {};
   std::weak_ptr<App> weak = app;
   state->clipboard_history->set_hook([weak](const ClipList& list) {
     if (AppHandle held = weak.lock()) emit_all(*held, kClipboardEvent, clip_list_to_json(list));
   });
-  SettingsStore settings = state->settings;
+  SettingsStore settings = records.settings;
   auto started = ClipboardWatcherThread::start(ClipboardWatch{
       [settings] { return snapshot_settings(settings).features.clipboard; }, state->clipboard_history,
       state->clipboard, [] { return now_ms(); }});
@@ -86,8 +88,10 @@ Status start_clipboard_history(const AppHandle& app, const SetupRecord&) {
 }
 
 void hand_clipboard_to_manager(App& app) {
-  auto state = app.states().get<AppState>();
+  auto state = app.states().get<ClipboardRecords>();
   if (state && state->clipboard) state->clipboard->hand_over_to_manager();
 }
+
+void register_clipboard_window_hooks(WindowEventHooks& hooks) { hooks.exiting.push_back(hand_clipboard_to_manager); }
 
 } // namespace pivra

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "app/shell/app_state.h"
+#include "app/shell/shell_records.h"
 #include "core/activity/status_card.h"
 
 namespace pivra {
@@ -27,7 +27,7 @@ ActivityInput drawing_not_ready_card() {
 }
 
 void upsert_drawing_card(App& app, const ActivityInput& card) {
-  auto state = app.states().get<AppState>();
+  auto state = app.states().get<ShellRecords>();
   if (!state) return;
   auto written = state->activities->upsert(card, false);
   if (written) return;

@@ -7,6 +7,7 @@
 #include "app/drawing/x11_screen_capture.h"
 #include "app/shell/command_call.h"
 #include "app/shell/drawing_mode.h"
+#include "app/web/window_defs.h"
 #include "core/base/clock.h"
 
 namespace pivra {
@@ -48,6 +49,12 @@ void register_drawing_commands(CommandTable& table) {
   table.add("draw_close", CommandKind::sync, close_command);
   table.add("draw_toggle", CommandKind::sync, toggle_command);
   table.add("draw_copy", CommandKind::async, copy_command);
+}
+
+void register_drawing_window_hooks(WindowEventHooks& hooks) {
+  hooks.close_requested.push_back({std::string(DRAW_WINDOW), [](App& app) { close_drawing(app, true); }});
+  hooks.focus_lost.push_back({std::string(DRAW_WINDOW), [](App& app) { on_overlay_focus_lost(app, now_ms()); }});
+  hooks.exiting.push_back([](App& app) { close_drawing(app, false); });
 }
 
 } // namespace pivra

@@ -12,15 +12,16 @@
 #include <fmt/format.h>
 
 #include "app/clipboard/clipboard_commands.h"
+#include "app/clipboard/clipboard_records.h"
 #include "app/clipboard/image_clipboard.h"
 #include "app/drawing/composite_drawing.h"
 #include "app/drawing/drawing_card.h"
 #include "app/folder_helpers/prune_folder.h"
 #include "app/folder_helpers/unique_path.h"
 #include "app/png/png_codec.h"
-#include "app/shelf/shelf_store.h"
-#include "app/shell/app_state.h"
+#include "app/shelf/shelf_records.h"
 #include "app/shell/drawing_mode.h"
+#include "app/shell/shell_records.h"
 #include "app/shell/window_thread_call.h"
 #include "app/web/window_defs.h"
 #include "core/base/os_error.h"
@@ -143,8 +144,10 @@ Result<PixelBuffer> read_drawing_data_url(std::string_view data_url) {
 }
 
 Status copy_drawing(App& app, std::string_view data_url, DrawingCopyTools tools) {
-  auto state = app.states().get<AppState>();
-  if (!state) return Error{"Pivra is starting"};
+  auto state = app.states().get<ShellRecords>();
+  auto clipboard = app.states().get<ClipboardRecords>();
+  auto shelf = app.states().get<ShelfRecords>();
+  if (!state || !clipboard || !shelf) return Error{"Pivra is starting"};
   const OverlayRect overlay = read_overlay_rect(app);
   if (!overlay.rect) return Error{overlay.error};
   const ScreenRect rect = *overlay.rect;
@@ -168,12 +171,12 @@ Status copy_drawing(App& app, std::string_view data_url, DrawingCopyTools tools)
   if (!saved) return saved.error();
   prune_folder(folder, "png", kScreenshotsKept);
 
-  if (!state->clipboard) return Error{std::string(kNoClipboard)};
-  Status copied = copy_image_to_clipboard(*state->clipboard, *picture, std::move(*png));
+  if (!clipboard->clipboard) return Error{std::string(kNoClipboard)};
+  Status copied = copy_image_to_clipboard(*clipboard->clipboard, *picture, std::move(*png));
   if (!copied) return copied;
 
   const bool on_shelf = snapshot_settings(state->settings).features.shelf;
-  if (on_shelf) add_to_shelf(*state->shelf, {*saved});
+  if (on_shelf) add_to_shelf(*shelf->shelf, {*saved});
   upsert_drawing_card(app, drawing_card_text(on_shelf));
   return {};
 }

@@ -7,11 +7,12 @@
 #include "app/clipboard/fake_clipboard.h"
 #include "app/clipboard/image_clipboard.h"
 #include "app/drawing/composite_drawing.h"
+#include "app/drawing/drawing_commands.h"
 #include "app/drawing/drawing_copy.h"
 #include "app/drawing/drawing_overlay.h"
+#include "app/main/app_state.h"
 #include "app/png/png_codec.h"
 #include "app/settings/settings_store.h"
-#include "app/shell/app_state.h"
 #include "app/shell/drawing_mode.h"
 #include "app/shell/shell_test_support.h"
 #include "app/shell/window_events.h"
@@ -145,8 +146,7 @@ TEST(ImageClipboard, OffersThePngAndABottomUpOpaqueBitmap) {
 struct DrawingDesk {
   TempFolder folder;
   test::FakeApp fake;
-  StartupRecords records = load_startup_records(folder.path());
-  std::shared_ptr<AppState> state = records.state;
+  std::shared_ptr<AppState> state = load_startup_records(folder.path());
   std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
   Monitor monitor{std::string("second"), ScreenRect{1920, 0, 8, 6}, ScreenRect{1920, 0, 8, 5}, 1.0, {}};
 
@@ -158,7 +158,7 @@ struct DrawingDesk {
     flags.opened_at = 0;
     flags.capturing = false;
     state->clipboard = clipboard;
-    fake.app->states().manage(state);
+    manage_app_state(fake.app->states(), state);
     fake.shell->native_ids = {{"island", 7}, {"draw", 8}};
     fake.shell->window_monitors["island"] = monitor;
     fake.shell->outer_position = ScreenPoint{1920, 0};
@@ -263,7 +263,9 @@ TEST(DrawingMode, TheOverlaysWindowEventsLeaveIt) {
   WindowEvent close;
   close.kind = WindowEvent::Kind::close_requested;
   close.label = "draw";
-  on_window_event(*desk.fake.app, close);
+  WindowEventHooks hooks;
+  register_drawing_window_hooks(hooks);
+  on_window_event(*desk.fake.app, close, hooks);
   EXPECT_TRUE(close.prevent_close) << "the overlay is kept for the next time";
   EXPECT_FALSE(drawing_flags().drawing);
   EXPECT_FALSE(shell.window_status("draw").visible);
@@ -274,7 +276,7 @@ TEST(DrawingMode, TheOverlaysWindowEventsLeaveIt) {
   lost.kind = WindowEvent::Kind::focus_changed;
   lost.label = "draw";
   lost.focused = false;
-  on_window_event(*desk.fake.app, lost);
+  on_window_event(*desk.fake.app, lost, hooks);
   EXPECT_FALSE(drawing_flags().drawing) << "entered a second ago, so the focus loss ends it";
 }
 

@@ -1,7 +1,7 @@
 #include "app/focus/focus_commands.h"
 
+#include "app/focus/focus_records.h"
 #include "app/focus/usage_report.h"
-#include "app/shell/app_state.h"
 #include "core/focus/focus_json.h"
 
 namespace pivra {
@@ -13,7 +13,7 @@ using CoachHandler = CommandResult (*)(CommandCall& call, FocusCoach& coach);
 
 CommandHandler with_coach(CoachHandler handler) {
   return [handler](CommandCall& call) -> CommandResult {
-    auto state = call.state<AppState>();
+    auto state = call.state<FocusRecords>();
     if (call.failed()) return call.refusal();
     if (!state->focus) return command_failed("the focus coach is not available");
     return handler(call, *state->focus);

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/focus/focus_records.h"
 #include "app/focus/focus_test_support.h"
 #include "app/focus/usage_report.h"
-#include "app/shell/app_state.h"
 #include "app/shell/shell_test_support.h"
 #include "core/focus/focus_json.h"
 
@@ -19,10 +19,7 @@ struct FocusCommands : test::FocusWorld {
   CommandTable table;
 
   FocusCommands() {
-    auto state = std::make_shared<AppState>(AppState{settings, data.path(), store, nullptr, nullptr, nullptr,
-                                                              std::make_shared<ApiSlot>(), std::make_shared<ClipboardStore>(), nullptr});
-    state->focus = coach;
-    fake.app->states().manage(state);
+    fake.app->states().manage(std::make_shared<FocusRecords>(FocusRecords{coach}));
     register_focus_commands(table);
   }
 

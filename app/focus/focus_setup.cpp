@@ -23,8 +23,8 @@ std::uint64_t steady_ms() {
 
 } // namespace
 
-Status start_focus_tracker(const AppHandle& app, const SetupRecord& records) {
-  if (!records.focus) return {};
+Status start_focus_tracker(const AppHandle& app, const ShellRecords& records, const FocusRecords& focus) {
+  if (!focus.focus) return {};
   std::weak_ptr<App> weak = app;
   TrackerHooks hooks;
   // Windows belong to the windowing thread.
@@ -38,10 +38,10 @@ Status start_focus_tracker(const AppHandle& app, const SetupRecord& records) {
       }
     });
   };
-  hooks.every_minute = [coach = records.focus](const std::optional<ForegroundApp>& front, std::uint64_t idle_ms) {
+  hooks.every_minute = [coach = focus.focus](const std::optional<ForegroundApp>& front, std::uint64_t idle_ms) {
     check_weekly_report(*coach, front, idle_ms);
   };
-  auto tracker = std::make_shared<FocusTracker>(records.focus, records.activities, records.settings,
+  auto tracker = std::make_shared<FocusTracker>(focus.focus, records.activities, records.settings,
                                                 std::make_shared<X11FocusSampler>(), std::move(hooks), steady_ms);
   Status started = start_detached_thread("pivra-focus", [tracker] {
     std::shared_ptr<FocusWaiter> waiter = X11FocusWaiter::open();
@@ -50,6 +50,13 @@ Status start_focus_tracker(const AppHandle& app, const SetupRecord& records) {
   });
   if (!started) return Error{fmt::format("{}: {}", kFocusThreadFailed, started.error().message)};
   return {};
+}
+
+void register_focus_window_hooks(WindowEventHooks& hooks) {
+  hooks.exiting.push_back([](App& app) {
+    auto records = app.states().get<FocusRecords>();
+    if (records && records->focus) records->focus->history().flush_usage_history();
+  });
 }
 
 } // namespace pivra

@@ -10,11 +10,11 @@
 
 namespace pivra {
 
-Status setup_global_shortcut(const AppHandle& app, const SetupRecord& records) {
+Status setup_global_shortcut(const AppHandle& app, const ShellRecords& records) {
   return setup_global_shortcut(app, records, XcbKeyGrabber::open);
 }
 
-Status setup_global_shortcut(const AppHandle& app, const SetupRecord& records, const OpenKeyGrabber& open_grabber) {
+Status setup_global_shortcut(const AppHandle& app, const ShellRecords& records, const OpenKeyGrabber& open_grabber) {
   auto state = std::make_shared<HotkeyState>();
   std::weak_ptr<App> weak = app;
   HotkeyCallbacks callbacks{

@@ -11,7 +11,7 @@ namespace pivra {
 inline constexpr std::string_view kHotkeySetupStep = "global shortcut";
 
 // With the X11 grabber.
-Status setup_global_shortcut(const AppHandle& app, const SetupRecord& records);
-Status setup_global_shortcut(const AppHandle& app, const SetupRecord& records, const OpenKeyGrabber& open_grabber);
+Status setup_global_shortcut(const AppHandle& app, const ShellRecords& records);
+Status setup_global_shortcut(const AppHandle& app, const ShellRecords& records, const OpenKeyGrabber& open_grabber);
 
 } // namespace pivra

@@ -223,11 +223,11 @@ TEST(GlobalShortcut, AThreadThatCannotStartSaysWhy) {
 // The set-up step and the two commands on an application without windows.
 class ShortcutSetup : public testing::Test {
  protected:
-  static StartupRecords load_records(const TempFolder& folder) {
+  static std::shared_ptr<ShellRecords> load_records(const TempFolder& folder) {
     Settings settings;
     settings.toggle_hotkey = "Ctrl+Alt+N";
     write_test_file(folder / "settings.json", settings_file_text(settings));
-    return load_startup_records(folder.path());
+    return std::make_shared<ShellRecords>(load_shell_records(folder.path()));
   }
 
   void SetUp() override {
@@ -245,7 +245,7 @@ class ShortcutSetup : public testing::Test {
   // Runs the step; what it wrote on standard error.
   std::string set_up(const OpenKeyGrabber& open) {
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(setup_global_shortcut(fake_.app, records_.setup, open).ok());
+    EXPECT_TRUE(setup_global_shortcut(fake_.app, *records_, open).ok());
     return testing::internal::GetCapturedStderr();
   }
   std::string command(const std::string& name, nlohmann::ordered_json args = nlohmann::ordered_json::object()) {
@@ -260,7 +260,7 @@ class ShortcutSetup : public testing::Test {
   }
 
   TempFolder folder_;
-  StartupRecords records_ = load_records(folder_);
+  std::shared_ptr<ShellRecords> records_ = load_records(folder_);
   CommandTable table_;
   test::FakeApp fake_;
   std::mutex lock_;
@@ -283,7 +283,7 @@ TEST_F(ShortcutSetup, RegistersTheSavedShortcutFollowsSavesAndAnswersTheCommands
   ASSERT_TRUE(fake_.shell->run_until([&] { return !fake_.shell->deliveries.empty(); }));
   EXPECT_EQ(fake_.shell->deliveries.front(), (test::Delivery{"island", std::string(kIslandToggleEvent), "null"}));
 
-  Settings saved = snapshot_settings(records_.setup.settings);
+  Settings saved = snapshot_settings(records_->settings);
   saved.toggle_hotkey = "Ctrl+Alt+K";
   emit_settings_changed(*fake_.app, saved);
   ASSERT_TRUE(hotkey_event_seen(R"({"shortcut":"Ctrl+Alt+K","active":true,"paused":false,"error":null})"));

@@ -6,6 +6,7 @@
 
 #include "app/memos/memo_cards.h"
 #include "app/memos/pulse_memo_capture.h"
+#include "app/shelf/shelf_records.h"
 #include "app/shell/emit.h"
 #include "core/base/named_thread.h"
 #include "core/text/unicode.h"
@@ -60,8 +61,8 @@ void register_memo_commands(CommandTable& table) {
   table.add("memo_folder", CommandKind::sync, memo_folder);
 }
 
-Status start_memos(const AppHandle& app, const SetupRecord& records) {
-  auto state = app->states().get<AppState>();
+Status start_memos(const AppHandle& app, const ShellRecords& records) {
+  auto state = app->states().get<ShelfRecords>();
   std::weak_ptr<App> weak = app;
   MemoHooks hooks;
   hooks.emit = [weak](const MemoStatus& status) {
@@ -92,5 +93,7 @@ Status start_memo_actions(std::shared_ptr<MemoState> memos, ActivityStore& activ
 void stop_memo_recorder(App& app) {
   if (auto memos = app.states().get<MemoState>()) memos->stop_recorder();
 }
+
+void register_memo_window_hooks(WindowEventHooks& hooks) { hooks.exiting.push_back(stop_memo_recorder); }
 
 } // namespace pivra

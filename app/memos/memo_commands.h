@@ -7,8 +7,9 @@
 #include <string_view>
 
 #include "app/memos/memo_state.h"
-#include "app/shell/app_state.h"
 #include "app/shell/command_table.h"
+#include "app/shell/shell_records.h"
+#include "app/shell/window_events.h"
 #include "core/base/result.h"
 
 namespace pivra {
@@ -22,8 +23,10 @@ void register_memo_commands(CommandTable& table);
 // store's broadcast closes.
 Status start_memo_actions(std::shared_ptr<MemoState> memos, ActivityStore& activities);
 
-Status start_memos(const AppHandle& app, const SetupRecord& records);
+Status start_memos(const AppHandle& app, const ShellRecords& records);
 
+// At exit a memo in progress is completed.
 void stop_memo_recorder(App& app);
+void register_memo_window_hooks(WindowEventHooks& hooks);
 
 } // namespace pivra

@@ -49,7 +49,7 @@ void register_notes_commands(CommandTable& table) {
   table.add("notes_delete", CommandKind::serial, notes_delete);
 }
 
-Status start_notes(const AppHandle& app, const SetupRecord& records) {
+Status start_notes(const AppHandle& app, const ShellRecords& records) {
   std::shared_ptr<NotesState> notes = load_notes(records.data_dir);
   std::weak_ptr<App> weak = app;
   notes->set_hook([weak](const NotesData& data) {

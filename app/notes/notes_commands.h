@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "app/shell/app_state.h"
 #include "app/shell/command_table.h"
+#include "app/shell/shell_records.h"
 #include "core/base/result.h"
 
 namespace pivra {
@@ -16,6 +16,6 @@ inline constexpr std::string_view kNotesSetupStep = "notes";
 
 void register_notes_commands(CommandTable& table);
 
-Status start_notes(const AppHandle& app, const SetupRecord& records);
+Status start_notes(const AppHandle& app, const ShellRecords& records);
 
 } // namespace pivra

@@ -17,12 +17,12 @@ struct NotesPage {
   TempFolder folder;
   test::FakeApp fake;
   CommandTable table;
-  StartupRecords records = load_startup_records(folder.path());
+  std::shared_ptr<ShellRecords> records = std::make_shared<ShellRecords>(load_shell_records(folder.path()));
 
   NotesPage() {
     fake.app->events().page_listen("island", "notes");
     register_notes_commands(table);
-    EXPECT_TRUE(start_notes(fake.app, records.setup).ok());
+    EXPECT_TRUE(start_notes(fake.app, *records).ok());
   }
 
   std::string call(const std::string& name, Json args = Json::object()) {

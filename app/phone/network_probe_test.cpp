@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 // The `hosts` of the pairing link, or the error of the offer.
 std::string offered_inside(const std::string& network_setup) {
   TempFolder data;
-  const std::string host = std::string(PIVRA_BINARY_DIR) + "/app/api/pivra_test_host";
+  const std::string host = std::string(PIVRA_BINARY_DIR) + "/app/test_host/pivra_test_host";
   const std::string script = "ip link set lo up && " + network_setup + "exec \"$0\" --phone-port 0";
   test::ChildProcess::Finished done =
       test::run_program("/usr/bin/unshare", {"-rn", "/bin/sh", "-c", script, host},

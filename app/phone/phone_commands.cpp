@@ -2,16 +2,18 @@
 
 #include <fmt/format.h>
 
+#include "app/clipboard/clipboard_records.h"
 #include "app/phone/clipboard_to_phone.h"
 #include "app/phone/phone_bridge.h"
 #include "app/phone/phone_hub.h"
 #include "app/phone/phone_pairing.h"
+#include "app/phone/phone_records.h"
 #include "app/phone/phone_reply.h"
 #include "app/phone/phone_ring.h"
-#include "app/shelf/shelf_store.h"
-#include "app/shell/app_state.h"
+#include "app/shelf/shelf_records.h"
 #include "app/shell/emit.h"
 #include "app/shell/settings_commands.h"
+#include "app/shell/shell_records.h"
 #include "core/json/json_writer.h"
 
 namespace pivra {
@@ -22,7 +24,7 @@ constexpr std::string_view kStarting = "Pivra is starting";
 // The hub of the application state; null (and the call refused) when the
 // state or its hub is not there yet.
 std::shared_ptr<PhoneHub> phone_hub(CommandCall& call, std::optional<CommandResult>& refused) {
-  std::shared_ptr<AppState> state = call.state<AppState>();
+  std::shared_ptr<PhoneRecords> state = call.state<PhoneRecords>();
   if (call.failed()) {
     refused = call.refusal();
     return nullptr;
@@ -77,15 +79,16 @@ CommandResult cancel_phone_pairing(CommandCall& call) {
 // A failed start fails the command with the bridge's text; the setting
 // stays saved and the status keeps the error.
 CommandResult set_phone_enabled(CommandCall& call) {
-  std::shared_ptr<AppState> state = call.state<AppState>();
+  std::shared_ptr<ShellRecords> shell = call.state<ShellRecords>();
+  std::shared_ptr<PhoneRecords> state = call.state<PhoneRecords>();
   const bool enabled = call.boolean("enabled");
   if (call.failed()) return call.refusal();
   if (!state->phone) return command_failed(std::string(kStarting));
   PhoneHub& hub = *state->phone;
 
-  Settings settings = snapshot_settings(state->settings);
+  Settings settings = snapshot_settings(shell->settings);
   settings.phone.enabled = enabled;
-  Result<Settings> stored = write_settings(state->settings, settings);
+  Result<Settings> stored = write_settings(shell->settings, settings);
   if (!stored) return command_failed(fmt::format(fmt::runtime(kCouldNotSaveSettings), stored.error().message));
   emit_settings_changed(call.app(), *stored);
 
@@ -100,21 +103,23 @@ CommandResult set_phone_enabled(CommandCall& call) {
 }
 
 CommandResult phone_send_shelf(CommandCall& call) {
-  std::shared_ptr<AppState> state = call.state<AppState>();
+  std::shared_ptr<PhoneRecords> state = call.state<PhoneRecords>();
+  std::shared_ptr<ShelfRecords> shelf = call.state<ShelfRecords>();
   std::string id = call.text("id");
   if (call.failed()) return call.refusal();
   if (!state->phone) return command_failed(std::string(kStarting));
-  std::optional<std::filesystem::path> path = shelf_path(*state->shelf, id);
+  std::optional<std::filesystem::path> path = shelf_path(*shelf->shelf, id);
   if (!path) return command_failed("That file is no longer on the shelf.");
   if (Status sent = send_files_with_note(state->phone, {*path}); !sent) return command_failed(sent.error().message);
   return reply_null();
 }
 
 CommandResult phone_send_clipboard(CommandCall& call) {
-  std::shared_ptr<AppState> state = call.state<AppState>();
+  std::shared_ptr<PhoneRecords> state = call.state<PhoneRecords>();
+  std::shared_ptr<ClipboardRecords> clipboard = call.state<ClipboardRecords>();
   if (call.failed()) return call.refusal();
   if (!state->phone) return command_failed(std::string(kStarting));
-  Status sent = send_clipboard_to_phone(state->phone, state->clipboard.get());
+  Status sent = send_clipboard_to_phone(state->phone, clipboard->clipboard.get());
   if (!sent) return command_failed(sent.error().message);
   return reply_null();
 }

@@ -3,18 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "app/clipboard/fake_clipboard.h"
+#include "app/main/app_state.h"
 #include "app/phone/phone_cards.h"
 #include "app/phone/phone_messages.h"
 #include "app/phone/phone_pairing.h"
 #include "app/phone/phone_setup.h"
 #include "app/phone/phone_test_support.h"
-#include "app/shell/app_state.h"
+#include "app/shelf/uri_list.h"
 #include "app/shell/dispatch.h"
 #include "app/shell/shell_test_support.h"
-#include "app/shelf/uri_list.h"
-#include "phone/sim/sim_phone.h"
 #include "core/testing/full_disk.h"
 #include "core/testing/refused_writes.h"
+#include "phone/sim/sim_phone.h"
 
 namespace pivra {
 namespace {
@@ -29,8 +29,8 @@ struct PhoneCommands {
   std::filesystem::path data_dir = folder.path();
   test::FakeApp fake;
   CommandTable table;
-  StartupRecords records = load_startup_records(data_dir);
-  std::shared_ptr<PhoneHub> hub = records.state->phone;
+  std::shared_ptr<AppState> records = load_startup_records(data_dir);
+  std::shared_ptr<PhoneHub> hub = records->phone;
   std::mutex mutex;
   std::vector<std::string> heard;
 
@@ -41,9 +41,9 @@ struct PhoneCommands {
     hub->port = 0;
     hub->downloads = [this]() -> std::optional<std::filesystem::path> { return folder / "Downloads"; };
     hub->desktop_name = [] { return std::string("Test PC"); };
-    fake.app->states().manage(records.state);
+    manage_app_state(fake.app->states(), records);
     register_phone_commands(table);
-    EXPECT_TRUE(store_phone_hooks(fake.app, records.setup));
+    EXPECT_TRUE(store_phone_hooks(fake.app, *records, *records));
     for (const char* event : {"settings-changed", "phone-changed", "phone-live"}) {
       fake.app->events().listen(event, [this, event](const std::string& payload) {
         std::lock_guard lock(mutex);
@@ -90,7 +90,7 @@ TEST(PhoneCommands, SwitchingOnPairingAndSwitchingOff) {
   ASSERT_TRUE(on) << on.error().sentence;
   const std::string address = "127.0.0.1:" + std::to_string(c.port());
   EXPECT_EQ(on->json, R"({"running":true,"address":")" + address + R"(","error":null,"devices":[],"pairing":null})");
-  EXPECT_TRUE(snapshot_settings(c.records.state->settings).phone.enabled);
+  EXPECT_TRUE(snapshot_settings(c.records->settings).phone.enabled);
   EXPECT_NE(read_test_file(c.folder / "settings.json").find("\"enabled\": true"), std::string::npos);
   EXPECT_EQ(names_of(c.take_heard()), (std::vector<std::string>{"settings-changed", "phone-changed", "phone-live"}));
 
@@ -129,7 +129,7 @@ TEST(PhoneCommands, SwitchingOnPairingAndSwitchingOff) {
       << "stopping keeps what the phone reported";
   EXPECT_TRUE(phone.closed_within(10s));
   EXPECT_TRUE(test::eventually([&] { return !compute_phone_live(*c.hub).connected; }));
-  EXPECT_FALSE(snapshot_settings(c.records.state->settings).phone.enabled);
+  EXPECT_FALSE(snapshot_settings(c.records->settings).phone.enabled);
   EXPECT_EQ(c.call("start_phone_pairing").error().sentence, "turn on the phone bridge first");
 }
 
@@ -142,7 +142,7 @@ TEST(PhoneCommands, ABridgeThatCannotStartFailsTheSwitchButKeepsTheChoice) {
   ASSERT_FALSE(taken);
   const std::string text = "could not listen on 127.0.0.1:" + std::to_string(first.port()) + ": Address already in use";
   EXPECT_EQ(taken.error().sentence, text);
-  EXPECT_TRUE(snapshot_settings(second.records.state->settings).phone.enabled);
+  EXPECT_TRUE(snapshot_settings(second.records->settings).phone.enabled);
   Json status = Json::parse(second.call("get_phone_status")->json);
   EXPECT_EQ(status["running"], false);
   EXPECT_EQ(status["error"], text);
@@ -201,13 +201,13 @@ TEST(PhoneSetup, ABridgeThatCannotStartIsReportedAndTheApplicationRunsOn) {
   PhoneCommands first;
   ASSERT_TRUE(first.call("set_phone_enabled", Json{{"enabled", true}}));
   PhoneCommands c;
-  Settings settings = snapshot_settings(c.records.state->settings);
+  Settings settings = snapshot_settings(c.records->settings);
   settings.phone.enabled = true;
-  ASSERT_TRUE(write_settings(c.records.state->settings, settings));
+  ASSERT_TRUE(write_settings(c.records->settings, settings));
   c.hub->port = first.port();
 
   testing::internal::CaptureStderr();
-  EXPECT_TRUE(start_phone_tasks(c.fake.app, c.records.setup));
+  EXPECT_TRUE(start_phone_tasks(c.fake.app, *c.records, *c.records));
   EXPECT_TRUE(test::eventually([&] { return build_phone_status(*c.hub).error.has_value(); }));
   c.fake.app->runtime().stop();  // the task has written its line
   const std::string text = "could not listen on 127.0.0.1:" + std::to_string(first.port()) + ": Address already in use";
@@ -228,7 +228,7 @@ TEST(PhoneSetup, PartialFilesOfAnEarlierRunGoAtStart) {
                                          ".pivra-part"};
   for (const std::string& name : kept) write_test_file(downloads / name, "keep");
   std::filesystem::create_directory(downloads / ".folder.pivra-part");
-  EXPECT_TRUE(start_phone_tasks(c.fake.app, c.records.setup));
+  EXPECT_TRUE(start_phone_tasks(c.fake.app, *c.records, *c.records));
   EXPECT_TRUE(test::eventually([&] {
     return !std::filesystem::exists(std::filesystem::symlink_status(downloads / ".a1-B_2.pivra-part")) &&
            !std::filesystem::exists(std::filesystem::symlink_status(downloads / ".linked.pivra-part"));
@@ -302,7 +302,7 @@ TEST(PhoneSetup, AFullDataFolderRefusesAPairingAndKeepsThePairedPhones) {
 
   // The next start, on the same full folder.
   PhoneCommands restarted(data);
-  EXPECT_TRUE(start_phone_tasks(restarted.fake.app, restarted.records.setup));
+  EXPECT_TRUE(start_phone_tasks(restarted.fake.app, *restarted.records, *restarted.records));
   ASSERT_TRUE(test::eventually([&] { return restarted.port() != 0; }));
   for (const auto& [id, key] : keys) {
     sim::SimPhone phone(id, id);
@@ -395,7 +395,7 @@ TEST(PhoneCommands, AReplyGoesToThePhoneOnceAndTheCardGoes) {
 TEST(PhoneCommands, TheClipboardGoesAsFilesWhenFilesAreCopiedElseAsText) {
   PhoneCommands c;
   auto clipboard = std::make_shared<FakeClipboard>();
-  c.records.state->clipboard = clipboard;
+  c.records->clipboard = clipboard;
 
   EXPECT_EQ(c.call("phone_send_clipboard").error().sentence, "The clipboard has no text to send.");
   std::optional<Activity> note = problem_note(*c.hub->store);
@@ -436,8 +436,8 @@ TEST(PhoneCommands, AShelfFileIsSentWhileItIsOnTheShelf) {
   PhoneCommands c;
   test::FakeConnection pixel(*c.hub, "pixel", "Pixel 8");
   write_test_file(c.folder / "shelved.pdf", "%PDF");
-  add_to_shelf(*c.records.state->shelf, {c.folder / "shelved.pdf"});
-  const std::string id = c.records.state->shelf->entries().at(0).id;
+  add_to_shelf(*c.records->shelf, {c.folder / "shelved.pdf"});
+  const std::string id = c.records->shelf->entries().at(0).id;
   c.hub->store->remove("pivra.phone.note.problem", RemovalReason::deleted);
 
   EXPECT_EQ(c.call("phone_send_shelf", Json{{"id", "nope"}}).error().sentence, "That file is no longer on the shelf.");

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "app/phone/phone_actions.h"
 #include "app/phone/file_receiver.h"
+#include "app/phone/phone_actions.h"
 #include "app/phone/phone_bridge.h"
 #include "app/shell/emit.h"
 #include "app/shell/open_or_reveal_path.h"
@@ -15,7 +15,7 @@ namespace pivra {
 void emit_phone_live(App& app, const PhoneLive& live) { emit_all(app, kPhoneLiveEvent, phone_live_json(live)); }
 
 // The hooks hold the application weakly: the hub lives inside it.
-Status store_phone_hooks(const AppHandle& app, const SetupRecord& records) {
+Status store_phone_hooks(const AppHandle& app, const ShellRecords&, const PhoneRecords& records) {
   if (!records.phone) return {};
   std::weak_ptr<App> weak = app;
   records.phone->phone_changed_hook.fill([weak] {
@@ -36,7 +36,7 @@ Status store_phone_hooks(const AppHandle& app, const SetupRecord& records) {
 
 // The bind may wait for a name to resolve, so it runs on the blocking pool;
 // a failure is only reported: the application runs on without the bridge.
-Status start_phone_tasks(const AppHandle& app, const SetupRecord& records) {
+Status start_phone_tasks(const AppHandle& app, const ShellRecords& shell, const PhoneRecords& records) {
   if (!records.phone) return {};
   std::weak_ptr<App> weak = app;
   app->states().manage(run_phone_actions(records.phone, [weak](std::function<void()> task) {
@@ -45,7 +45,7 @@ Status start_phone_tasks(const AppHandle& app, const SetupRecord& records) {
   // Partial files of a run that was killed while receiving; transfers of
   // this run, which may start meanwhile, keep theirs.
   app->runtime().spawn_blocking([hub = records.phone] { remove_stale_partial_files(*hub); });
-  if (!snapshot_settings(records.settings).phone.enabled) return {};
+  if (!snapshot_settings(shell.settings).phone.enabled) return {};
   app->runtime().spawn_blocking([weak, hub = records.phone] {
     AppHandle held = weak.lock();
     if (!held) return;

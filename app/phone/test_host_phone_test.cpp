@@ -32,7 +32,7 @@ class Program {
 TEST(TestHostPhoneMode, APhonePairsSendsAndIsSentTo) {
   TempFolder data;
   const std::string build = PIVRA_BINARY_DIR;
-  Program host(build + "/app/api/pivra_test_host", {"--phone-port", "0"}, {{"PIVRA_DATA_DIR", data.path().string()}});
+  Program host(build + "/app/test_host/pivra_test_host", {"--phone-port", "0"}, {{"PIVRA_DATA_DIR", data.path().string()}});
   ASSERT_EQ(host.line().rfind("http://127.0.0.1:", 0), 0u);
   const std::string bridge = host.line();
   ASSERT_EQ(bridge.rfind("phone 127.0.0.1:", 0), 0u) << bridge;

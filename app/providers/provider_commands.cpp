@@ -1,6 +1,6 @@
 #include "app/providers/provider_commands.h"
 
-#include "app/shell/app_state.h"
+#include "app/providers/provider_records.h"
 
 namespace pivra {
 namespace {
@@ -8,21 +8,21 @@ namespace {
 // A copy taken under the record's lock; both members null until a provider
 // has written one.
 CommandResult get_system_status(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ProviderRecords>();
   if (call.failed()) return call.refusal();
   return reply_json_text(write_system_status(state->system_status->copy()));
 }
 
 // The connected devices as the Bluetooth provider last listed them.
 CommandResult get_bluetooth(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ProviderRecords>();
   if (call.failed()) return call.refusal();
   return reply_json_text(write_bluetooth_devices(state->bluetooth->copy()));
 }
 
 // The feeds and the next meeting as the meetings provider last wrote them.
 CommandResult calendar_status(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ProviderRecords>();
   if (call.failed()) return call.refusal();
   return reply_json_text(write_calendar_status(state->calendar->copy()));
 }
@@ -30,7 +30,7 @@ CommandResult calendar_status(CommandCall& call) {
 // The feeds are downloaded again on the provider's next pass, which this
 // brings forward.
 CommandResult calendar_refresh(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ProviderRecords>();
   if (call.failed()) return call.refusal();
   state->calendar->request_refresh();
   return reply_null();

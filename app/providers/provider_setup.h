@@ -7,15 +7,16 @@
 #include <string_view>
 
 #include "app/providers/provider_context.h"
-#include "app/shell/app_state.h"
+#include "app/providers/provider_records.h"
+#include "app/shell/shell_records.h"
 #include "core/base/result.h"
 
 namespace pivra {
 
 inline constexpr std::string_view kProvidersSetupStep = "providers";
 
-ProviderContext provider_context(const AppHandle& app, const SetupRecord& records);
+ProviderContext provider_context(const AppHandle& app, const ShellRecords& records, const ProviderRecords& providers);
 
-Status start_provider_threads(const AppHandle& app, const SetupRecord& records);
+Status start_provider_threads(const AppHandle& app, const ShellRecords& records, const ProviderRecords& providers);
 
 } // namespace pivra

@@ -12,10 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/base/named_thread.h"
+#include "app/main/app_state.h"
 #include "app/providers/provider_setup.h"
 #include "app/settings/temp_folder_for_test.h"
 #include "app/shell/shell_test_support.h"
+#include "core/base/named_thread.h"
 
 namespace pivra {
 namespace {
@@ -88,16 +89,16 @@ TEST(StartProviders, EachRowRunsOnItsOwnNamedThreadWithItsOwnCopyOfTheContext) {
 TEST(StartProviders, TheSetUpStepGivesEveryProviderTheApplicationsRecords) {
   TempFolder folder;
   test::FakeApp fake;
-  StartupRecords records = load_startup_records(folder.path());
+  std::shared_ptr<AppState> records = load_startup_records(folder.path());
   const ProviderRow rows[] = {{"pivra-test", "failed to start test provider", record_body}};
-  records.setup.providers = rows;
+  records->providers = rows;
   started.clear();
-  ASSERT_TRUE(start_provider_threads(fake.app, records.setup).ok());
+  ASSERT_TRUE(start_provider_threads(fake.app, *records, *records).ok());
 
   std::unique_lock lock(started.mutex);
   ASSERT_TRUE(started.changed.wait_for(lock, std::chrono::seconds(60), [] { return started.names.size() == 1; }));
-  EXPECT_EQ(started.stores[0], records.state->activities.get());
-  EXPECT_EQ(started.statuses[0], records.state->system_status.get());
+  EXPECT_EQ(started.stores[0], records->activities.get());
+  EXPECT_EQ(started.statuses[0], records->system_status.get());
   EXPECT_EQ(started.apps[0], fake.app.get());
 }
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/main/app_state.h"
 #include "app/providers/provider_commands.h"
 #include "app/settings/temp_folder_for_test.h"
-#include "app/shell/app_state.h"
 #include "app/shell/shell_test_support.h"
 
 namespace pivra {
@@ -42,9 +42,8 @@ TEST(SystemStatus, AProviderWriteEmitsTheWholeRecordOnlyWhenItChangedSomething) 
 TEST(SystemStatus, GetSystemStatusRepliesTheSharedRecord) {
   TempFolder folder;
   test::FakeApp fake;
-  StartupRecords records = load_startup_records(folder.path());
-  fake.app->states().manage(records.state);
-  EXPECT_EQ(records.state->system_status, records.setup.system_status);
+  std::shared_ptr<AppState> records = load_startup_records(folder.path());
+  manage_app_state(fake.app->states(), records);
   CommandTable table;
   register_provider_commands(table);
   CommandResult reply = test::call_sync(fake.app, table, "get_system_status");

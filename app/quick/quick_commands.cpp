@@ -45,7 +45,7 @@ void register_quick_commands(CommandTable& table) {
 
 Status start_quick_tools(const AppHandle& app, std::shared_ptr<SnipService> snips,
                          std::shared_ptr<TextEngines> engines) {
-  auto state = app->states().get<AppState>();
+  auto state = app->states().get<ShellRecords>();
   if (!state) return {};
   std::weak_ptr<App> weak = app;
   auto quick = std::make_shared<QuickState>(state->data_dir, state->activities, *snips, std::move(engines),

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "app/quick/quick_state.h"
-#include "app/shell/app_state.h"
 #include "app/shell/command_table.h"
+#include "app/shell/shell_records.h"
 #include "core/base/result.h"
 
 namespace pivra {

@@ -5,13 +5,14 @@
 
 #include <string_view>
 
-#include "app/shell/app_state.h"
+#include "app/shell/app.h"
+#include "app/shell/shell_records.h"
 #include "core/base/result.h"
 
 namespace pivra {
 
 inline constexpr std::string_view kSnipToolsSetupStep = "snip tools";
 
-Status start_snip_tools(const AppHandle& app, const SetupRecord& records);
+Status start_snip_tools(const AppHandle& app, const ShellRecords& records);
 
 } // namespace pivra

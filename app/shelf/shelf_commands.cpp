@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include "app/clipboard/clipboard_commands.h"
+#include "app/clipboard/clipboard_records.h"
 #include "app/clipboard/clipboard_targets.h"
 #include "app/shelf/shelf_drag_out.h"
 #include "app/shelf/shelf_drop.h"
+#include "app/shelf/shelf_records.h"
 #include "app/shelf/uri_list.h"
 #include "app/shell/emit.h"
 #include "app/shell/open_or_reveal_path.h"
@@ -14,20 +16,20 @@ namespace pivra {
 namespace {
 
 CommandResult get_shelf(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ShelfRecords>();
   if (call.failed()) return call.refusal();
   return reply_json_text(shelf_view_to_json(shelf_view_list(state->shelf->entries())));
 }
 
 CommandResult shelf_clear(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ShelfRecords>();
   if (call.failed()) return call.refusal();
   state->shelf->clear();
   return reply_null();
 }
 
 CommandResult shelf_remove(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ShelfRecords>();
   const std::string id = call.text("id");
   if (call.failed()) return call.refusal();
   state->shelf->remove(id);
@@ -35,7 +37,7 @@ CommandResult shelf_remove(CommandCall& call) {
 }
 
 CommandResult open_or_reveal(CommandCall& call, bool reveal) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ShelfRecords>();
   const std::string id = call.text("id");
   if (call.failed()) return call.refusal();
   Result<std::filesystem::path> path = shelf_path_or_error(*state->shelf, id);
@@ -48,14 +50,15 @@ CommandResult shelf_reveal(CommandCall& call) { return open_or_reveal(call, true
 CommandResult shelf_open(CommandCall& call) { return open_or_reveal(call, false); }
 
 CommandResult shelf_copy(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ShelfRecords>();
+  auto clipboard = call.state<ClipboardRecords>();
   const std::string id = call.text("id");
   if (call.failed()) return call.refusal();
-  if (!state->clipboard) {
+  if (!clipboard->clipboard) {
     if (!shelf_path(*state->shelf, id)) return command_failed(std::string(kShelfItemGone));
     return command_failed(std::string(kNoClipboard));
   }
-  Status copied = shelf_copy_file(*state->clipboard, *state->shelf, id);
+  Status copied = shelf_copy_file(*clipboard->clipboard, *state->shelf, id);
   if (!copied) return command_failed(copied.error().message);
   return reply_null();
 }
@@ -84,19 +87,13 @@ void register_shelf_commands(CommandTable& table) {
   table.add_deferred("shelf_drag_out", shelf_drag_out);
 }
 
-Status start_shelf(const AppHandle& app, const SetupRecord& records) {
-  auto state = app->states().get<AppState>();
+Status start_shelf(const AppHandle& app, const ShellRecords&) {
+  auto state = app->states().get<ShelfRecords>();
   if (!state) return {};
   std::weak_ptr<App> weak = app;
   state->shelf->set_hook([weak](const std::vector<ShelfItem>& items) {
     if (AppHandle held = weak.lock()) emit_all(*held, kShelfEvent, shelf_view_to_json(items));
   });
-  if (records.phone) {
-    records.phone->file_saved_hook.fill(
-        [settings = records.settings, shelf = state->shelf](const std::filesystem::path& path) {
-          add_to_shelf_if_enabled(settings, *shelf, path);
-        });
-  }
   register_shelf_drop_targets(app);
   return {};
 }

@@ -8,8 +8,8 @@
 
 #include "app/clipboard/clipboard.h"
 #include "app/shelf/shelf_store.h"
-#include "app/shell/app_state.h"
 #include "app/shell/command_table.h"
+#include "app/shell/shell_records.h"
 #include "core/base/result.h"
 
 namespace pivra {
@@ -23,9 +23,8 @@ void register_shelf_commands(CommandTable& table);
 // file managers' copied-files form), so that a paste copies it.
 Status shelf_copy_file(Clipboard& clipboard, const ShelfStore& shelf, std::string_view id);
 
-// Sends "shelf" to the pages after every change, hands files received from
-// the phone to the shelf while its feature is on, and connects the island's
+// Sends "shelf" to the pages after every change and connects the island's
 // drop target.
-Status start_shelf(const AppHandle& app, const SetupRecord& records);
+Status start_shelf(const AppHandle& app, const ShellRecords& records);
 
 } // namespace pivra

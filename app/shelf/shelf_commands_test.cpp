@@ -169,13 +169,5 @@ TEST(ShelfCommands, DragOutAnswersEveryTime) {
                      }));
 }
 
-TEST(ShelfCommands, SetUpHandsPhoneFilesToTheShelf) {
-  Shelved s;
-  auto hook = s.records.setup.phone->file_saved_hook.get();
-  ASSERT_TRUE(hook);
-  (*hook)("/phone/photo.jpg");
-  EXPECT_EQ(s.shelf_paths().front(), "/phone/photo.jpg");
-}
-
 } // namespace
 } // namespace pivra

@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
-#include "app/shelf/shelf_drop.h"
-#include "app/shelf/uri_list.h"
 #include "app/clipboard/clipboard_targets.h"
-#include "app/shell/app_state.h"
+#include "app/shelf/shelf_drop.h"
+#include "app/shelf/shelf_records.h"
+#include "app/shelf/uri_list.h"
 #include "app/web/window_defs.h"
 
 namespace pivra {
@@ -29,7 +29,7 @@ std::vector<std::filesystem::path> reachable_shelf_files(const ShelfStore& shelf
 }
 
 void drag_shelf_files(App& app, std::vector<std::filesystem::path> paths, ReplySink reply) {
-  auto state = app.states().get<AppState>();
+  auto state = app.states().get<ShelfRecords>();
   if (!state) return reply(command_failed("Pivra is starting"));
   std::shared_ptr<ShelfDragState> drag = state->shelf_drag;
   if (drag->dragging()) return reply(reply_text(kDragNotStarted));
@@ -50,7 +50,7 @@ void drag_shelf_files(App& app, std::vector<std::filesystem::path> paths, ReplyS
 }
 
 void shelf_drag_out(CommandCall& call, ReplySink reply) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ShelfRecords>();
   std::vector<std::string> ids = call.texts("ids");
   if (call.failed()) return reply(call.refusal());
   std::weak_ptr<App> weak = call.app_handle();

@@ -3,10 +3,11 @@
 #include <algorithm>
 
 #include "app/clipboard/clipboard_targets.h"
+#include "app/shelf/shelf_records.h"
 #include "app/shelf/shelf_store.h"
 #include "app/shelf/uri_list.h"
-#include "app/shell/app_state.h"
 #include "app/shell/emit.h"
+#include "app/shell/shell_records.h"
 #include "app/web/window_defs.h"
 
 namespace pivra {
@@ -31,8 +32,9 @@ std::vector<std::string> path_texts(const std::vector<std::filesystem::path>& pa
 } // namespace
 
 void on_shelf_drop_event(App& app, const ShelfDropEvent& event) {
-  auto state = app.states().get<AppState>();
-  if (!state || !snapshot_settings(state->settings).features.shelf) return;
+  auto shell = app.states().get<ShellRecords>();
+  auto state = app.states().get<ShelfRecords>();
+  if (!shell || !state || !snapshot_settings(shell->settings).features.shelf) return;
   switch (event.kind) {
     case ShelfDropEvent::Kind::hover:
       if (!state->shelf_drag->dragging()) emit_island_flag(app, kShelfDragEvent, true);
@@ -50,7 +52,7 @@ void on_shelf_drop_event(App& app, const ShelfDropEvent& event) {
 }
 
 bool drag_may_bring_files(App& app, const std::vector<std::string>& offered) {
-  auto state = app.states().get<AppState>();
+  auto state = app.states().get<ShelfRecords>();
   if (state && state->shelf_drag->dragging()) return false;
   return offers(offered, kUriListTarget) && !offers(offered, kShelfDragMarker);
 }

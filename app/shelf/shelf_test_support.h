@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "app/clipboard/fake_clipboard.h"
+#include "app/main/app_state.h"
 #include "app/shelf/shelf_commands.h"
 #include "app/shelf/shelf_drop.h"
-#include "app/shell/app_state.h"
 #include "app/shell/dispatch.h"
 #include "app/shell/shell_test_support.h"
 #include "core/testing/temp_folder.h"
@@ -24,19 +24,18 @@ struct ShelfIsland {
   TempFolder folder;
   FakeApp fake;
   CommandTable table;
-  StartupRecords records = load_startup_records(folder.path());
-  std::shared_ptr<AppState> state = records.state;
+  std::shared_ptr<AppState> state = load_startup_records(folder.path());
   std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
   std::chrono::steady_clock::time_point now{std::chrono::hours(100)};
 
   ShelfIsland() {
     state->shelf_drag = std::make_shared<ShelfDragState>([this] { return now; });
     state->clipboard = clipboard;
-    fake.app->states().manage(state);
+    manage_app_state(fake.app->states(), state);
     fake.app->events().page_listen("island", "shelf-drag");
     fake.app->events().page_listen("island", "shelf");
     register_shelf_commands(table);
-    EXPECT_TRUE(start_shelf(fake.app, records.setup).ok());
+    EXPECT_TRUE(start_shelf(fake.app, *state).ok());
   }
 
   std::shared_ptr<FileDropTarget> drop_target() { return fake.shell->drop_targets["island"]; }

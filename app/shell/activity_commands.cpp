@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/shell/app_state.h"
 #include "app/shell/demo_activities.h"
+#include "app/shell/shell_records.h"
 #include "app/store/recipe_preview.h"
 #include "core/activity/activity_json.h"
 #include "core/json/json_parser.h"
@@ -12,13 +12,13 @@ namespace pivra {
 namespace {
 
 CommandResult list_activities(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ShellRecords>();
   if (call.failed()) return call.refusal();
   return reply_json_text(activities_to_json(state->activities->list()));
 }
 
 CommandResult dismiss_activity(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ShellRecords>();
   std::string id = call.text("id");
   if (call.failed()) return call.refusal();
   state->activities->remove(id, RemovalReason::dismissed);
@@ -28,7 +28,7 @@ CommandResult dismiss_activity(CommandCall& call) {
 // The owner of the card learns of the press from the broadcast; the store's
 // change hook does not run for it.
 CommandResult invoke_action(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ShellRecords>();
   std::string activity_id = call.text("activityId");
   std::string action_id = call.text("actionId");
   if (call.failed()) return call.refusal();
@@ -50,7 +50,7 @@ CommandResult invoke_action(CommandCall& call) {
 }
 
 CommandResult send_demo(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ShellRecords>();
   if (call.failed()) return call.refusal();
   start_demo(call.app(), state->activities);
   return reply_null();
@@ -67,7 +67,7 @@ Result<RecipePreview> read_preview_argument(const nlohmann::ordered_json& value)
 }
 
 CommandResult preview_recipe_command(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ShellRecords>();
   std::optional<RecipePreview> preview = call.record<RecipePreview>("preview", read_preview_argument);
   if (call.failed()) return call.refusal();
   Result<void, StoreError> written = preview_recipe(*state->activities, *preview);

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "app/settings/temp_folder_for_test.h"
-#include "app/shell/app_state.h"
 #include "app/shell/dispatch.h"
 #include "app/shell/setup_app.h"
+#include "app/shell/shell_records.h"
 #include "app/shell/shell_test_support.h"
 #include "core/activity/activity_json.h"
 
@@ -35,12 +35,12 @@ struct ActivityCommands {
   TempFolder folder;
   test::FakeApp fake;
   CommandTable table;
-  StartupRecords records = load_startup_records(folder.path());
-  std::shared_ptr<ActivityStore> store = records.state->activities;
+  std::shared_ptr<ShellRecords> records = std::make_shared<ShellRecords>(load_shell_records(folder.path()));
+  std::shared_ptr<ActivityStore> store = records->activities;
   BroadcastReceiver<ServerEvent> events = store->subscribe();
 
   ActivityCommands() {
-    fake.app->states().manage(records.state);
+    fake.app->states().manage(records);
     register_activity_commands(table);
   }
 
@@ -139,8 +139,8 @@ TEST(ActivityCommands, UnknownCardOrButtonIsNotFoundAndAnnouncesNothing) {
 
 TEST(SetupApp, StoreChangesReachThePagesAndTheIslandIsShown) {
   ActivityCommands c;
-  c.records.setup.api_options.port = 0;
-  ASSERT_TRUE(setup_app(c.fake.app, c.records.setup).ok());
+  c.records->api_options.port = 0;
+  ASSERT_TRUE(setup_app(c.fake.app, *c.records).ok());
   c.fake.app->events().page_listen("island", "activities");
   ASSERT_TRUE(c.store->upsert(card("a"), false).ok());
   c.fake.shell->run_pending();

@@ -1,12 +1,12 @@
 #include "app/shell/api_commands.h"
 
-#include "app/shell/app_state.h"
+#include "app/shell/shell_records.h"
 
 namespace pivra {
 namespace {
 
 CommandResult get_api_details(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ShellRecords>();
   if (call.failed()) return call.refusal();
   std::lock_guard lock(state->api->lock);
   bool enabled = snapshot_settings(state->settings).api_enabled;
@@ -17,7 +17,7 @@ CommandResult get_api_details(CommandCall& call) {
 // The slot stays locked while api.json is rewritten, so two requests cannot
 // leave the file and the running API with different tokens.
 CommandResult regenerate_token(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ShellRecords>();
   if (call.failed()) return call.refusal();
   std::lock_guard lock(state->api->lock);
   if (!state->api->handle) return command_failed(std::string(kApiNotRunningText));

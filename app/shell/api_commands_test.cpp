@@ -4,7 +4,7 @@
 
 #include "app/api/api_info.h"
 #include "app/settings/temp_folder_for_test.h"
-#include "app/shell/app_state.h"
+#include "app/shell/shell_records.h"
 #include "app/shell/shell_test_support.h"
 
 namespace pivra {
@@ -16,10 +16,10 @@ struct ApiCommands {
   TempFolder folder;
   test::FakeApp fake;
   CommandTable table;
-  StartupRecords records = load_startup_records(folder.path());
+  std::shared_ptr<ShellRecords> records = std::make_shared<ShellRecords>(load_shell_records(folder.path()));
 
   ApiCommands() {
-    fake.app->states().manage(records.state);
+    fake.app->states().manage(records);
     register_api_commands(table);
   }
 
@@ -28,9 +28,9 @@ struct ApiCommands {
     ApiStartOptions options;
     options.port = 0;
     options.threads = 1;
-    Result<StartedApi> started = start_api(records.state->activities, nullptr, folder / "api.json", options);
+    Result<StartedApi> started = start_api(records->activities, nullptr, folder / "api.json", options);
     ASSERT_TRUE(started.ok()) << started.error().message;
-    records.state->api->handle = std::move(started->handle);
+    records->api->handle = std::move(started->handle);
   }
   CommandResult call(const std::string& name) { return test::call_async(fake, table, name, Json::object(), "settings"); }
 };
@@ -65,26 +65,26 @@ TEST(ApiCommands, RegenerateTokenNeedsARunningApi) {
 TEST(ApiCommands, RegenerateTokenWritesTheFileAndPutsTheTokenInForce) {
   ApiCommands c;
   c.start();
-  std::string old_token = current_api_token(*c.records.state->api->handle->state);
+  std::string old_token = current_api_token(*c.records->api->handle->state);
   CommandResult reply = c.call("regenerate_token");
   ASSERT_TRUE(reply.ok()) << reply.error().sentence;
   std::string token = Json::parse(reply.value().json).get<std::string>();
   EXPECT_NE(token, old_token);
   EXPECT_EQ(token.size(), 64u);
-  EXPECT_EQ(current_api_token(*c.records.state->api->handle->state), token);
+  EXPECT_EQ(current_api_token(*c.records->api->handle->state), token);
   EXPECT_EQ(parse_api_info(read_test_file(c.folder / "api.json"))->token, token);
 }
 
 TEST(ApiCommands, AFailedWriteKeepsTheOldTokenAndSaysWhy) {
   ApiCommands c;
   c.start();
-  std::string old_token = current_api_token(*c.records.state->api->handle->state);
+  std::string old_token = current_api_token(*c.records->api->handle->state);
   std::filesystem::remove(c.folder / "api.json");
   std::filesystem::create_directories(c.folder / "api.json" / "in the way");
   CommandResult reply = c.call("regenerate_token");
   ASSERT_FALSE(reply.ok());
   EXPECT_FALSE(reply.error().sentence.empty());
-  EXPECT_EQ(current_api_token(*c.records.state->api->handle->state), old_token);
+  EXPECT_EQ(current_api_token(*c.records->api->handle->state), old_token);
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell/app_state.h"
 #include "app/shell/island_placement.h"
+#include "app/shell/shell_records.h"
 #include "app/web/window_defs.h"
 
 namespace pivra {
@@ -25,7 +25,7 @@ VisibleShape pill_shape(const PillRect& pill, const std::optional<std::vector<do
 }
 
 CommandResult set_island_rect(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ShellRecords>();
   double x = call.number("x");
   double y = call.number("y");
   double width = call.number("width");

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/settings/temp_folder_for_test.h"
-#include "app/shell/app_state.h"
 #include "app/shell/island_placement.h"
+#include "app/shell/shell_records.h"
 #include "app/shell/shell_test_support.h"
 
 namespace pivra {
@@ -16,10 +16,10 @@ struct IslandCommands {
   TempFolder folder;
   test::FakeApp fake;
   CommandTable table;
-  StartupRecords records = load_startup_records(folder.path());
+  std::shared_ptr<ShellRecords> records = std::make_shared<ShellRecords>(load_shell_records(folder.path()));
 
   IslandCommands() {
-    fake.app->states().manage(records.state);
+    fake.app->states().manage(records);
     register_island_commands(table);
   }
   CommandResult call(const std::string& name, Json args = Json::object()) {
@@ -66,7 +66,7 @@ TEST(IslandCommands, SetIslandRectStoresThePillInTheSharedGeometry) {
   IslandCommands c;
   EXPECT_EQ(c.call("set_island_rect", Json{{"x", 230.5}, {"y", 6}, {"width", 300}, {"height", 38}}).value().json,
             "null");
-  PillRect pill = c.records.state->island->pill();
+  PillRect pill = c.records->island->pill();
   EXPECT_TRUE(pill.valid);
   EXPECT_EQ(pill.x, 230.5);
   EXPECT_EQ(pill.height, 38);

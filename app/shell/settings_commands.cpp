@@ -4,17 +4,17 @@
 
 #include "app/settings/settings_json.h"
 #include "app/settings/settings_reader.h"
-#include "app/shell/app_state.h"
 #include "app/shell/appbar.h"
 #include "app/shell/emit.h"
 #include "app/shell/island_placement.h"
+#include "app/shell/shell_records.h"
 #include "app/shell/show_settings_window.h"
 
 namespace pivra {
 namespace {
 
 CommandResult get_settings(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ShellRecords>();
   if (call.failed()) return call.refusal();
   return reply_json_text(settings_to_json(snapshot_settings(state->settings)));
 }
@@ -33,7 +33,7 @@ bool placement_changed(const Settings& before, const Settings& after) {
 // disk is busy is stored with it and replies its record. The island is placed
 // again only when a setting its placement reads has changed.
 void save_settings(CommandCall& call, ReplySink reply) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ShellRecords>();
   std::optional<Settings> settings = call.record<Settings>("settings", read_settings);
   if (call.failed()) return reply(call.refusal());
   state->settings_writer->save(
@@ -50,7 +50,7 @@ void save_settings(CommandCall& call, ReplySink reply) {
           }
           const Settings& stored = *saved.stored;
           if (saved.first) {
-            auto state = app->states().get<AppState>();
+            auto state = app->states().get<ShellRecords>();
             if (state && placement_changed(saved.before, stored)) place_island(*app, stored, *state->island);
             // The strip also follows settings the placement does not read.
             if (state) update_appbar(*app, stored, *state->island);
@@ -72,7 +72,7 @@ CommandResult show_tour(CommandCall& call) {
 }
 
 CommandResult finish_tour(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ShellRecords>();
   if (call.failed()) return call.refusal();
   Settings settings = snapshot_settings(state->settings);
   if (settings.tour_done) return reply_null();

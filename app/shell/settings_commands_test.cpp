@@ -4,9 +4,9 @@
 
 #include "app/settings/settings_json.h"
 #include "app/settings/temp_folder_for_test.h"
-#include "app/shell/app_state.h"
 #include "app/shell/dispatch.h"
 #include "app/shell/fake_appbar_desktop.h"
+#include "app/shell/shell_records.h"
 #include "app/shell/shell_test_support.h"
 #include "core/testing/desktop_services.h"
 
@@ -19,12 +19,12 @@ struct SettingsCommands {
   TempFolder folder;
   test::FakeApp fake;
   CommandTable table;
-  std::shared_ptr<AppState> state;
+  std::shared_ptr<ShellRecords> state;
   std::vector<std::string> heard;  // in-process "settings-changed" listener
 
   explicit SettingsCommands(std::filesystem::path data_dir = {}) {
     if (data_dir.empty()) data_dir = folder.path();
-    state = load_startup_records(data_dir).state;
+    state = std::make_shared<ShellRecords>(load_shell_records(data_dir));
     fake.app->states().manage(state);
     register_settings_commands(table);
     fake.app->events().page_listen("island", "settings-changed");

@@ -7,7 +7,6 @@
 
 #include <fmt/format.h>
 
-#include "app/phone/phone_setup.h"
 #include "app/shell/appbar.h"
 #include "app/shell/drawing_mode.h"
 #include "app/shell/emit.h"
@@ -17,7 +16,6 @@
 #include "app/shell/island_window_ops.h"
 #include "app/shell/tray_panel.h"
 #include "app/store/expiry_task.h"
-#include "app/updates/update_setup.h"
 #include "app/web/window_defs.h"
 #include "core/base/clock.h"
 #include "core/base/named_thread.h"
@@ -32,7 +30,7 @@ void write_line(std::FILE* stream, const std::string& line) {
 
 // Before any producer runs, so that every published list reaches the pages.
 // The hook holds the application weakly: the store lives inside it.
-Status store_change_hooks(const AppHandle& app, const SetupRecord& records) {
+Status store_change_hooks(const AppHandle& app, const ShellRecords& records) {
   std::weak_ptr<App> weak = app;
   records.activities->set_change_hook([weak](const std::vector<Activity>& activities) {
     if (AppHandle held = weak.lock()) emit_activities(*held, activities);
@@ -41,7 +39,7 @@ Status store_change_hooks(const AppHandle& app, const SetupRecord& records) {
 }
 
 // The expiry task lives as long as the application's state table.
-Status spawn_expiry_task(const AppHandle& app, const SetupRecord& records) {
+Status spawn_expiry_task(const AppHandle& app, const ShellRecords& records) {
   app->states().manage(std::make_shared<ExpiryTask>(records.activities));
   return {};
 }
@@ -49,9 +47,9 @@ Status spawn_expiry_task(const AppHandle& app, const SetupRecord& records) {
 // Set-up waits for the bind and api.json, so a program started right after
 // the application finds the file; a failure leaves the application without
 // an API.
-Status start_local_api(const AppHandle&, const SetupRecord& records) {
+Status start_local_api(const AppHandle&, const ShellRecords& records) {
   if (!snapshot_settings(records.settings).api_enabled) return {};
-  Result<StartedApi> started = start_api(records.activities, records.focus, records.data_dir / "api.json", records.api_options);
+  Result<StartedApi> started = start_api(records.activities, records.api_routes, records.data_dir / "api.json", records.api_options);
   if (!started) {
     write_line(stderr, fmt::format(fmt::runtime(kApiFailedLine), started.error().message));
     return {};
@@ -64,13 +62,13 @@ Status start_local_api(const AppHandle&, const SetupRecord& records) {
 }
 
 // A crashed run may have left its strip's window named in appbar.lock.
-Status remove_stale_appbar(const AppHandle& app, const SetupRecord& records) {
+Status remove_stale_appbar(const AppHandle& app, const ShellRecords& records) {
   if (auto appbar = app->states().get<Appbar>()) appbar->clean_up_stale_lock(records.data_dir / "appbar.lock");
   return {};
 }
 
 // Every fatal error from here on gives the strip back before it is reported.
-Status remove_appbar_on_fatal_error(const AppHandle& app, const SetupRecord&) {
+Status remove_appbar_on_fatal_error(const AppHandle& app, const ShellRecords&) {
   std::shared_ptr<Appbar> appbar = app->states().get<Appbar>();
   if (!appbar) return {};
   auto previous = std::make_shared<FatalErrorHook>();
@@ -81,7 +79,7 @@ Status remove_appbar_on_fatal_error(const AppHandle& app, const SetupRecord&) {
   return {};
 }
 
-Status place_and_show_island(const AppHandle& app, const SetupRecord& records) {
+Status place_and_show_island(const AppHandle& app, const ShellRecords& records) {
   if (!app->shell().window_status(ISLAND_WINDOW).exists) return {};
   place_island(*app, snapshot_settings(records.settings), *records.island);
   // Until its page says where the pill is, nothing of the island shows.
@@ -96,7 +94,7 @@ std::uint64_t steady_ms() {
                                         .count());
 }
 
-Status start_island_watcher(const AppHandle& app, const SetupRecord& records) {
+Status start_island_watcher(const AppHandle& app, const ShellRecords& records) {
   if (!records.desktop_probe) return {};
   Status started = start_detached_thread("pivra-island-watch", [app, records] {
     std::unique_ptr<DesktopProbe> desktop = records.desktop_probe();
@@ -111,7 +109,7 @@ Status start_island_watcher(const AppHandle& app, const SetupRecord& records) {
   return {};
 }
 
-Status create_tray_icon(const AppHandle& app, const SetupRecord&) {
+Status create_tray_icon(const AppHandle& app, const ShellRecords&) {
   std::weak_ptr<App> weak = app;
   TrayIconOptions options{std::string(kTrayIconId), std::string(kTrayTooltip), true};
   return app->shell().create_tray_icon(options, [weak](const TrayIconEvent& event) {
@@ -123,7 +121,6 @@ Status create_tray_icon(const AppHandle& app, const SetupRecord&) {
 
 std::vector<SetupStep> setup_steps() {
   return {
-      {"installer handle", store_installer_handle},
       {"change hooks", store_change_hooks},
       {"expiry task", spawn_expiry_task},
       {"local API", start_local_api},
@@ -131,10 +128,7 @@ std::vector<SetupStep> setup_steps() {
       {"fatal-error hook", remove_appbar_on_fatal_error},
       {"island", place_and_show_island},
       {"island watcher", start_island_watcher},
-      {"tray icon", create_tray_icon},
-      {"phone hooks", store_phone_hooks},
-      {"phone tasks", start_phone_tasks},
-      {"updates", start_updates},
+      {kTrayIconSetupStep, create_tray_icon},
   };
 }
 
@@ -144,7 +138,7 @@ void insert_setup_steps(std::vector<SetupStep>& steps, std::string_view after, s
   steps.insert(at, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
 }
 
-Status setup_app(const AppHandle& app, const SetupRecord& records, const std::vector<SetupStep>& steps) {
+Status setup_app(const AppHandle& app, const ShellRecords& records, const std::vector<SetupStep>& steps) {
   for (const SetupStep& step : steps) {
     Status done = step.run(app, records);
     if (!done) return done;
@@ -152,6 +146,6 @@ Status setup_app(const AppHandle& app, const SetupRecord& records, const std::ve
   return {};
 }
 
-Status setup_app(const AppHandle& app, const SetupRecord& records) { return setup_app(app, records, setup_steps()); }
+Status setup_app(const AppHandle& app, const ShellRecords& records) { return setup_app(app, records, setup_steps()); }
 
 } // namespace pivra

@@ -1,16 +1,16 @@
 #pragma once
 // The set-up hook: runs once on the windowing thread when the event loop has
 // started and the windows exist, and turns the loaded records into a running
-// application. It is a fixed list of named steps run in order; a feature that
-// joins the application adds its step at its place in the list. Only a step
-// whose failure must stop the program returns an error (the tray icon).
+// application. It is a list of named steps run in order: the shell's own,
+// and every feature's, which the program puts at its place in the list. Only
+// a step whose failure must stop the program returns an error (the tray icon).
 
 #include <functional>
 #include <string_view>
 #include <vector>
 
 #include "app/shell/app.h"
-#include "app/shell/app_state.h"
+#include "app/shell/shell_records.h"
 #include "core/base/result.h"
 
 namespace pivra {
@@ -21,8 +21,10 @@ inline constexpr std::string_view kIslandWatcherFailed = "failed to start island
 
 struct SetupStep {
   std::string_view name;
-  std::function<Status(const AppHandle& app, const SetupRecord& records)> run;
+  std::function<Status(const AppHandle& app, const ShellRecords& records)> run;
 };
+
+inline constexpr std::string_view kTrayIconSetupStep = "tray icon";
 
 // The shell's own steps in their order.
 std::vector<SetupStep> setup_steps();
@@ -32,7 +34,7 @@ std::vector<SetupStep> setup_steps();
 void insert_setup_steps(std::vector<SetupStep>& steps, std::string_view after, std::vector<SetupStep> added);
 
 // Runs `steps` in order; the first error ends set-up.
-Status setup_app(const AppHandle& app, const SetupRecord& records, const std::vector<SetupStep>& steps);
-Status setup_app(const AppHandle& app, const SetupRecord& records);
+Status setup_app(const AppHandle& app, const ShellRecords& records, const std::vector<SetupStep>& steps);
+Status setup_app(const AppHandle& app, const ShellRecords& records);
 
 } // namespace pivra

@@ -17,27 +17,27 @@ namespace {
 
 enum class Data { api_on, api_off, unusable_folder };
 
-StartupRecords load_records(const TempFolder& folder, Data data) {
+std::shared_ptr<ShellRecords> load_records(const TempFolder& folder, Data data) {
   if (data == Data::unusable_folder) {
     // A file stands where the data folder's parent goes; the settings then
     // take their defaults, which have the API on.
     write_test_file(folder / "blocker", "a file");
-    return load_startup_records(folder / "blocker" / "data");
+    return std::make_shared<ShellRecords>(load_shell_records(folder / "blocker" / "data"));
   }
   Settings settings;
   settings.api_enabled = data == Data::api_on;
   write_test_file(folder / "settings.json", settings_file_text(settings));
-  return load_startup_records(folder.path());
+  return std::make_shared<ShellRecords>(load_shell_records(folder.path()));
 }
 
 struct SetupFixture {
   TempFolder folder;
   test::FakeApp fake;
-  StartupRecords records;
+  std::shared_ptr<ShellRecords> records;
 
   explicit SetupFixture(Data data) : records(load_records(folder, data)) {
-    records.setup.api_options.port = 0;
-    fake.app->states().manage(records.state);
+    records->api_options.port = 0;
+    fake.app->states().manage(records);
     Monitor screen;
     screen.name = "screen";
     screen.area = ScreenRect{0, 0, 1280, 800};
@@ -48,7 +48,7 @@ struct SetupFixture {
   // What set-up writes on standard output.
   std::string run(Status* result = nullptr) {
     testing::internal::CaptureStdout();
-    Status done = setup_app(fake.app, records.setup);
+    Status done = setup_app(fake.app, *records);
     std::string out = testing::internal::GetCapturedStdout();
     if (result) *result = done;
     return out;
@@ -58,9 +58,8 @@ struct SetupFixture {
 TEST(SetupApp, StepsRunInTheirOrder) {
   std::vector<std::string_view> names;
   for (const SetupStep& step : setup_steps()) names.push_back(step.name);
-  EXPECT_EQ(names, (std::vector<std::string_view>{"installer handle", "change hooks", "expiry task", "local API",
-                                                   "stale app bar", "fatal-error hook", "island", "island watcher",
-                                                   "tray icon", "phone hooks", "phone tasks", "updates"}));
+  EXPECT_EQ(names, (std::vector<std::string_view>{"change hooks", "expiry task", "local API", "stale app bar",
+                                                   "fatal-error hook", "island", "island watcher", "tray icon"}));
 }
 
 TEST(SetupApp, FeatureStepsGoAfterTheirNamedStep) {
@@ -92,16 +91,16 @@ TEST(SetupApp, StartsTheApiWritesItsFileAndSaysWhereItListens) {
   std::optional<ApiInfo> info = parse_api_info(read_test_file(s.folder / "api.json"));
   ASSERT_TRUE(info);
   EXPECT_EQ(out, "[pivra] local API listening on http://127.0.0.1:" + std::to_string(info->port) + "\n");
-  std::lock_guard lock(s.records.state->api->lock);
-  ASSERT_TRUE(s.records.state->api->handle);
-  EXPECT_EQ(s.records.state->api->handle->state->port, info->port);
+  std::lock_guard lock(s.records->api->lock);
+  ASSERT_TRUE(s.records->api->handle);
+  EXPECT_EQ(s.records->api->handle->state->port, info->port);
 }
 
 TEST(SetupApp, WithTheApiOffNothingIsStartedOrWritten) {
   SetupFixture s(Data::api_off);
   EXPECT_EQ(s.run(), "");
   EXPECT_FALSE(std::filesystem::exists(s.folder / "api.json"));
-  EXPECT_FALSE(s.records.state->api->handle);
+  EXPECT_FALSE(s.records->api->handle);
 }
 
 TEST(SetupApp, AFailedApiIsReportedAndSetUpGoesOn) {
@@ -114,7 +113,7 @@ TEST(SetupApp, AFailedApiIsReportedAndSetUpGoesOn) {
   EXPECT_EQ(out, "");
   EXPECT_EQ(err.rfind("[pivra] could not start the local API: ", 0), 0u) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
-  EXPECT_FALSE(s.records.state->api->handle);
+  EXPECT_FALSE(s.records->api->handle);
   EXPECT_TRUE(s.fake.shell->tray_options);  // later steps ran
 }
 
@@ -126,7 +125,7 @@ TEST(SetupApp, HooksTheStorePlacesAndShowsTheIslandAndMakesTheTrayIcon) {
   EXPECT_TRUE(s.fake.app->states().get<ExpiryTask>());
   EXPECT_EQ(s.fake.shell->positions, (std::vector<test::FakeShell::Position>{{"island", 260, 0}}));
   EXPECT_TRUE(s.fake.shell->window_status("island").visible);
-  EXPECT_TRUE(s.records.state->island->monitor().valid);
+  EXPECT_TRUE(s.records->island->monitor().valid);
   ASSERT_TRUE(s.fake.shell->tray_options);
   EXPECT_EQ(s.fake.shell->tray_options->id, "pivra");
   EXPECT_EQ(s.fake.shell->tray_options->tooltip, "Pivra");
@@ -134,7 +133,7 @@ TEST(SetupApp, HooksTheStorePlacesAndShowsTheIslandAndMakesTheTrayIcon) {
   ActivityInput card;
   card.id = "a";
   card.title = "A";
-  ASSERT_TRUE(s.records.state->activities->upsert(card, true).ok());
+  ASSERT_TRUE(s.records->activities->upsert(card, true).ok());
   s.fake.shell->run_pending();
   ASSERT_EQ(s.fake.shell->deliveries.size(), 1u);
   EXPECT_EQ(s.fake.shell->deliveries[0].event, "activities");
@@ -160,9 +159,9 @@ TEST(SetupApp, WithoutAnIslandWindowPlacementIsSkipped) {
 // error is reported.
 TEST(SetupApp, AStaleLockGoesAndAFatalErrorGivesTheReservedStripBack) {
   SetupFixture s(Data::api_off);
-  Settings reserving = snapshot_settings(s.records.setup.settings);
+  Settings reserving = snapshot_settings(s.records->settings);
   reserving.appearance.reserve_space = true;
-  ASSERT_TRUE(write_settings(s.records.setup.settings, reserving));
+  ASSERT_TRUE(write_settings(s.records->settings, reserving));
   auto desktop = std::make_shared<test::FakeAppbarDesktop>();
   auto appbar = std::make_shared<Appbar>(desktop);
   s.fake.app->states().manage(appbar);

@@ -63,6 +63,11 @@ class ShellBuilder {
     config_.states.push_back([record](ManagedStates& states) { states.manage<T>(record); });
     return *this;
   }
+  // Records put in the table by `fill`, in the order of the calls.
+  ShellBuilder& manage_with(std::function<void(ManagedStates&)> fill) {
+    config_.states.push_back(std::move(fill));
+    return *this;
+  }
   ShellBuilder& invoke_handler(CommandTable table) {
     config_.commands = std::make_shared<const CommandTable>(std::move(table));
     return *this;

@@ -1,8 +1,9 @@
 #include "app/tools/currency_commands.h"
 
 #include "app/clipboard/clipboard_commands.h"
+#include "app/clipboard/clipboard_records.h"
 #include "app/clipboard/clipboard_text.h"
-#include "app/shell/app_state.h"
+#include "app/shell/shell_records.h"
 #include "app/tools/load_or_fetch_rates.h"
 #include "core/text/unicode.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 // Runs on the runtime's pool for blocking work: a fetch may take 15 s.
 CommandResult calc_rates(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ShellRecords>();
   if (call.failed()) return call.refusal();
   if (!snapshot_settings(state->settings).calc.currency) return command_failed(std::string(kCurrencyOff));
   std::shared_ptr<RatesSource> source = call.app().states().get<RatesSource>();
@@ -22,7 +23,7 @@ CommandResult calc_rates(CommandCall& call) {
 
 // Off the windowing thread: putting text on the clipboard waits for the X server.
 CommandResult calc_copy(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ClipboardRecords>();
   const std::string text = call.text("text");
   if (call.failed()) return call.refusal();
   const std::string_view kept = cut_to_code_points(text, kCalcCopyCharacters);

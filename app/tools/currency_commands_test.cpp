@@ -7,7 +7,7 @@
 #include "app/clipboard/clipboard_text.h"
 #include "app/clipboard/fake_clipboard.h"
 #include "app/http/fake_http.h"
-#include "app/shell/app_state.h"
+#include "app/main/app_state.h"
 #include "app/shell/shell_test_support.h"
 #include "app/tools/load_or_fetch_rates.h"
 #include "core/testing/temp_folder.h"
@@ -21,16 +21,16 @@ const std::string kLatest = "https://rates.test/v1/latest?base=EUR";
 class CurrencyCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    records.state->clipboard = clipboard;
-    fake.app->states().manage(records.state);
+    records->clipboard = clipboard;
+    manage_app_state(fake.app->states(), records);
     fake.app->states().manage(std::make_shared<RatesSource>(RatesSource{"https://rates.test", http.maker(), [] { return kNow; }}));
     register_currency_commands(table);
   }
 
   void set_currency(bool on) {
-    Settings settings = snapshot_settings(records.state->settings);
+    Settings settings = snapshot_settings(records->settings);
     settings.calc.currency = on;
-    ASSERT_TRUE(write_settings(records.state->settings, settings));
+    ASSERT_TRUE(write_settings(records->settings, settings));
   }
 
   CommandResult call(const std::string& name, nlohmann::ordered_json args = nlohmann::ordered_json::object()) {
@@ -38,7 +38,7 @@ class CurrencyCommands : public ::testing::Test {
   }
 
   TempFolder folder;
-  StartupRecords records = load_startup_records(folder.path());
+  std::shared_ptr<AppState> records = load_startup_records(folder.path());
   std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
   FakeHttp http;
   test::FakeApp fake;

@@ -5,9 +5,10 @@
 
 #include <fmt/format.h>
 
-#include "app/shell/app_state.h"
 #include "app/clipboard/clipboard_commands.h"
+#include "app/clipboard/clipboard_records.h"
 #include "app/clipboard/clipboard_text.h"
+#include "app/shelf/shelf_records.h"
 #include "app/shell/emit.h"
 #include "app/tools/colour_picker.h"
 #include "app/tools/linux_keep_awake.h"
@@ -16,6 +17,7 @@
 #include "app/tools/tool_cards.h"
 #include "app/tools/tools_state.h"
 #include "app/tools/x11_picker_desktop.h"
+#include "core/base/clock.h"
 #include "core/base/named_thread.h"
 
 namespace pivra {
@@ -84,7 +86,7 @@ void register_tools_commands(CommandTable& table) {
   table.add("pick_colour", CommandKind::sync, pick_colour_command);
 }
 
-Status start_tools(const AppHandle& app, const SetupRecord& records) {
+Status start_tools(const AppHandle& app, const ShellRecords& records) {
   restore_system_cursors();
   auto keep_awake = std::make_shared<KeepAwakeChannel>();
   Status awake = start_detached_thread("pivra-keep-awake", [keep_awake] {
@@ -93,8 +95,8 @@ Status start_tools(const AppHandle& app, const SetupRecord& records) {
   });
   if (!awake) return Error{fmt::format("{}: {}", kKeepAwakeFailed, awake.error().message)};
 
-  auto state = app->states().get<AppState>();
-  auto shelf = state ? state->shelf : std::make_shared<ShelfStore>();
+  auto shelf_records = app->states().get<ShelfRecords>();
+  auto shelf = shelf_records ? shelf_records->shelf : std::make_shared<ShelfStore>();
   auto tools = std::make_shared<ToolsState>(records.data_dir, records.activities, std::move(shelf), keep_awake,
                                             tools_emitter(app));
 
@@ -136,7 +138,8 @@ Status start_tools(const AppHandle& app, const SetupRecord& records) {
 
   auto picker = std::make_shared<ColourPicker>();
   picker->open_desktop = [] { return std::make_unique<X11PickerDesktop>(); };
-  picker->copy_text = [clipboard = state ? state->clipboard : nullptr](std::string_view text) -> Status {
+  auto clipboard_records = app->states().get<ClipboardRecords>();
+  picker->copy_text = [clipboard = clipboard_records ? clipboard_records->clipboard : nullptr](std::string_view text) -> Status {
     if (!clipboard) return Error{std::string(kNoClipboard)};
     return set_clipboard_text(*clipboard, text);
   };

@@ -17,6 +17,6 @@ inline constexpr std::string_view kToolActionsFailed = "failed to start tool act
 
 void register_tools_commands(CommandTable& table);
 
-Status start_tools(const AppHandle& app, const SetupRecord& records);
+Status start_tools(const AppHandle& app, const ShellRecords& records);
 
 } // namespace pivra

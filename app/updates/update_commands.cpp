@@ -1,22 +1,22 @@
 #include "app/updates/update_commands.h"
 
-#include "app/shell/app_state.h"
 #include "app/updates/update_check.h"
 #include "app/updates/update_download.h"
+#include "app/updates/update_records.h"
 
 namespace pivra {
 namespace {
 
 // Runs on the runtime's pool for blocking work.
 CommandResult check_for_updates(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<UpdateRecords>();
   if (call.failed()) return call.refusal();
   return reply_value(update_check_json(check_for_update(*state->updates, false)));
 }
 
 // Says nothing when no download starts (none known, or one running).
 CommandResult start_update(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<UpdateRecords>();
   if (call.failed()) return call.refusal();
   start_update_download(state->updates);
   return reply_null();

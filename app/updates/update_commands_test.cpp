@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/app_state.h"
+#include "app/main/app_state.h"
 #include "app/shell/shell_test_support.h"
 #include "app/updates/update_test_support.h"
 
@@ -22,10 +22,10 @@ TEST(UpdateCommands, CheckRepliesTheOutcomeAndStartUpdateRepliesNull) {
                          server.url("/installer") + R"(","size":4}]})"});
   server.route("/installer", {200, "MZ!!"});
   test::UpdateFixture fixture(server.url(), server.ca_file());
-  StartupRecords records = load_startup_records(fixture.data.path());
-  records.state->updates = fixture.state;
+  std::shared_ptr<AppState> records = load_startup_records(fixture.data.path());
+  records->updates = fixture.state;
   test::FakeApp fake;
-  fake.app->states().manage(records.state);
+  manage_app_state(fake.app->states(), records);
   CommandTable table;
   register_update_commands(table);
 
@@ -45,21 +45,20 @@ TEST(UpdateCommands, CheckRepliesTheOutcomeAndStartUpdateRepliesNull) {
 
 TEST(UpdateCommands, StartupRecordsShareOneUpdateState) {
   TempFolder folder;
-  StartupRecords records = load_startup_records(folder.path());
-  ASSERT_TRUE(records.state->updates);
-  EXPECT_EQ(records.state->updates, records.setup.updates);
-  EXPECT_EQ(records.state->updates->updates_folder, folder / "updates");
-  EXPECT_EQ(records.state->updates->store, records.state->activities);
+  std::shared_ptr<AppState> records = load_startup_records(folder.path());
+  ASSERT_TRUE(records->updates);
+  EXPECT_EQ(records->updates->updates_folder, folder / "updates");
+  EXPECT_EQ(records->updates->store, records->activities);
   EXPECT_FALSE(std::filesystem::exists(folder / "updates")) << "created by the first download, not at start";
 
   // Before set-up has stored the application the launch does nothing; after
   // it, the installer is shown in its folder.
   write_test_file(folder / "updates" / "Pivra-Setup-0.6.0.exe", "MZ");
   test::FakeApp fake;
-  records.state->updates->launch(folder / "updates" / "Pivra-Setup-0.6.0.exe");
+  records->updates->launch(folder / "updates" / "Pivra-Setup-0.6.0.exe");
   EXPECT_TRUE(fake.opener->revealed.empty());
-  ASSERT_TRUE(records.setup.installer_app->set(fake.app));
-  records.state->updates->launch(folder / "updates" / "Pivra-Setup-0.6.0.exe");
+  ASSERT_TRUE(records->installer_app->set(fake.app));
+  records->updates->launch(folder / "updates" / "Pivra-Setup-0.6.0.exe");
   EXPECT_EQ(fake.opener->revealed, std::vector<std::filesystem::path>{folder / "updates" / "Pivra-Setup-0.6.0.exe"});
   EXPECT_FALSE(fake.shell->exit_code) << "the application keeps running";
 }

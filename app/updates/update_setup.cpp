@@ -10,17 +10,17 @@
 
 namespace pivra {
 
-Status store_installer_handle(const AppHandle& app, const SetupRecord& records) {
-  records.installer_app->set(app);
+Status store_installer_handle(const AppHandle& app, const ShellRecords&, const UpdateRecords& updates) {
+  updates.installer_app->set(app);
   return {};
 }
 
-Status start_updates(const AppHandle& app, const SetupRecord& records) {
+Status start_updates(const AppHandle& app, const ShellRecords&, const UpdateRecords& updates) {
   // Before anything can start a download of this run.
-  remove_stale_update_partials(records.updates->updates_folder);
-  Status started = start_detached_thread("pivra-updates", [state = records.updates] { run_update_checks(state); });
+  remove_stale_update_partials(updates.updates->updates_folder);
+  Status started = start_detached_thread("pivra-updates", [state = updates.updates] { run_update_checks(state); });
   if (!started) fatal_error(fmt::format("{}: {}", kUpdateThreadFailed, started.error().message));
-  run_update_actions(app, records.updates);
+  run_update_actions(app, updates.updates);
   return {};
 }
 

@@ -36,7 +36,7 @@ inline std::string binary_dir() {
   return dir == nullptr ? std::string(".") : std::string(dir);
 }
 inline std::string pivra_path() { return binary_dir() + "/cli/pivra"; }
-inline std::string test_host_path() { return binary_dir() + "/app/api/pivra_test_host"; }
+inline std::string test_host_path() { return binary_dir() + "/app/test_host/pivra_test_host"; }
 
 // pivra_test_host on a free loopback port, with a fresh data folder of its
 // own (removed at the end) or in the test's `data_dir` (left in place).

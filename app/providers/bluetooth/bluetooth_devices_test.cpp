@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/main/app_state.h"
 #include "app/providers/provider_commands.h"
 #include "app/settings/temp_folder_for_test.h"
-#include "app/shell/app_state.h"
 #include "app/shell/shell_test_support.h"
 
 namespace pivra {
@@ -21,17 +21,16 @@ TEST(BluetoothDevices, JsonForm) {
 TEST(BluetoothDevices, APublishedChangeReachesEveryWindowAndGetBluetooth) {
   TempFolder folder;
   test::FakeApp fake;
-  StartupRecords records = load_startup_records(folder.path());
-  fake.app->states().manage(records.state);
-  EXPECT_EQ(records.state->bluetooth, records.setup.bluetooth);
+  std::shared_ptr<AppState> records = load_startup_records(folder.path());
+  manage_app_state(fake.app->states(), records);
   for (const char* window : {"island", "settings"}) fake.app->events().page_listen(window, "bluetooth");
   CommandTable table;
   register_provider_commands(table);
   EXPECT_EQ(test::call_sync(fake.app, table, "get_bluetooth")->json, "[]");
 
   const std::vector<BluetoothDevice> one = {{"/a", "Keys", BluetoothKind::keyboard, 90}};
-  publish_bluetooth_devices(*records.setup.bluetooth, fake.app, one);
-  publish_bluetooth_devices(*records.setup.bluetooth, fake.app, one);  // the same: nothing
+  publish_bluetooth_devices(*records->bluetooth, fake.app, one);
+  publish_bluetooth_devices(*records->bluetooth, fake.app, one);  // the same: nothing
   fake.shell->run_pending();
   const std::string json = R"([{"id":"/a","name":"Keys","kind":"keyboard","battery":90}])";
   EXPECT_EQ(fake.shell->deliveries, (std::vector<test::Delivery>{{"island", "bluetooth", json},

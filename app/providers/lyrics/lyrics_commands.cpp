@@ -7,7 +7,7 @@ namespace pivra {
 namespace {
 
 CommandResult get_lyrics(CommandCall& call) {
-  auto state = call.state<AppState>();
+  auto state = call.state<ShellRecords>();
   auto cache = call.state<LyricsCache>();
   auto service = call.state<LyricsService>();
   LyricsRequest request;
@@ -26,7 +26,7 @@ CommandResult get_lyrics(CommandCall& call) {
 
 void register_lyrics_commands(CommandTable& table) { table.add("get_lyrics", CommandKind::async, get_lyrics); }
 
-Status load_lyrics_cache_step(const AppHandle& app, const SetupRecord& records) {
+Status load_lyrics_cache_step(const AppHandle& app, const ShellRecords& records) {
   const std::filesystem::path path = records.data_dir / "lyrics.json";
   app->states().manage(std::make_shared<LyricsCache>(path, load_lyrics_cache(path, now_ms())));
   app->states().manage(std::make_shared<LyricsService>(lyrics_service_from_env()));

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "app/shell/app.h"
-#include "app/shell/app_state.h"
 #include "app/shell/command_table.h"
+#include "app/shell/shell_records.h"
 #include "core/base/result.h"
 
 namespace pivra {
@@ -19,6 +19,6 @@ void register_lyrics_commands(CommandTable& table);
 
 // Loads lyrics.json from the data folder and registers the cache and the
 // service for get_lyrics. Never fails.
-Status load_lyrics_cache_step(const AppHandle& app, const SetupRecord& records);
+Status load_lyrics_cache_step(const AppHandle& app, const ShellRecords& records);
 
 } // namespace pivra

@@ -13,10 +13,10 @@ namespace {
 TEST(GetLyrics, NotFoundAtOnceWhileLyricsAreOffElseTheLookup) {
   TempFolder folder;
   test::FakeApp fake;
-  StartupRecords records = load_startup_records(folder.path());
-  fake.app->states().manage(records.state);
+  std::shared_ptr<ShellRecords> records = std::make_shared<ShellRecords>(load_shell_records(folder.path()));
+  fake.app->states().manage(records);
   write_test_file(folder / "lyrics.json", R"({"someone|song":{"found":{"Plain":"cached"},"fetched_ms":1}})");
-  ASSERT_TRUE(load_lyrics_cache_step(fake.app, records.setup).ok());
+  ASSERT_TRUE(load_lyrics_cache_step(fake.app, *records).ok());
   FakeHttp http;
   http.answer("https://lrclib.net/api/get?artist_name=Someone&track_name=New", {200, R"({"plainLyrics":"new"})"});
   fake.app->states().get<LyricsService>()->make_client = http.maker();
@@ -29,9 +29,9 @@ TEST(GetLyrics, NotFoundAtOnceWhileLyricsAreOffElseTheLookup) {
   ASSERT_TRUE(reply.ok()) << reply.error().sentence;
   EXPECT_EQ(reply->json, R"("NotFound")");  // lyrics are off by default
 
-  Settings on = snapshot_settings(records.state->settings);
+  Settings on = snapshot_settings(records->settings);
   on.features.lyrics = true;
-  ASSERT_TRUE(write_settings(records.state->settings, on).ok());
+  ASSERT_TRUE(write_settings(records->settings, on).ok());
   reply = test::call_async(fake, table, "get_lyrics", cached);
   ASSERT_TRUE(reply.ok()) << reply.error().sentence;
   EXPECT_EQ(reply->json, R"({"Plain":"cached"})");

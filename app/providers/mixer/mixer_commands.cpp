@@ -64,7 +64,7 @@ void register_mixer_commands(CommandTable& table) {
   table.add("set_system_volume", CommandKind::serial, set_system_volume);
 }
 
-Status start_sound_step(const AppHandle& app, const SetupRecord&) {
+Status start_sound_step(const AppHandle& app, const ShellRecords&) {
   app->states().manage(std::make_shared<MixerService>(MixerService{system_mixer(), sys_backlights(), logind_set_brightness}));
   return {};
 }

@@ -10,8 +10,8 @@
 #include "app/providers/mixer/backlight.h"
 #include "app/providers/mixer/mixer.h"
 #include "app/shell/app.h"
-#include "app/shell/app_state.h"
 #include "app/shell/command_table.h"
+#include "app/shell/shell_records.h"
 #include "core/base/result.h"
 
 namespace pivra {
@@ -29,6 +29,6 @@ void register_mixer_commands(CommandTable& table);
 
 // Registers the system's MixerService. Never fails; the sound server is
 // connected to in the background.
-Status start_sound_step(const AppHandle& app, const SetupRecord& records);
+Status start_sound_step(const AppHandle& app, const ShellRecords& records);
 
 } // namespace pivra

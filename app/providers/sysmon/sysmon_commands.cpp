@@ -19,7 +19,7 @@ CommandResult sysmon_sample(CommandCall& call) {
 
 void register_sysmon_commands(CommandTable& table) { table.add("sysmon_sample", CommandKind::async, sysmon_sample); }
 
-Status register_sys_monitor(const AppHandle& app, const SetupRecord&) {
+Status register_sys_monitor(const AppHandle& app, const ShellRecords&) {
   app->states().manage(std::make_shared<SysMonitor>(std::make_unique<ProcReadings>(system_roots())));
   return {};
 }

@@ -28,7 +28,7 @@ void register_weather_commands(CommandTable& table) {
   table.add("weather_search", CommandKind::async, weather_search);
 }
 
-Status register_weather_service(const AppHandle& app, const SetupRecord&) {
+Status register_weather_service(const AppHandle& app, const ShellRecords&) {
   app->states().manage(std::make_shared<WeatherService>(weather_service_from_env()));
   return {};
 }

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "app/shell/app.h"
-#include "app/shell/app_state.h"
 #include "app/shell/command_table.h"
+#include "app/shell/shell_records.h"
 #include "core/base/result.h"
 
 namespace pivra {
@@ -17,6 +17,6 @@ inline constexpr std::string_view kWeatherSetupStep = "weather service";
 // weather_search {query}: the places found, or the search's sentence.
 void register_weather_commands(CommandTable& table);
 
-Status register_weather_service(const AppHandle& app, const SetupRecord& records);
+Status register_weather_service(const AppHandle& app, const ShellRecords& records);
 
 } // namespace pivra

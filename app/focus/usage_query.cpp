@@ -1,4 +1,4 @@
-#include "app/api/usage_query.h"
+#include "app/focus/usage_query.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,8 @@
 // The focus and usage routes over real sockets, on a focus coach with its
 // own data folder and clock.
 
+#include "app/focus/focus_routes.h"
+
 #include <gtest/gtest.h>
 
 #include "app/api/api_test_support.h"
@@ -14,7 +16,7 @@ using test::kMinute;
 
 struct FocusApi {
   test::FocusWorld world;
-  test::RunningApi api{ApiStartOptions{}, world.coach, world.store};
+  test::RunningApi api{ApiStartOptions{}, focus_api_routes(world.coach), world.store};
 
   test::HttpAnswer send(const std::string& text) {
     auto answer = api.send(text);
@@ -136,7 +138,7 @@ TEST(FocusRoutes, UsageQueries) {
 // Without a coach every route answers 503, but a body or a query that
 // cannot be read is refused as such first.
 TEST(FocusRoutes, WithoutTheCoachTheInputIsJudgedFirst) {
-  test::RunningApi api;
+  test::RunningApi api{ApiStartOptions{}, focus_api_routes(nullptr)};
   const std::string kUnavailable = R"({"error":"the focus coach is not available"})";
   struct Case {
     std::string request;

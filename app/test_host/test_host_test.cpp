@@ -32,7 +32,7 @@ class TestHost {
       ::close(to_child[1]);
       ::close(from_child[0]);
       ::setenv("PIVRA_DATA_DIR", data_dir.c_str(), 1);
-      const std::string program = std::string(PIVRA_BINARY_DIR) + "/app/api/pivra_test_host";
+      const std::string program = std::string(PIVRA_BINARY_DIR) + "/app/test_host/pivra_test_host";
       ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }

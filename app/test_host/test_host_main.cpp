@@ -74,9 +74,9 @@
 #include <string>
 #include <vector>
 
-#include "core/base/allocator_tuning.h"
 #include "app/api/activity_routes.h"
 #include "app/api/start_api.h"
+#include "app/focus/focus_routes.h"
 #include "app/focus/focus_startup.h"
 #include "app/phone/file_sender.h"
 #include "app/phone/phone_bridge.h"
@@ -85,6 +85,7 @@
 #include "app/settings/load_settings.h"
 #include "app/shell/async_runtime.h"
 #include "app/store/activity_store.h"
+#include "core/base/allocator_tuning.h"
 #include "core/json/json_writer.h"
 
 namespace {
@@ -281,7 +282,8 @@ int main(int argc, char** argv) {
   auto store = std::make_shared<ActivityStore>();
   const std::filesystem::path settings_path = data_dir / "settings.json";
   SettingsStore settings(settings_path, load_settings(settings_path));
-  auto started = start_api(store, load_focus_coach(data_dir, settings, store), data_dir / "api.json", options);
+  auto started =
+      start_api(store, focus_api_routes(load_focus_coach(data_dir, settings, store)), data_dir / "api.json", options);
   if (!started) {
     reply("error " + started.error().message);
     return 1;
