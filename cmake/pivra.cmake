@@ -34,6 +34,11 @@ function(pivra_tests name)
     return()
   endif()
   add_executable(${name} ${sources})
+  # A folder's test files are compiled four at a time as one unit: GoogleTest,
+  # the JSON library and the folder's headers are read once per batch, not
+  # once per file. Names at file scope must therefore differ between a
+  # folder's test files.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     PIVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

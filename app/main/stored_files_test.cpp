@@ -48,7 +48,7 @@ namespace fs = std::filesystem;
 // The three items of every good file; the outside file holds only the last.
 const std::vector<std::string> kItems = {"m-one", "m-two", "m-three"};
 const std::string kOutsideItem = "m-outside";
-constexpr std::uint64_t kNow = 1'741'400'000'000;
+constexpr std::uint64_t kStoredAt = 1'741'400'000'000;
 const std::string kDay = "2026-03-09";
 
 // One stored file of the application.
@@ -123,7 +123,7 @@ Store shelf_store() {
           [](const fs::path& data) {
             auto shelf = load_shelf(data);
             const std::string loaded = shelf_entries_to_json(shelf->entries());
-            shelf->add({"/new"}, kNow);
+            shelf->add({"/new"}, kStoredAt);
             return loaded;
           }};
 }
@@ -138,7 +138,7 @@ Store clipboard_store() {
           [](const fs::path& data) {
             auto history = load_clip_history(data);
             const std::string loaded = clip_list_to_json(history->list());
-            EXPECT_TRUE(history->record("copied now", kNow));
+            EXPECT_TRUE(history->record("copied now", kStoredAt));
             return loaded;
           }};
 }
@@ -182,7 +182,7 @@ Store api_store() {
 
 Store focus_session_store() {
   auto text = [](const std::string& label) {
-    return focus_session_to_json(FocusSession{SessionKind::focus, label, kNow, kNow + 60'000, 0});
+    return focus_session_to_json(FocusSession{SessionKind::focus, label, kStoredAt, kStoredAt + 60'000, 0});
   };
   // One session stands for the three items.
   const std::string all = "m-one m-two m-three";
@@ -193,7 +193,7 @@ Store focus_session_store() {
             std::string loaded;
             if (session && session->label == all) loaded = "\"m-one\" \"m-two\" \"m-three\"";
             if (session && session->label == kOutsideItem) loaded = "\"" + kOutsideItem + "\"";
-            file.save(SessionChange{1, FocusSession{SessionKind::focus, "new", kNow, kNow + 1, 0}});
+            file.save(SessionChange{1, FocusSession{SessionKind::focus, "new", kStoredAt, kStoredAt + 1, 0}});
             return loaded;
           }};
 }
@@ -219,16 +219,16 @@ Store lyrics_store() {
   auto text = [](const std::vector<std::string>& keys) {
     LyricsEntries entries;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      entries[keys[i]] = LyricsEntry{PlainLyrics{"la"}, kNow - number_of(i)};
+      entries[keys[i]] = LyricsEntry{PlainLyrics{"la"}, kStoredAt - number_of(i)};
     }
     return write_lyrics_cache(entries);
   };
   // A cache, read whole or not at all.
   return {"lyrics.json", false, false, text(kItems), "", text({kOutsideItem}), [](const fs::path& data) {
-            LyricsEntries entries = load_lyrics_cache(data / "lyrics.json", kNow);
+            LyricsEntries entries = load_lyrics_cache(data / "lyrics.json", kStoredAt);
             std::string loaded;
             for (const auto& [key, entry] : entries) loaded += "\"" + key + "\" ";
-            LyricsCache(data / "lyrics.json", entries).store("new", LyricsEntry{PlainLyrics{"la"}, kNow});
+            LyricsCache(data / "lyrics.json", entries).store("new", LyricsEntry{PlainLyrics{"la"}, kStoredAt});
             return loaded;
           }};
 }
@@ -236,7 +236,7 @@ Store lyrics_store() {
 Store rates_store() {
   // Currency codes stand for the items.
   auto text = [](const std::vector<std::string>& codes) {
-    Rates rates{"2025-03-07", {{"EUR", 1.0}}, kNow};
+    Rates rates{"2025-03-07", {{"EUR", 1.0}}, kStoredAt};
     for (const std::string& code : codes) rates.rates[code] = 2.0;
     return rates_to_json(rates);
   };
@@ -247,9 +247,9 @@ Store rates_store() {
             auto at = [&http](std::uint64_t now) {
               return RatesSource{"https://rates.test", http.maker(), [now] { return now; }};
             };
-            Result<Rates> cached = load_or_fetch_rates(data, at(kNow));
+            Result<Rates> cached = load_or_fetch_rates(data, at(kStoredAt));
             // Half a day later the service is asked again and the file saved.
-            (void)load_or_fetch_rates(data, at(kNow + kRatesFreshMs));
+            (void)load_or_fetch_rates(data, at(kStoredAt + kRatesFreshMs));
             std::string loaded;
             if (cached && cached->rates.contains("ONE")) loaded = "\"m-one\" \"m-two\" \"m-three\"";
             if (cached && cached->rates.contains("OUT")) loaded = "\"" + kOutsideItem + "\"";

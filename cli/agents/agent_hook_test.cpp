@@ -64,7 +64,7 @@ bool wait_until_reading_stdin(pid_t pid) {
   return false;
 }
 
-class AgentHook : public ::testing::Test {
+class HookedAgent : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::path(::testing::TempDir()) / ("agent-hook-" + std::to_string(::getpid()));
@@ -114,7 +114,7 @@ class AgentHook : public ::testing::Test {
   std::unique_ptr<TestHost> host_;
 };
 
-TEST_F(AgentHook, PermissionAnsweredFromTheIsland) {
+TEST_F(HookedAgent, PermissionAnsweredFromTheIsland) {
   for (const auto& [button, line] : {std::pair{"allow", allow_line}, std::pair{"deny", deny_line}}) {
     auto hook = start_hook(fixture("claude-PermissionRequest.json"));
     const auto shown = wait_for_card(ask_card);
@@ -131,7 +131,7 @@ TEST_F(AgentHook, PermissionAnsweredFromTheIsland) {
   }
 }
 
-TEST_F(AgentHook, UnansweredPermissionCardIsTakenBack) {
+TEST_F(HookedAgent, UnansweredPermissionCardIsTakenBack) {
   for (const char* wait : {"1", "0"}) {
     const auto done = run_hook(fixture("claude-PermissionRequest.json"), {"claude", "--wait", wait});
     EXPECT_EQ(done.exit_code, 0) << wait;
@@ -141,7 +141,7 @@ TEST_F(AgentHook, UnansweredPermissionCardIsTakenBack) {
   }
 }
 
-TEST_F(AgentHook, LongestWaitStillWaits) {
+TEST_F(HookedAgent, LongestWaitStillWaits) {
   // A deadline past the clock's range means no deadline, not an instant one.
   auto hook = start_hook(fixture("claude-PermissionRequest.json"), {"claude", "--wait", "18446744073709551615"});
   ASSERT_TRUE(wait_for_card(ask_card));
@@ -153,7 +153,7 @@ TEST_F(AgentHook, LongestWaitStillWaits) {
   EXPECT_EQ(done.out, allow_line + "\n");
 }
 
-TEST_F(AgentHook, PressAnswersOnlyTheRequestItWasMeantFor) {
+TEST_F(HookedAgent, PressAnswersOnlyTheRequestItWasMeantFor) {
   auto first = start_hook(fixture("claude-PermissionRequest.json"));
   ASSERT_TRUE(wait_for_card(ask_card, "Run rm -rf build"));
 
@@ -173,7 +173,7 @@ TEST_F(AgentHook, PressAnswersOnlyTheRequestItWasMeantFor) {
   EXPECT_EQ(second_done.out, deny_line + "\n");
 }
 
-TEST_F(AgentHook, CardDeletedByALaterEventEndsTheWait) {
+TEST_F(HookedAgent, CardDeletedByALaterEventEndsTheWait) {
   auto waiting = start_hook(fixture("claude-PermissionRequest.json"));
   ASSERT_TRUE(wait_for_card(ask_card));
   const auto later = run_hook(fixture("claude-PostToolUse.json"));
@@ -184,7 +184,7 @@ TEST_F(AgentHook, CardDeletedByALaterEventEndsTheWait) {
   EXPECT_EQ(done.err, "");
 }
 
-TEST_F(AgentHook, EventsNeverTakeAQuestionPostedAfterTheyBegan) {
+TEST_F(HookedAgent, EventsNeverTakeAQuestionPostedAfterTheyBegan) {
   enum class Moment { before_card, after_card, after_press };
   struct Case {
     const char* event;
@@ -247,7 +247,7 @@ TEST_F(AgentHook, EventsNeverTakeAQuestionPostedAfterTheyBegan) {
   }
 }
 
-TEST_F(AgentHook, SessionCardFollowsTheTurn) {
+TEST_F(HookedAgent, SessionCardFollowsTheTurn) {
   ASSERT_EQ(run_hook(fixture("claude-UserPromptSubmit.json")).out, "");
   const auto thinking = card(session_card);
   ASSERT_TRUE(thinking);
@@ -277,7 +277,7 @@ TEST_F(AgentHook, SessionCardFollowsTheTurn) {
   EXPECT_FALSE(card(session_card));
 }
 
-TEST_F(AgentHook, EventsThatChangeNothing) {
+TEST_F(HookedAgent, EventsThatChangeNothing) {
   struct Case {
     std::vector<std::string> args;
     std::string payload;
@@ -314,7 +314,7 @@ std::string gemini_payload(const std::string& event) {
   return text.str();
 }
 
-TEST_F(AgentHook, GeminiSessionThroughItsInstalledCommands) {
+TEST_F(HookedAgent, GeminiSessionThroughItsInstalledCommands) {
   // The tool at a path that needs quoting, set up the way a user does it.
   const fs::path tool = dir_ / "it's a \"$dir\" `x` 100%" / "pivra";
   fs::create_directories(tool.parent_path());

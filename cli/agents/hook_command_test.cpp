@@ -9,19 +9,19 @@
 namespace pivra::cli {
 namespace {
 
-struct Outcome {
+struct HookOutcome {
   bool ok;
   std::string out;
   std::string error;
 };
 
-Outcome run_hook(const std::string& shell, const std::string& threshold = "10s") {
+HookOutcome run_hook(const std::string& shell, const std::string& threshold = "10s") {
   Hook args;
   args.shell = shell;
   args.threshold = threshold;
   std::FILE* out = std::tmpfile();
   auto result = cli_hook(args, out);
-  Outcome r{result.ok(), read_test_stream(out), result.ok() ? "" : result.error().message};
+  HookOutcome r{result.ok(), read_test_stream(out), result.ok() ? "" : result.error().message};
   std::fclose(out);
   return r;
 }
@@ -36,7 +36,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST(PowerShellHook, ScriptShape) {
-  const Outcome run = run_hook("powershell");
+  const HookOutcome run = run_hook("powershell");
   ASSERT_TRUE(run.ok);
   const auto lines = lines_of(run.out);
   ASSERT_EQ(lines.size(), 24u);
@@ -83,7 +83,7 @@ TEST(PromptHooks, EachShellItsOwnScriptWithTheThreshold) {
   };
   for (const auto& shell : shells) {
     SCOPED_TRACE(shell.shell);
-    const Outcome run = run_hook(shell.shell, "2m");
+    const HookOutcome run = run_hook(shell.shell, "2m");
     ASSERT_TRUE(run.ok) << run.error;
     const auto lines = lines_of(run.out);
     ASSERT_GT(lines.size(), 2u);
@@ -102,7 +102,7 @@ TEST(PromptHooks, EachShellItsOwnScriptWithTheThreshold) {
 }
 
 TEST(PromptHooks, RefusedShellsAndThresholds) {
-  const Outcome fish = run_hook("Fish");
+  const HookOutcome fish = run_hook("Fish");
   EXPECT_FALSE(fish.ok);
   EXPECT_EQ(fish.error, "unsupported shell 'fish' (supported: bash, zsh, powershell)");
   EXPECT_EQ(fish.out, "");
@@ -110,7 +110,7 @@ TEST(PromptHooks, RefusedShellsAndThresholds) {
   EXPECT_EQ(run_hook("\xC3\x89LAN").error, "unsupported shell '\xC3\x89lan' (supported: bash, zsh, powershell)");
 
   // The threshold is read before the shell is judged.
-  const Outcome soon = run_hook("fish", "soon");
+  const HookOutcome soon = run_hook("fish", "soon");
   EXPECT_FALSE(soon.ok);
   EXPECT_EQ(soon.error, run_hook("bash", "soon").error);
   EXPECT_EQ(soon.error.find("unsupported shell"), std::string::npos);

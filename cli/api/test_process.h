@@ -87,6 +87,11 @@ class TestHost {
   bool stopped_ = false;
 };
 
+// The command-line tool run against a host, to its end.
+inline ChildProcess::Finished run_pivra(const TestHost& host, const std::vector<std::string>& args) {
+  return run_program(pivra_path(), args, host.env());
+}
+
 // A loopback listener that never accepts: after its small queue fills up the
 // system drops further connection attempts, so they can only time out.
 class SilentListener {

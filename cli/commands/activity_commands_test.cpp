@@ -20,10 +20,6 @@ using namespace std::chrono_literals;
 using test::ChildProcess;
 using test::TestHost;
 
-ChildProcess::Finished pivra(const TestHost& host, const std::vector<std::string>& args) {
-  return test::run_program(test::pivra_path(), args, host.env());
-}
-
 ChildProcess::Finished pivra_with(const test::EnvChanges& env, const std::vector<std::string>& args) {
   return test::run_program(test::pivra_path(), args, env);
 }
@@ -46,48 +42,48 @@ std::string spaces(std::size_t n) { return std::string(n, ' '); }
 TEST(ActivityCommands, PushListUpdateDoneRemove) {
   TestHost host;
 
-  auto push = pivra(host, {"push", "Build", "--id", "build-1", "--progress", "40%"});
+  auto push = test::run_pivra(host, {"push", "Build", "--id", "build-1", "--progress", "40%"});
   EXPECT_EQ(push.out, "build-1\n");
   EXPECT_EQ(push.err, "");
   EXPECT_EQ(push.exit_code, 0);
 
-  auto ls = pivra(host, {"ls"});
+  auto ls = test::run_pivra(host, {"ls"});
   EXPECT_EQ(ls.out, "build-1" + spaces(18) + "progress  active   Build 40%\n");
   EXPECT_EQ(ls.err, "");
   EXPECT_EQ(ls.exit_code, 0);
 
-  auto update = pivra(host, {"update", "build-1", "--subtitle", "step 2", "--priority", "high", "-t", "Build app"});
+  auto update = test::run_pivra(host, {"update", "build-1", "--subtitle", "step 2", "--priority", "high", "-t", "Build app"});
   EXPECT_EQ(update.out, "");
   EXPECT_EQ(update.err, "");
   EXPECT_EQ(update.exit_code, 0);
   EXPECT_NE(host.command("list").find(R"("title":"Build app","subtitle":"step 2")"), std::string::npos);
 
-  auto done = pivra(host, {"done", "build-1", "--error", "-s", "3 tests failed", "--ttl", "1m"});
+  auto done = test::run_pivra(host, {"done", "build-1", "--error", "-s", "3 tests failed", "--ttl", "1m"});
   EXPECT_EQ(done.out, "");
   EXPECT_EQ(done.err, "");
   EXPECT_EQ(done.exit_code, 0);
-  EXPECT_EQ(pivra(host, {"ls"}).out, "build-1" + spaces(18) + "status    error    Build app - 3 tests failed\n");
+  EXPECT_EQ(test::run_pivra(host, {"ls"}).out, "build-1" + spaces(18) + "status    error    Build app - 3 tests failed\n");
   const std::string listed = host.command("list");
   EXPECT_EQ(listed.find("\"progress\""), std::string::npos) << listed;
   EXPECT_NE(listed.find("\"priority\":\"high\""), std::string::npos) << listed;
   EXPECT_NE(listed.find("\"expires_at\""), std::string::npos) << listed;
 
-  auto rm = pivra(host, {"rm", "build-1"});
+  auto rm = test::run_pivra(host, {"rm", "build-1"});
   EXPECT_EQ(rm.out, "");
   EXPECT_EQ(rm.err, "");
   EXPECT_EQ(rm.exit_code, 0);
 
-  auto empty = pivra(host, {"ls"});
+  auto empty = test::run_pivra(host, {"ls"});
   EXPECT_EQ(empty.out, "No live activities.\n");
   EXPECT_EQ(empty.exit_code, 0);
-  EXPECT_EQ(pivra(host, {"ls", "--json"}).out, "[]\n");
+  EXPECT_EQ(test::run_pivra(host, {"ls", "--json"}).out, "[]\n");
 
-  auto again = pivra(host, {"rm", "build-1"});
+  auto again = test::run_pivra(host, {"rm", "build-1"});
   EXPECT_EQ(again.out, "");
   EXPECT_EQ(again.err, "pivra: Pivra rejected the request (404): activity not found\n");
   EXPECT_EQ(again.exit_code, 1);
 
-  auto made = pivra(host, {"push", "Deploy"});
+  auto made = test::run_pivra(host, {"push", "Deploy"});
   EXPECT_EQ(made.exit_code, 0);
   ASSERT_FALSE(made.out.empty());
   EXPECT_EQ(made.out.find('\n'), made.out.size() - 1);
@@ -110,7 +106,7 @@ TEST(ActivityCommands, RefusedByTheApplication) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1] + " " + c.args.back());
-    auto run = pivra(host, c.args);
+    auto run = test::run_pivra(host, c.args);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.exit_code, 1);
@@ -178,21 +174,21 @@ TEST(ActivityCommands, ReachingTheApplication) {
 
 TEST(ActivityCommands, JsonOutputsMatchGoldens) {
   TestHost host;
-  auto push = pivra(host, {"push", "Build \"app\"", "--id", "build-1", "--source", "ci", "--subtitle", "step 2",
+  auto push = test::run_pivra(host, {"push", "Build \"app\"", "--id", "build-1", "--source", "ci", "--subtitle", "step 2",
                            "--icon", "builtin:timer", "--progress", "0.42", "--priority", "high", "--ttl", "1h", "-a",
                            "Open log=https://example.com/log", "-a", "Retry", "--elapsed"});
   EXPECT_EQ(push.err, "");
   EXPECT_EQ(push.exit_code, 0);
   EXPECT_EQ(without_times(push.out), "build-1\n");
 
-  auto json = pivra(host, {"push", "Build \"app\"", "--id", "build-1", "--source", "ci", "--subtitle", "step 2",
+  auto json = test::run_pivra(host, {"push", "Build \"app\"", "--id", "build-1", "--source", "ci", "--subtitle", "step 2",
                            "--icon", "builtin:timer", "--progress", "0.42", "--priority", "high", "--ttl", "1h", "-a",
                            "Open log=https://example.com/log", "-a", "Retry", "--elapsed", "--json"});
   EXPECT_EQ(json.exit_code, 0);
   EXPECT_EQ(without_times(json.out), golden("push.json"));
 
-  ASSERT_EQ(pivra(host, {"push", "Second", "--id", "b-2"}).exit_code, 0);
-  auto list = pivra(host, {"ls", "--json"});
+  ASSERT_EQ(test::run_pivra(host, {"push", "Second", "--id", "b-2"}).exit_code, 0);
+  auto list = test::run_pivra(host, {"ls", "--json"});
   EXPECT_EQ(list.exit_code, 0);
   EXPECT_EQ(without_times(list.out), golden("ls.json"));
 }
@@ -200,7 +196,7 @@ TEST(ActivityCommands, JsonOutputsMatchGoldens) {
 TEST(TimerCommand, PostsACountdownCard) {
   TestHost host;
   const std::uint64_t before = now_ms();
-  auto timer = pivra(host, {"timer", "90", "Tea", "break"});
+  auto timer = test::run_pivra(host, {"timer", "90", "Tea", "break"});
   const std::uint64_t after = now_ms();
   EXPECT_EQ(timer.err, "");
   EXPECT_EQ(timer.exit_code, 0);
@@ -219,7 +215,7 @@ TEST(TimerCommand, PostsACountdownCard) {
   EXPECT_GE(ends_at, before + 90000);
   EXPECT_LE(ends_at, after + 90000);
 
-  auto plain = pivra(host, {"timer", "5m"});
+  auto plain = test::run_pivra(host, {"timer", "5m"});
   EXPECT_EQ(plain.out.rfind("Timer 'Timer' set for 5m 00s (id ", 0), 0u) << plain.out;
 }
 
@@ -231,12 +227,12 @@ TEST(WatchCommand, PrintsThePushAndThePress) {
   ASSERT_TRUE(api_delete_activity(client, "probe").ok());
   EXPECT_EQ(watch.read_stdout_line(), "removed  probe (Deleted)");
 
-  ASSERT_EQ(pivra(host, {"push", "Deploy", "--id", "dep", "-a", "OK", "--progress", "0.125"}).exit_code, 0);
+  ASSERT_EQ(test::run_pivra(host, {"push", "Deploy", "--id", "dep", "-a", "OK", "--progress", "0.125"}).exit_code, 0);
   EXPECT_EQ(watch.read_stdout_line(), "updated  dep" + spaces(22) + "progress  active   Deploy 12%");
   EXPECT_EQ(host.command("press dep ok"), "ok");
   EXPECT_EQ(watch.read_stdout_line(), "clicked  ok on dep (from cli)");
   EXPECT_EQ(watch.read_stdout_line(), "removed  dep (Dismissed)");
-  ASSERT_EQ(pivra(host, {"push", "Soon", "--id", "s"}).exit_code, 0);
+  ASSERT_EQ(test::run_pivra(host, {"push", "Soon", "--id", "s"}).exit_code, 0);
   EXPECT_EQ(host.command("remove s expired"), "ok");
   EXPECT_TRUE(watch.read_stdout_line().has_value());
   EXPECT_EQ(watch.read_stdout_line(), "removed  s (Expired)");
@@ -262,13 +258,13 @@ TEST(WatchCommand, JsonAndActionsOnly) {
   EXPECT_EQ(watch.read_stdout_line(), R"({"type":"activity.removed","id":"probe","reason":"deleted"})");
 
   ChildProcess presses(test::pivra_path(), {"watch", "--actions", "--json"}, host.env());
-  ASSERT_EQ(pivra(host, {"push", "Ask", "--id", "ask", "-a", "Allow", "-a", "Deny"}).exit_code, 0);
+  ASSERT_EQ(test::run_pivra(host, {"push", "Ask", "--id", "ask", "-a", "Allow", "-a", "Deny"}).exit_code, 0);
   // The second watch shows nothing for the push, so wait until the first
   // one saw it, then give the second a moment to be certainly listening.
   EXPECT_TRUE(watch.read_stdout_line().has_value());
   std::optional<std::string> pressed;
   for (int attempt = 0; attempt < 50 && !pressed; ++attempt) {
-    ASSERT_EQ(pivra(host, {"push", "Ask", "--id", "ask", "-a", "Allow", "-a", "Deny"}).exit_code, 0);
+    ASSERT_EQ(test::run_pivra(host, {"push", "Ask", "--id", "ask", "-a", "Allow", "-a", "Deny"}).exit_code, 0);
     EXPECT_EQ(host.command("press ask deny"), "ok");
     pressed = presses.read_stdout_line(200ms);
   }

@@ -15,10 +15,6 @@ namespace {
 
 using test::TestHost;
 
-test::ChildProcess::Finished pivra(const TestHost& host, const std::vector<std::string>& args) {
-  return test::run_program(test::pivra_path(), args, host.env());
-}
-
 // The time left changes from run to run.
 std::string without_time_left(const std::string& text) {
   static const std::regex left(R"( \d+m \d+s left)");
@@ -48,7 +44,7 @@ TEST(FocusCommand, StartsShowsAndStopsThroughTheApplication) {
       {{"focus", "stop"}, "No focus session running. Today: <1m focused in 0 sessions.\n", std::nullopt, ""},
   };
   for (const Case& c : cases) {
-    const auto done = pivra(host, c.args);
+    const auto done = test::run_pivra(host, c.args);
     EXPECT_EQ(done.exit_code, 0) << c.args[1] << done.err;
     EXPECT_EQ(without_time_left(done.out), c.out) << c.args[1];
     EXPECT_EQ(done.err, "");
@@ -78,12 +74,12 @@ TEST(FocusCommand, RefusalsAndTheirExitCodes) {
       {{"focus", "-5m", "x"}, "pivra: '-5m' is not a valid duration\n", 1},
   };
   for (const Case& c : cases) {
-    const auto done = pivra(host, c.args);
+    const auto done = test::run_pivra(host, c.args);
     EXPECT_EQ(done.exit_code, c.exit_code) << c.args[1];
     EXPECT_EQ(done.out, "");
     EXPECT_EQ(done.err, c.err) << c.args[1];
   }
-  const auto soon = pivra(host, {"focus", "break", "soon"});
+  const auto soon = test::run_pivra(host, {"focus", "break", "soon"});
   EXPECT_EQ(soon.exit_code, 1);
   EXPECT_NE(soon.err.find("soon"), std::string::npos) << soon.err;
   EXPECT_FALSE(api_get_focus(client_of(host))->session) << "nothing was started";
@@ -97,13 +93,13 @@ TEST(FocusCommand, RefusalsAndTheirExitCodes) {
 
 TEST(UsageCommand, ReportAndJsonOfTheDays) {
   TestHost host;
-  const auto one = pivra(host, {"usage"});
+  const auto one = test::run_pivra(host, {"usage"});
   EXPECT_EQ(one.exit_code, 0) << one.err;
   EXPECT_TRUE(std::regex_match(one.out, std::regex(R"(Today \(\d{4}-\d\d-\d\d\): <1m on screen, <1m focused \(0 sessions\)\n)"
                                                    R"(No screen time recorded yet.\n)")))
       << one.out;
 
-  const auto week = pivra(host, {"usage", "--days", "7", "--json"});
+  const auto week = test::run_pivra(host, {"usage", "--days", "7", "--json"});
   EXPECT_EQ(week.exit_code, 0) << week.err;
   auto days = read_json(week.out, read_day_usage_list);
   ASSERT_TRUE(days) << week.out;
@@ -112,13 +108,13 @@ TEST(UsageCommand, ReportAndJsonOfTheDays) {
   EXPECT_EQ(week.out.substr(0, 16), "[\n  {\n    \"date\"");
   EXPECT_EQ(week.out.back(), '\n');
 
-  const auto many = pivra(host, {"usage", "--days", "4294967295", "--json"});
+  const auto many = test::run_pivra(host, {"usage", "--days", "4294967295", "--json"});
   EXPECT_EQ(read_json(many.out, read_day_usage_list)->size(), 90u);
 }
 
 TEST(StatusCommand, PrintsTheVersionOrAQuestionMark) {
   TestHost host;
-  const auto running = pivra(host, {"status"});
+  const auto running = test::run_pivra(host, {"status"});
   EXPECT_EQ(running.exit_code, 0) << running.err;
   EXPECT_TRUE(std::regex_match(running.out, std::regex(R"(Pivra is running \(version [0-9.]+\)\.\n)"))) << running.out;
 

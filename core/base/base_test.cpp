@@ -49,7 +49,7 @@ TEST(NowMs, IsAfter2020AndDoesNotGoBackwardsMuch) {
     EXPECT_LE(a, b);
 }
 
-class TempFolder : public ::testing::Test {
+class InTempFolder : public ::testing::Test {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/pivra-base-XXXXXX";
@@ -94,7 +94,7 @@ TEST(StaleTemporaryName, OnlyTheNamesOfInterruptedSaves) {
     for (const Case& c : cases) EXPECT_EQ(is_stale_temporary_name(c.name), c.stale) << c.name;
 }
 
-TEST_F(TempFolder, AtomicWriteCreatesThenReplacesAndLeavesNoTemporary) {
+TEST_F(InTempFolder, AtomicWriteCreatesThenReplacesAndLeavesNoTemporary) {
     const fs::path file = dir_ / "settings.json";
     ASSERT_TRUE(write_file_atomic(file, "{\"a\":1}", false).ok());
     EXPECT_EQ(read(file), "{\"a\":1}");
@@ -105,7 +105,7 @@ TEST_F(TempFolder, AtomicWriteCreatesThenReplacesAndLeavesNoTemporary) {
 
 // Whatever stands at the names a save could use is never opened: the file
 // is replaced by a new one of the data folder, and links keep their targets.
-TEST_F(TempFolder, NothingInTheFolderIsFollowedOrReused) {
+TEST_F(InTempFolder, NothingInTheFolderIsFollowedOrReused) {
     const fs::path outside = dir_ / "outside";
     fs::create_directory(outside);
     std::ofstream(outside / "user.txt") << "the user's own file";
@@ -125,7 +125,7 @@ TEST_F(TempFolder, NothingInTheFolderIsFollowedOrReused) {
     EXPECT_EQ(read(data / "notes.json"), "[]");
 }
 
-TEST_F(TempFolder, StaleTemporariesGoAtStartAndNothingElse) {
+TEST_F(InTempFolder, StaleTemporariesGoAtStartAndNothingElse) {
     for (const char* name : {".settings.json.0a1b2c3d.pivra-tmp", "notes.json.tmp", "settings.json", "notes.json.bak",
                              ".a1.pivra-part"}) {
         std::ofstream(dir_ / name) << "x";
@@ -139,7 +139,7 @@ TEST_F(TempFolder, StaleTemporariesGoAtStartAndNothingElse) {
     EXPECT_EQ(left, (std::vector<std::string>{".a1.pivra-part", "notes.json.bak", "settings.json", "shelf.json.tmp"}));
 }
 
-TEST_F(TempFolder, SecretFilesAreOwnerOnlyEvenOverAReadableLeftover) {
+TEST_F(InTempFolder, SecretFilesAreOwnerOnlyEvenOverAReadableLeftover) {
     const fs::path file = dir_ / "api.json";
     const fs::path leftover = dir_ / "api.json.tmp";
     std::ofstream(leftover) << "old";
@@ -152,7 +152,7 @@ TEST_F(TempFolder, SecretFilesAreOwnerOnlyEvenOverAReadableLeftover) {
     EXPECT_EQ(mode_of(plain), 0666u & ~static_cast<unsigned>(::umask(022)));
 }
 
-TEST_F(TempFolder, FailureIsAValueWithThePathAndKeepsTheOldFile) {
+TEST_F(InTempFolder, FailureIsAValueWithThePathAndKeepsTheOldFile) {
     const fs::path missing = dir_ / "no-such-folder" / "phone.json";
     const Status result = write_file_atomic(missing, "{}", true);
     ASSERT_FALSE(result.ok());
@@ -207,7 +207,7 @@ TEST(ResultType, CarriesValueOrError) {
 namespace pivra {
 namespace {
 
-class ReadWholeFile : public TempFolder {};
+class ReadWholeFile : public InTempFolder {};
 
 TEST_F(ReadWholeFile, ARegularFileUpToItsLimitAndNothingElse) {
     ASSERT_TRUE(write_file_atomic(dir_ / "ten", std::string("01234\0" "789", 10), false).ok());
@@ -266,7 +266,7 @@ TEST_F(ReadWholeFile, ARegularFileUpToItsLimitAndNothingElse) {
 namespace pivra {
 namespace {
 
-class KeepAside : public TempFolder {};
+class KeepAside : public InTempFolder {};
 
 // What stands at a stored file's name and at its backup's: the backup never
 // writes through a link, and keeps exactly what was there.

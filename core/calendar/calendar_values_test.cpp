@@ -1,13 +1,10 @@
 #include "core/calendar/calendar_values.h"
+#include "core/calendar/calendar_testing.h"
 
 #include <gtest/gtest.h>
 
 namespace pivra {
 namespace {
-
-LocalDateTime at(int y, int m, int d, int seconds = 0) {
-  return LocalDateTime{CivilDate{y, static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(d)}, seconds, 0};
-}
 
 TEST(ParseDateTimeText, ReadsDatesAndClockTimes) {
   struct Case {
@@ -15,12 +12,12 @@ TEST(ParseDateTimeText, ReadsDatesAndClockTimes) {
     std::optional<LocalDateTime> expected;
   };
   const Case cases[] = {
-      {"20240315T090000", at(2024, 3, 15, 9 * 3600)},
-      {"20240315t0930", at(2024, 3, 15, 9 * 3600 + 30 * 60)},
-      {"20240315T235960", at(2024, 3, 15, 86399)},
-      {"20240315T235999", at(2024, 3, 15, 86399)},
-      {"00000229T000000", at(0, 2, 29)},
-      {"20240229T120000", at(2024, 2, 29, 43200)},
+      {"20240315T090000", local_at(2024, 3, 15, 9 * 3600)},
+      {"20240315t0930", local_at(2024, 3, 15, 9 * 3600 + 30 * 60)},
+      {"20240315T235960", local_at(2024, 3, 15, 86399)},
+      {"20240315T235999", local_at(2024, 3, 15, 86399)},
+      {"00000229T000000", local_at(0, 2, 29)},
+      {"20240229T120000", local_at(2024, 2, 29, 43200)},
       {"20230229T120000", std::nullopt},
       {"20240230T090000", std::nullopt},
       {"20240315T240000", std::nullopt},
@@ -51,9 +48,9 @@ TEST(ParseWeekdayAndUntil, AcceptCaseAndTrailingZ) {
   EXPECT_EQ(parse_weekday("Mo"), Weekday::monday);
   EXPECT_FALSE(parse_weekday("XX"));
   EXPECT_FALSE(parse_weekday("MON"));
-  EXPECT_EQ(parse_until(" 19701025T030000Z "), at(1970, 10, 25, 3 * 3600));
-  EXPECT_EQ(parse_until("19700329"), at(1970, 3, 29));
-  EXPECT_EQ(parse_until("19700329z"), at(1970, 3, 29));
+  EXPECT_EQ(parse_until(" 19701025T030000Z "), local_at(1970, 10, 25, 3 * 3600));
+  EXPECT_EQ(parse_until("19700329"), local_at(1970, 3, 29));
+  EXPECT_EQ(parse_until("19700329z"), local_at(1970, 3, 29));
   EXPECT_FALSE(parse_until("tomorrow"));
 }
 

@@ -11,6 +11,7 @@
 #include "core/calendar/calendar_values.h"
 #include "core/calendar/content_lines.h"
 #include "core/calendar/occurrences.h"
+#include "core/calendar/calendar_testing.h"
 
 namespace pivra {
 namespace {
@@ -28,12 +29,6 @@ CalendarFeed read_feed(const std::string& text) {
   return root ? read_calendar_feed(*root) : CalendarFeed{};
 }
 
-std::string iso(std::int64_t instant) {
-  auto value = utc_date_time_of_ms(instant);
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}Z", value->date.year, value->date.month, value->date.day,
-                     value->seconds / 3600, value->seconds / 60 % 60);
-}
-
 class WorkExport : public testing::Test {
  protected:
   void SetUp() override {
@@ -46,7 +41,7 @@ class WorkExport : public testing::Test {
     const auto now = static_cast<std::uint64_t>(epoch_seconds(*parse_date_time_text(now_utc)) * 1000);
     std::vector<std::string> out;
     for (const Occurrence& o : calendar_occurrences({feed_}, now - 600000, now, *berlin_)) {
-      out.push_back(fmt::format("{} | {} | {} - {}", o.title, o.key, iso(o.start), iso(o.end)));
+      out.push_back(fmt::format("{} | {} | {} - {}", o.title, o.key, utc_minutes(o.start), utc_minutes(o.end)));
     }
     return out;
   }

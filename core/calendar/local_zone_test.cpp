@@ -1,19 +1,10 @@
 #include "core/calendar/local_zone.h"
+#include "core/calendar/calendar_testing.h"
 
 #include <gtest/gtest.h>
 
 namespace pivra {
 namespace {
-
-LocalDateTime at(int y, int m, int d, int h, int min = 0) {
-  return LocalDateTime{CivilDate{y, static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(d)}, h * 3600 + min * 60, 0};
-}
-
-std::shared_ptr<const LocalZone> zone_named(std::string_view name) {
-  auto zone = named_local_zone(name);
-  EXPECT_TRUE(zone) << name;
-  return zone;
-}
 
 TEST(LocalOffset, FollowsTheSystemZoneRulesForGapsOverlapsAndHistory) {
   struct Case {
@@ -23,23 +14,23 @@ TEST(LocalOffset, FollowsTheSystemZoneRulesForGapsOverlapsAndHistory) {
     std::string_view why;
   };
   const Case cases[] = {
-      {"Europe/Berlin", at(2024, 7, 1, 12), 7200, "summer"},
-      {"Europe/Berlin", at(2024, 12, 1, 12), 3600, "winter"},
-      {"Europe/Berlin", at(2024, 3, 31, 2, 30), 3600, "spring gap: the offset before it, so 03:30 summer time"},
-      {"Europe/Berlin", at(2024, 3, 31, 1, 59), 3600, "just before the gap"},
-      {"Europe/Berlin", at(2024, 3, 31, 3, 0), 7200, "just after the gap"},
-      {"Europe/Berlin", at(2024, 10, 27, 2, 30), 7200, "autumn overlap takes the earlier instant"},
-      {"Europe/Berlin", at(2024, 10, 27, 3, 0), 3600, "after the overlap"},
-      {"Europe/Berlin", at(1800, 1, 1, 12), 3208, "before the zone's history: local mean time"},
-      {"America/New_York", at(2024, 1, 15, 9), -18000, "winter"},
-      {"America/New_York", at(2024, 3, 10, 2, 30), -18000, "spring gap"},
-      {"America/New_York", at(2024, 11, 3, 1, 30), -14400, "autumn overlap"},
-      {"Australia/Lord_Howe", at(2024, 10, 6, 2, 15), 37800, "half-hour spring gap"},
-      {"Australia/Lord_Howe", at(2024, 4, 7, 1, 45), 39600, "half-hour autumn overlap"},
-      {"Australia/Lord_Howe", at(2024, 4, 7, 2, 0), 37800, "after the overlap"},
-      {"Pacific/Apia", at(2011, 12, 29, 12), -36000, "the day before the skipped day"},
-      {"Pacific/Apia", at(2011, 12, 30, 12), -36000, "a missing day reads as the day before went on"},
-      {"Pacific/Apia", at(2011, 12, 31, 12), 50400, "the day after"},
+      {"Europe/Berlin", clock_at(2024, 7, 1, 12), 7200, "summer"},
+      {"Europe/Berlin", clock_at(2024, 12, 1, 12), 3600, "winter"},
+      {"Europe/Berlin", clock_at(2024, 3, 31, 2, 30), 3600, "spring gap: the offset before it, so 03:30 summer time"},
+      {"Europe/Berlin", clock_at(2024, 3, 31, 1, 59), 3600, "just before the gap"},
+      {"Europe/Berlin", clock_at(2024, 3, 31, 3, 0), 7200, "just after the gap"},
+      {"Europe/Berlin", clock_at(2024, 10, 27, 2, 30), 7200, "autumn overlap takes the earlier instant"},
+      {"Europe/Berlin", clock_at(2024, 10, 27, 3, 0), 3600, "after the overlap"},
+      {"Europe/Berlin", clock_at(1800, 1, 1, 12), 3208, "before the zone's history: local mean time"},
+      {"America/New_York", clock_at(2024, 1, 15, 9), -18000, "winter"},
+      {"America/New_York", clock_at(2024, 3, 10, 2, 30), -18000, "spring gap"},
+      {"America/New_York", clock_at(2024, 11, 3, 1, 30), -14400, "autumn overlap"},
+      {"Australia/Lord_Howe", clock_at(2024, 10, 6, 2, 15), 37800, "half-hour spring gap"},
+      {"Australia/Lord_Howe", clock_at(2024, 4, 7, 1, 45), 39600, "half-hour autumn overlap"},
+      {"Australia/Lord_Howe", clock_at(2024, 4, 7, 2, 0), 37800, "after the overlap"},
+      {"Pacific/Apia", clock_at(2011, 12, 29, 12), -36000, "the day before the skipped day"},
+      {"Pacific/Apia", clock_at(2011, 12, 30, 12), -36000, "a missing day reads as the day before went on"},
+      {"Pacific/Apia", clock_at(2011, 12, 31, 12), 50400, "the day after"},
   };
   for (const Case& c : cases) {
     auto zone = zone_named(c.zone);
@@ -55,11 +46,11 @@ TEST(LocalDateTimeOfMs, InstantsReadOnTheZonesWallClock) {
     LocalDateTime local;
   };
   const Case cases[] = {
-      {"Europe/Berlin", 1711846799000, at(2024, 3, 31, 1, 59)},   // 00:59:59Z, just before the gap
-      {"Europe/Berlin", 1711846800000, at(2024, 3, 31, 3, 0)},    // 01:00Z, the clocks jump
-      {"Europe/Berlin", 1729990800000, at(2024, 10, 27, 2, 0)},   // 01:00Z, the second 02:00
-      {"America/New_York", 1704085199000, at(2023, 12, 31, 23, 59)},
-      {"Pacific/Apia", 1325239200000, at(2011, 12, 31, 0, 0)},    // the skipped 30 December
+      {"Europe/Berlin", 1711846799000, clock_at(2024, 3, 31, 1, 59)},   // 00:59:59Z, just before the gap
+      {"Europe/Berlin", 1711846800000, clock_at(2024, 3, 31, 3, 0)},    // 01:00Z, the clocks jump
+      {"Europe/Berlin", 1729990800000, clock_at(2024, 10, 27, 2, 0)},   // 01:00Z, the second 02:00
+      {"America/New_York", 1704085199000, clock_at(2023, 12, 31, 23, 59)},
+      {"Pacific/Apia", 1325239200000, clock_at(2011, 12, 31, 0, 0)},    // the skipped 30 December
   };
   for (const Case& c : cases) {
     auto zone = zone_named(c.zone);

@@ -17,7 +17,7 @@ std::int64_t ms(std::string_view utc) {
   return value ? epoch_seconds(*value) * 1000 : 0;
 }
 
-std::string iso(std::int64_t instant) {
+std::string utc_seconds(std::int64_t instant) {
   auto value = utc_date_time_of_ms(instant);
   if (!value) return "?";
   return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", value->date.year, value->date.month, value->date.day,
@@ -119,7 +119,7 @@ std::vector<std::string> list(const CalendarFeed& feed, std::string_view now_utc
   std::vector<std::string> out;
   for (const Occurrence& o : calendar_occurrences({feed}, static_cast<std::uint64_t>(now - 600000),
                                                   static_cast<std::uint64_t>(now), berlin())) {
-    out.push_back(fmt::format("{} {} {} {}", o.key, iso(o.start), iso(o.end), o.title));
+    out.push_back(fmt::format("{} {} {} {}", o.key, utc_seconds(o.start), utc_seconds(o.end), o.title));
   }
   return out;
 }
@@ -237,8 +237,8 @@ TEST(MakeOccurrence, MeasuresAllDayInLocalDaysAndTimedInMilliseconds) {
     const std::int64_t t = local_to_utc(feed.zones, e.start, berlin());
     const Occurrence o = make_occurrence(feed.zones, e, e.start, t, 42, berlin());
     EXPECT_EQ(o.key, "u#42");
-    EXPECT_EQ(iso(o.start), c.start) << c.lines;
-    EXPECT_EQ(iso(o.end), c.end) << c.lines;
+    EXPECT_EQ(utc_seconds(o.start), c.start) << c.lines;
+    EXPECT_EQ(utc_seconds(o.end), c.end) << c.lines;
     EXPECT_EQ(o.all_day, e.start.all_day);
   }
 }

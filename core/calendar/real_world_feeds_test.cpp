@@ -13,12 +13,6 @@
 namespace pivra {
 namespace {
 
-std::string iso(std::int64_t instant) {
-  auto value = utc_date_time_of_ms(instant);
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}Z", value->date.year, value->date.month, value->date.day,
-                     value->seconds / 3600, value->seconds / 60 % 60);
-}
-
 struct Case {
   std::string_view what;
   std::string calendar; // between BEGIN:VCALENDAR and END:VCALENDAR
@@ -33,7 +27,7 @@ std::vector<std::string> listed(const Case& c) {
   const auto now = static_cast<std::uint64_t>(epoch_seconds(*parse_date_time_text(c.now)) * 1000);
   std::vector<std::string> out;
   for (const Occurrence& o : calendar_occurrences({feed}, now - 600000, now, *zone)) {
-    out.push_back(fmt::format("{} {} {} {}", o.key, iso(o.start), iso(o.end), o.title));
+    out.push_back(fmt::format("{} {} {} {}", o.key, utc_minutes(o.start), utc_minutes(o.end), o.title));
   }
   return out;
 }

@@ -1,13 +1,10 @@
 #include "core/calendar/zone_observance.h"
+#include "core/calendar/calendar_testing.h"
 
 #include <gtest/gtest.h>
 
 namespace pivra {
 namespace {
-
-LocalDateTime at(int y, int m, int d, int seconds = 0) {
-  return LocalDateTime{CivilDate{y, static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(d)}, seconds, 0};
-}
 
 TEST(ReadObservance, FallsBackForMissingPartsAndDropsWithoutOffsetTo) {
   EXPECT_FALSE(read_observance({{"TZOFFSETFROM", {}, "+0100"}}));
@@ -17,7 +14,7 @@ TEST(ReadObservance, FallsBackForMissingPartsAndDropsWithoutOffsetTo) {
   ASSERT_TRUE(bare);
   EXPECT_EQ(bare->offset_from, 7200);
   EXPECT_EQ(bare->offset_to, 7200);
-  EXPECT_EQ(bare->dtstart, at(1601, 1, 1));
+  EXPECT_EQ(bare->dtstart, local_at(1601, 1, 1));
   EXPECT_FALSE(bare->rrule);
 
   auto full = read_observance({
@@ -32,10 +29,10 @@ TEST(ReadObservance, FallsBackForMissingPartsAndDropsWithoutOffsetTo) {
   ASSERT_TRUE(full);
   EXPECT_EQ(full->offset_from, 3600);
   EXPECT_EQ(full->offset_to, 7200);
-  EXPECT_EQ(full->dtstart, at(1970, 3, 29, 7200));
+  EXPECT_EQ(full->dtstart, local_at(1970, 3, 29, 7200));
   ASSERT_TRUE(full->rrule);
   EXPECT_EQ(full->rrule->freq, Frequency::yearly);
-  EXPECT_EQ(full->rdates, (std::vector<LocalDateTime>{at(1980, 4, 6, 7200), at(1981, 3, 29), at(1982, 3, 28, 7200)}));
+  EXPECT_EQ(full->rdates, (std::vector<LocalDateTime>{local_at(1980, 4, 6, 7200), local_at(1981, 3, 29), local_at(1982, 3, 28, 7200)}));
 }
 
 } // namespace

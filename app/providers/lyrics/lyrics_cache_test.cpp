@@ -10,7 +10,7 @@
 namespace pivra {
 namespace {
 
-constexpr std::uint64_t kNow = 1'800'000'000'000;
+constexpr std::uint64_t kCachedAt = 1'800'000'000'000;
 
 TEST(LyricsCache, KeysAreCleanedAndNormalised) {
   EXPECT_EQ(lyrics_cache_key("SomeoneVEVO", "Don\u2019t Stop (Remastered)"), "someone|don't stop");
@@ -26,15 +26,15 @@ TEST(LyricsCache, LoadingKeepsFoundLyricsAndFreshNotFounds) {
       R"("a|plain":{"found":{"Plain":"p"},"fetched_ms":2,"extra":true},)"
       R"("a|none":{"found":"Instrumental","fetched_ms":3}})";
   write_test_file(folder / "lyrics.json", file);
-  LyricsEntries entries = load_lyrics_cache(folder / "lyrics.json", kNow);
+  LyricsEntries entries = load_lyrics_cache(folder / "lyrics.json", kCachedAt);
   EXPECT_EQ(entries.size(), 5u);
   EXPECT_FALSE(entries.count("a|old"));
   EXPECT_EQ(entries.at("a|synced").found, Lyrics(SyncedLyrics{{{5, "x"}}}));
 
   LyricsCache cache(folder / "lyrics.json", entries);
-  EXPECT_EQ(cache.find("a|fresh", kNow), Lyrics(LyricsNotFound{}));
-  EXPECT_EQ(cache.find("a|fresh", kNow + 1), std::nullopt);
-  EXPECT_EQ(cache.find("a|synced", kNow + 365ull * 86400000), Lyrics(SyncedLyrics{{{5, "x"}}}));
+  EXPECT_EQ(cache.find("a|fresh", kCachedAt), Lyrics(LyricsNotFound{}));
+  EXPECT_EQ(cache.find("a|fresh", kCachedAt + 1), std::nullopt);
+  EXPECT_EQ(cache.find("a|synced", kCachedAt + 365ull * 86400000), Lyrics(SyncedLyrics{{{5, "x"}}}));
 }
 
 TEST(LyricsCache, ADamagedHugeOrMisShapedFileGivesAnEmptyCache) {
@@ -52,20 +52,20 @@ TEST(LyricsCache, ADamagedHugeOrMisShapedFileGivesAnEmptyCache) {
   };
   for (const std::string& text : files) {
     write_test_file(folder / "lyrics.json", text);
-    EXPECT_TRUE(load_lyrics_cache(folder / "lyrics.json", kNow).empty()) << text;
+    EXPECT_TRUE(load_lyrics_cache(folder / "lyrics.json", kCachedAt).empty()) << text;
   }
   write_test_file(folder / "lyrics.json", "{" + good + "}");
-  EXPECT_EQ(load_lyrics_cache(folder / "lyrics.json", kNow).size(), 1u);
+  EXPECT_EQ(load_lyrics_cache(folder / "lyrics.json", kCachedAt).size(), 1u);
   {
     std::FILE* huge = std::fopen((folder / "lyrics.json").c_str(), "wb");
     ASSERT_TRUE(huge);
     ASSERT_EQ(::ftruncate(::fileno(huge), kLyricsCacheFileLimit + 1), 0);
     std::fclose(huge);
   }
-  EXPECT_TRUE(load_lyrics_cache(folder / "lyrics.json", kNow).empty());
-  EXPECT_TRUE(load_lyrics_cache(folder / "missing.json", kNow).empty());
+  EXPECT_TRUE(load_lyrics_cache(folder / "lyrics.json", kCachedAt).empty());
+  EXPECT_TRUE(load_lyrics_cache(folder / "missing.json", kCachedAt).empty());
   std::filesystem::create_directories(folder / "folder.json");
-  EXPECT_TRUE(load_lyrics_cache(folder / "folder.json", kNow).empty());
+  EXPECT_TRUE(load_lyrics_cache(folder / "folder.json", kCachedAt).empty());
 }
 
 TEST(LyricsCache, TheThreeHundredAndFirstEntryEvictsTheOldestAndTheFileFollows) {

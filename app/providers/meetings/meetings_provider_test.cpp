@@ -26,7 +26,7 @@ namespace {
 using test::kMinute;
 using test::kMonday10am;
 
-constexpr std::uint64_t kSecond = 1000;
+constexpr std::uint64_t kOneSecond = 1000;
 const std::string kWork = "https://calendar.example/work.ics";
 const std::string kHome = "https://calendar.example/home.ics";
 
@@ -100,7 +100,7 @@ TEST(MeetingsProvider, RemindsThenAlertsOnceAtTheStart) {
   MeetingsWorld world(calendar(event("sync", "Weekly sync", ten, ten + 30 * kMinute, kZoom)));
   const std::string id = card_id("sync", ten);
 
-  world.pass_at(ten - 5 * kMinute - kSecond);
+  world.pass_at(ten - 5 * kMinute - kOneSecond);
   EXPECT_EQ(world.meeting_log(), Log{});
   EXPECT_EQ(world.calendar.copy().next, (NextMeeting{"Weekly sync", static_cast<std::int64_t>(ten), "Zoom"}));
 
@@ -117,7 +117,7 @@ TEST(MeetingsProvider, RemindsThenAlertsOnceAtTheStart) {
   const Action join{"join", "Join Zoom", "https://example.zoom.us/j/123456789", true};
   EXPECT_EQ(reminder->actions, std::vector<Action>{join});
 
-  for (std::uint64_t later : {ten - 4 * kMinute, ten - kSecond}) {
+  for (std::uint64_t later : {ten - 4 * kMinute, ten - kOneSecond}) {
     world.pass_at(later);
     EXPECT_EQ(world.meeting_log(), Log{});
   }
@@ -133,7 +133,7 @@ TEST(MeetingsProvider, RemindsThenAlertsOnceAtTheStart) {
   EXPECT_EQ(started->actions, std::vector<Action>{join});
   EXPECT_TRUE(world.calendar.copy().next);  // starting this very moment
 
-  for (std::uint64_t later : {ten + 15 * kSecond, ten + 5 * kMinute, ten + 11 * kMinute, ten + 71 * kMinute}) {
+  for (std::uint64_t later : {ten + 15 * kOneSecond, ten + 5 * kMinute, ten + 11 * kMinute, ten + 71 * kMinute}) {
     world.pass_at(later);
     EXPECT_EQ(world.meeting_log(), Log{}) << later - ten;
     EXPECT_EQ(world.calendar.copy().next, std::nullopt);
@@ -149,12 +149,12 @@ TEST(MeetingsProvider, AMeetingFirstSeenAfterItsStart) {
     Log cards;
     std::optional<std::uint64_t> expires_at;
   } cases[] = {
-      {ten + 59 * kSecond, {"+" + id + " Weekly sync | Starting now \u00B7 10:00 AM\u201310:30 AM | info"}, ten + 10 * kMinute},
+      {ten + 59 * kOneSecond, {"+" + id + " Weekly sync | Starting now \u00B7 10:00 AM\u201310:30 AM | info"}, ten + 10 * kMinute},
       {ten + 3 * kMinute, {"+" + id + " Weekly sync | Started 3 min ago \u00B7 10:00 AM\u201310:30 AM | info"},
        ten + 10 * kMinute},
       // Never less than five seconds on the island.
-      {ten + 9 * kMinute + 58 * kSecond, {"+" + id + " Weekly sync | Started 9 min ago \u00B7 10:00 AM\u201310:30 AM | info"},
-       ten + 10 * kMinute + 3 * kSecond},
+      {ten + 9 * kMinute + 58 * kOneSecond, {"+" + id + " Weekly sync | Started 9 min ago \u00B7 10:00 AM\u201310:30 AM | info"},
+       ten + 10 * kMinute + 3 * kOneSecond},
       {ten + 11 * kMinute, {}, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -175,7 +175,7 @@ TEST(MeetingsProvider, ADismissedReminderIsNotFollowed) {
   world.focus.advance(2 * kMinute);
   ASSERT_TRUE(world.focus.store->remove(id, RemovalReason::dismissed));
   world.meeting_log();
-  for (std::uint64_t later : {ten - 3 * kMinute + 15 * kSecond, ten, ten + 15 * kSecond, ten + 2 * kMinute}) {
+  for (std::uint64_t later : {ten - 3 * kMinute + 15 * kOneSecond, ten, ten + 15 * kOneSecond, ten + 2 * kMinute}) {
     world.pass_at(later);
     EXPECT_EQ(world.meeting_log(), Log{}) << later;
   }
@@ -264,35 +264,35 @@ TEST(MeetingsProvider, StatusesFollowTheLinksAndCyclesComeEveryTenOrTwoMinutes) 
   EXPECT_EQ(world.meeting_log().size(), 1u);  // the good feed's meeting
 
   // After a failure, the next cycle comes two minutes later.
-  world.pass_at(first + 119 * kSecond);
+  world.pass_at(first + 119 * kOneSecond);
   EXPECT_EQ(world.feeds.fetched.size(), 2u);
-  world.pass_at(first + 120 * kSecond);
+  world.pass_at(first + 120 * kOneSecond);
   EXPECT_EQ(world.feeds.fetched.size(), 4u);
 
   // Taking the failing links out starts a cycle at once; without failures
   // the next one comes after ten minutes.
   world.settings.calendar.links = {capitals};
-  const std::uint64_t changed = first + 135 * kSecond;
+  const std::uint64_t changed = first + 135 * kOneSecond;
   world.pass_at(changed);
   EXPECT_EQ(world.feeds.fetched.size(), 5u);
   EXPECT_EQ(world.calendar.copy().feeds, (std::vector<FeedStatus>{{capitals, true, 3, std::nullopt, changed}}));
-  world.pass_at(changed + 599 * kSecond);
+  world.pass_at(changed + 599 * kOneSecond);
   EXPECT_EQ(world.feeds.fetched.size(), 5u);
-  world.pass_at(changed + 600 * kSecond);
+  world.pass_at(changed + 600 * kOneSecond);
   EXPECT_EQ(world.feeds.fetched.size(), 6u);
 
   // A refresh downloads on the next pass.
   world.calendar.request_refresh();
-  world.pass_at(changed + 615 * kSecond);
+  world.pass_at(changed + 615 * kOneSecond);
   EXPECT_EQ(world.feeds.fetched.size(), 7u);
-  world.pass_at(changed + 630 * kSecond);
+  world.pass_at(changed + 630 * kOneSecond);
   EXPECT_EQ(world.feeds.fetched.size(), 7u);
 
   // A feed that fails drops its meetings until it reads again.
   EXPECT_EQ(world.calendar.copy().next->title, "Retro");
   world.feeds.bodies.clear();
   world.calendar.request_refresh();
-  world.pass_at(changed + 645 * kSecond);
+  world.pass_at(changed + 645 * kOneSecond);
   EXPECT_EQ(world.calendar.copy().next, std::nullopt);
 }
 
@@ -303,7 +303,7 @@ TEST(MeetingsProvider, EmptyingTheLinksClearsEverything) {
   ASSERT_EQ(world.meeting_log().size(), 1u);
   world.settings.calendar.links.clear();
   world.calendar.request_refresh();
-  world.pass_at(ten - 5 * kMinute + 15 * kSecond);
+  world.pass_at(ten - 5 * kMinute + 15 * kOneSecond);
   EXPECT_EQ(world.meeting_log(), Log{"-" + card_id("sync", ten)});
   EXPECT_EQ(world.calendar.copy(), CalendarStatus{});
   EXPECT_FALSE(world.provider.active()) << "nothing changes with time: the thread sleeps";
@@ -340,7 +340,7 @@ TEST(MeetingsProvider, MeetingsSwitchedOffShowNothingButFocusBlocksStillStart) {
 
   // Both off: idle.
   world.settings.focus.from_calendar = false;
-  world.pass_at(ten + 15 * kSecond);
+  world.pass_at(ten + 15 * kOneSecond);
   EXPECT_EQ(world.calendar.copy(), CalendarStatus{});
   EXPECT_FALSE(world.provider.active());
 }
@@ -353,17 +353,17 @@ TEST(MeetingsProvider, FocusBlocksAreNotMeetingsWhileCalendarFocusIsOn) {
   on.pass_at(ten - 5 * kMinute);
   EXPECT_EQ(on.meeting_log(), Log{});
   EXPECT_EQ(on.calendar.copy().next->title, "Weekly sync");
-  on.pass_at(ten + 10 * kSecond);
+  on.pass_at(ten + 10 * kOneSecond);
   EXPECT_EQ(on.meeting_log(), Log{});
   ASSERT_TRUE(on.focus.coach->current_focus_session());
-  EXPECT_EQ(on.focus.coach->current_focus_session()->ends_at, ten + 90 * kMinute + 10 * kSecond);
+  EXPECT_EQ(on.focus.coach->current_focus_session()->ends_at, ten + 90 * kMinute + 10 * kOneSecond);
 
   MeetingsWorld off(feed);
   off.settings.focus.from_calendar = false;
   off.pass_at(ten - 5 * kMinute);
   EXPECT_EQ(off.meeting_log(), Log{"+" + card_id("block", ten) + " Focus time | 10:00 AM\u201311:30 AM | active"});
   EXPECT_EQ(off.calendar.copy().next->title, "Focus time");
-  off.pass_at(ten + 10 * kSecond);
+  off.pass_at(ten + 10 * kOneSecond);
   EXPECT_FALSE(off.focus.coach->current_focus_session());
 }
 

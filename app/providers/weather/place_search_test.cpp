@@ -8,7 +8,7 @@
 namespace pivra {
 namespace {
 
-std::string testdata(const std::string& name) {
+std::string search_testdata(const std::string& name) {
   return read_test_file(std::filesystem::path(PIVRA_SOURCE_DIR) / "app/providers/weather/testdata" / name);
 }
 
@@ -16,7 +16,7 @@ const std::string kSearch = "https://geo.test/v1/search?name=";
 const std::string kSearchTail = "&count=6&language=en&format=json";
 
 TEST(PlaceSearch, LabelsPlacesWithoutEmptyOrRepeatedParts) {
-  EXPECT_EQ(read_places(testdata("geocoding-paris.json")),
+  EXPECT_EQ(read_places(search_testdata("geocoding-paris.json")),
             (std::vector<PlaceResult>{{"Paris, Île-de-France, France", 48.85341, 2.3488},
                                       {"Paris, Texas, United States", 33.66094, -95.55551},
                                       {"Singapore", 1.28967, 103.85007},
