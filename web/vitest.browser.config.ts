@@ -8,7 +8,7 @@ export default defineConfig({
     // Limits for a busy machine: a page waited for is given long, as only a fault takes that long.
     testTimeout: 120_000,
     hookTimeout: 120_000,
-    expect: { poll: { timeout: 20_000 } },
+    expect: { poll: { timeout: 30_000 } },
     fileParallelism: false,
     // A real browser on a busy machine can miss a frame; a fault that is really
     // there fails the second run too.

@@ -116,6 +116,23 @@ export async function open_page(
 
 // Resolves once the page has run out of work: two idle periods in a row, so that what an event
 // started (renders, their effects and the updates those make) has all run, however busy the machine.
+// Each is asked for after a frame: with nothing to draw, headless chromium can hold an idle
+// callback until something else draws, which a page at rest may not do for a minute.
 export async function until_settled(page: Page): Promise<void> {
-  await page.evaluate(() => new Promise<void>((done) => requestIdleCallback(() => requestIdleCallback(() => done()))));
+  await page.evaluate(
+    () =>
+      new Promise<void>((done) => {
+        const after_idle = (then: () => void) => requestAnimationFrame(() => requestIdleCallback(() => then()));
+        after_idle(() => after_idle(done));
+      }),
+  );
+}
+
+// Resolves once the timers of up to `ms` that the page has set by now have run, and what they
+// started has settled. A timer runs only after those set before it with no longer a delay (the
+// HTML standard orders them so), so a wait on the page's own delay waits for its event.
+export async function until_timers_ran(page: Page, ms: number): Promise<void> {
+  await until_settled(page);
+  await page.evaluate((delay) => new Promise<void>((done) => setTimeout(done, delay)), ms);
+  await until_settled(page);
 }
