@@ -5,6 +5,8 @@ export default defineConfig({
   test: {
     include: ["browser/**/*.test.ts"],
     environment: "node",
+    // One chromium for every file.
+    globalSetup: ["browser/chromium_server.ts"],
     // Limits for a busy machine: a page waited for is given long, as only a fault takes that long.
     testTimeout: 120_000,
     hookTimeout: 120_000,

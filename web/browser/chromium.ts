@@ -1,40 +1,35 @@
-// Debian's chromium driven by playwright-core; no browser download ever happens.
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { chromium, type BrowserContext, type ConsoleMessage, type Page } from "playwright-core";
+// The pages run in the one chromium the run starts (chromium_server.ts); a test file connects to
+// it and opens browser contexts of it, which take milliseconds where a chromium of their own took
+// a second and more of the processor.
+import { chromium, type Browser as Chromium, type BrowserContext, type ConsoleMessage, type Page } from "playwright-core";
+import { inject } from "vitest";
 import { stub_bridge, type StubConfig, type StubControl, type StubReply } from "./stub_bridge.js";
 
-const FLAGS = [
-  "--headless",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-  "--no-first-run",
-  // A camera that shows a test picture, granted without asking.
-  "--use-fake-device-for-media-stream",
-  "--use-fake-ui-for-media-stream",
-];
-
+// A browser of its own for a file or a test: its pages, storage, permissions and clock are
+// nobody else's.
 export interface Browser {
   context: BrowserContext;
   close(): Promise<void>;
 }
 
-export async function launch_chromium(): Promise<Browser> {
-  const profile = mkdtempSync(join(tmpdir(), "pivra-chromium-"));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.PIVRA_CHROMIUM ?? "/usr/bin/chromium",
-    headless: true,
-    args: FLAGS,
-  });
+let connection: Promise<Chromium> | null = null;
+let open_browsers = 0;
+
+export async function open_browser(): Promise<Browser> {
+  connection ??= chromium.connect(inject("chromium_endpoint"));
+  const shared = connection;
+  open_browsers += 1;
+  const context = await (await shared).newContext();
   return {
     context,
     async close() {
       await context.close();
-      rmSync(profile, { recursive: true, force: true });
+      open_browsers -= 1;
+      // The last one closed lets the test file's process end without a connection left open.
+      if (open_browsers === 0 && connection === shared) {
+        connection = null;
+        await (await shared).close();
+      }
     },
   };
 }

@@ -10,7 +10,7 @@ import type { Settings } from "../shared/types";
 import type { Activity } from "../island/island_types";
 import { NOTE_AUTOSAVE_MS } from "../island/notes_text";
 import { start_asset_server, type AssetServer } from "./asset_server";
-import { launch_chromium, open_page, until_settled, until_timers_ran, type Browser, type LoadedPage } from "./chromium";
+import { open_browser, open_page, until_settled, until_timers_ran, type Browser, type LoadedPage } from "./chromium";
 import { ISLAND_REPLIES } from "./island_replies";
 import { RECORD_COMMITS } from "./react_commits";
 import { cut_placeholder, cut_texts } from "./text_fit";
@@ -21,7 +21,7 @@ let browser: Browser;
 
 beforeAll(async () => {
   server = await start_asset_server();
-  browser = await launch_chromium();
+  browser = await open_browser();
 });
 
 afterAll(async () => {
@@ -386,7 +386,7 @@ describe("island media, level and missing features", () => {
 describe("island at rest", () => {
   let clock_browser: Browser;
   beforeAll(async () => {
-    clock_browser = await launch_chromium();
+    clock_browser = await open_browser();
   });
   afterAll(async () => {
     await clock_browser?.close();
@@ -464,7 +464,7 @@ describe("island at rest", () => {
 describe("island animations", () => {
   let clock_browser: Browser;
   beforeAll(async () => {
-    clock_browser = await launch_chromium();
+    clock_browser = await open_browser();
   });
   afterAll(async () => {
     await clock_browser?.close();
@@ -566,7 +566,7 @@ describe("island animations", () => {
 
 describe("island modes", () => {
   it("a new activity peeks, and the peek clears after 3800 ms", async () => {
-    const clock_browser = await launch_chromium();
+    const clock_browser = await open_browser();
     try {
       const loaded = await open_island({ clock_browser, activities: [activity("old")] });
       await loaded.page.clock.pauseAt(T0 + 10_000);
@@ -1019,7 +1019,7 @@ describe("island tools", () => {
   });
 
   it("a memo that started 75 s ago shows 1:15 on its tile, refreshed as it runs", async () => {
-    const clock_browser = await launch_chromium();
+    const clock_browser = await open_browser();
     const loaded = await open_island({
       clock_browser,
       replies: { memo_state: { ok: { recording: true, started_at: T0 - 15_000, level: 0, max_ms: 600_000 } } },

@@ -8,7 +8,7 @@ import { hover_delay } from "../shared/motion_presets";
 import type { FocusStatus, PhoneLive, Settings } from "../shared/types";
 import type { Activity } from "../island/island_types";
 import { start_asset_server, type AssetServer } from "./asset_server";
-import { launch_chromium, open_page, until_settled, until_timers_ran, type Browser, type LoadedPage } from "./chromium";
+import { open_browser, open_page, until_settled, until_timers_ran, type Browser, type LoadedPage } from "./chromium";
 import { ISLAND_REPLIES } from "./island_replies";
 import type { StubConfig } from "./stub_bridge.js";
 import { cut_texts } from "./text_fit";
@@ -18,7 +18,7 @@ let browser: Browser;
 
 beforeAll(async () => {
   server = await start_asset_server();
-  browser = await launch_chromium();
+  browser = await open_browser();
 });
 
 afterAll(async () => {
@@ -335,7 +335,7 @@ describe("island tour", () => {
   });
 
   it("the demo runs on its own clock, pauses, resumes and plays again", async () => {
-    const clock_browser = await launch_chromium();
+    const clock_browser = await open_browser();
     try {
       const loaded = await open_island({ clock_browser, settings: { tour_done: false } });
       await loaded.emit("island-hover", true);
