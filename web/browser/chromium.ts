@@ -1,40 +1,35 @@
-// Debian's chromium driven by playwright-core; no browser download ever happens.
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { chromium, type BrowserContext, type ConsoleMessage, type Page } from "playwright-core";
+// The pages run in the one chromium the run starts (chromium_server.ts); a test file connects to
+// it and opens browser contexts of it, which take milliseconds where a chromium of their own took
+// a second and more of the processor.
+import { chromium, type Browser as Chromium, type BrowserContext, type ConsoleMessage, type Page } from "playwright-core";
+import { inject } from "vitest";
 import { stub_bridge, type StubConfig, type StubControl, type StubReply } from "./stub_bridge.js";
 
-const FLAGS = [
-  "--headless",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-  "--no-first-run",
-  // A camera that shows a test picture, granted without asking.
-  "--use-fake-device-for-media-stream",
-  "--use-fake-ui-for-media-stream",
-];
-
+// A browser of its own for a file or a test: its pages, storage, permissions and clock are
+// nobody else's.
 export interface Browser {
   context: BrowserContext;
   close(): Promise<void>;
 }
 
-export async function launch_chromium(): Promise<Browser> {
-  const profile = mkdtempSync(join(tmpdir(), "pivra-chromium-"));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.PIVRA_CHROMIUM ?? "/usr/bin/chromium",
-    headless: true,
-    args: FLAGS,
-  });
+let connection: Promise<Chromium> | null = null;
+let open_browsers = 0;
+
+export async function open_browser(): Promise<Browser> {
+  connection ??= chromium.connect(inject("chromium_endpoint"));
+  const shared = connection;
+  open_browsers += 1;
+  const context = await (await shared).newContext();
   return {
     context,
     async close() {
       await context.close();
-      rmSync(profile, { recursive: true, force: true });
+      open_browsers -= 1;
+      // The last one closed lets the test file's process end without a connection left open.
+      if (open_browsers === 0 && connection === shared) {
+        connection = null;
+        await (await shared).close();
+      }
     },
   };
 }
@@ -116,6 +111,23 @@ export async function open_page(
 
 // Resolves once the page has run out of work: two idle periods in a row, so that what an event
 // started (renders, their effects and the updates those make) has all run, however busy the machine.
+// Each is asked for after a frame: with nothing to draw, headless chromium can hold an idle
+// callback until something else draws, which a page at rest may not do for a minute.
 export async function until_settled(page: Page): Promise<void> {
-  await page.evaluate(() => new Promise<void>((done) => requestIdleCallback(() => requestIdleCallback(() => done()))));
+  await page.evaluate(
+    () =>
+      new Promise<void>((done) => {
+        const after_idle = (then: () => void) => requestAnimationFrame(() => requestIdleCallback(() => then()));
+        after_idle(() => after_idle(done));
+      }),
+  );
+}
+
+// Resolves once the timers of up to `ms` that the page has set by now have run, and what they
+// started has settled. A timer runs only after those set before it with no longer a delay (the
+// HTML standard orders them so), so a wait on the page's own delay waits for its event.
+export async function until_timers_ran(page: Page, ms: number): Promise<void> {
+  await until_settled(page);
+  await page.evaluate((delay) => new Promise<void>((done) => setTimeout(done, delay)), ms);
+  await until_settled(page);
 }

@@ -2,7 +2,7 @@
 // application: real pointer strokes on the canvas, the copy's PNG and the failure bubble.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { start_asset_server, type AssetServer } from "./asset_server";
-import { launch_chromium, open_page, type Browser, type LoadedPage } from "./chromium";
+import { open_browser, open_page, type Browser, type LoadedPage } from "./chromium";
 import type { StubConfig } from "./stub_bridge.js";
 
 let server: AssetServer;
@@ -10,7 +10,7 @@ let browser: Browser;
 
 beforeAll(async () => {
   server = await start_asset_server();
-  browser = await launch_chromium();
+  browser = await open_browser();
 });
 
 afterAll(async () => {

@@ -5,10 +5,12 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { DEFAULT_SETTINGS } from "../shared/defaults";
+import { hover_delay } from "../shared/motion_presets";
 import type { Settings } from "../shared/types";
 import type { Activity } from "../island/island_types";
+import { NOTE_AUTOSAVE_MS } from "../island/notes_text";
 import { start_asset_server, type AssetServer } from "./asset_server";
-import { launch_chromium, open_page, until_settled, type Browser, type LoadedPage } from "./chromium";
+import { open_browser, open_page, until_settled, until_timers_ran, type Browser, type LoadedPage } from "./chromium";
 import { ISLAND_REPLIES } from "./island_replies";
 import { RECORD_COMMITS } from "./react_commits";
 import { cut_placeholder, cut_texts } from "./text_fit";
@@ -19,7 +21,7 @@ let browser: Browser;
 
 beforeAll(async () => {
   server = await start_asset_server();
-  browser = await launch_chromium();
+  browser = await open_browser();
 });
 
 afterAll(async () => {
@@ -104,6 +106,27 @@ async function expand(loaded: LoadedPage) {
   await loaded.emit("island-hover", true);
   await expect.poll(() => island_class(loaded)).toContain("mode-expanded");
 }
+
+// Resolves once the frame has come to rest: it has the size of its content, its animation has
+// ended, and no CSS animation or transition runs (the content's fade moves it too).
+async function until_island_rests(page: Page) {
+  await page.waitForFunction(
+    () => {
+      const frame = document.querySelector<HTMLElement>(".island");
+      const content = frame?.querySelector(".island-measure");
+      if (!frame || !content || frame.hasAttribute("data-moving")) return false;
+      const size = content.getBoundingClientRect();
+      if (frame.style.width !== `${Math.ceil(size.width)}px` || frame.style.height !== `${Math.ceil(size.height)}px`) return false;
+      return document.getAnimations().every((a) => a.playState !== "running");
+    },
+    undefined,
+    { timeout: 60_000 },
+  );
+}
+
+// The page's delays before the pointer opens or closes the island.
+const OPENING_MS = hover_delay(DEFAULT_SETTINGS.appearance!, true);
+const CLOSING_MS = hover_delay(DEFAULT_SETTINGS.appearance!, false);
 
 const commands = async (loaded: LoadedPage, name: string) =>
   (await loaded.calls()).filter((c) => c.command === name).map((c) => c.args);
@@ -248,21 +271,17 @@ describe("island media, level and missing features", () => {
     await expand(loaded);
     const slider = loaded.page.locator(".level-card .slider");
     expect(await loaded.page.locator(".level-card .trailing").textContent()).toBe("40%");
-    // The frame animates open: take the slider's place once it stops moving.
-    let box = (await slider.boundingBox())!;
-    for (let i = 0; i < 40; i++) {
-      await loaded.page.waitForTimeout(50);
-      const next = (await slider.boundingBox())!;
-      const still = next.x === box.x && next.y === box.y && next.width === box.width && next.height === box.height;
-      box = next;
-      if (still) break;
-    }
+    // The frame animates open: take the slider's place once it has come to rest.
+    await until_island_rests(loaded.page);
+    const box = (await slider.boundingBox())!;
     await loaded.page.mouse.move(box.x + box.width * 0.4, box.y + box.height / 2);
     await loaded.page.mouse.down();
     await loaded.page.mouse.move(box.x + box.width * 0.6, box.y + box.height / 2, { steps: 4 });
     await expect.poll(async () => (await commands(loaded, "set_system_volume")).length).toBeGreaterThan(0);
-    await loaded.emit("activities", [{ ...volume, progress: 0.1 }]);
-    await loaded.page.waitForTimeout(100);
+    // The native value comes with a new icon, which shows that the page has taken the update.
+    await loaded.emit("activities", [{ ...volume, progress: 0.1, icon: "builtin:volume-1" }]);
+    await expect.poll(() => loaded.page.locator(".level-card .lucide-volume-1").count()).toBe(1);
+    await until_settled(loaded.page);
     const dragged = Number(await slider.inputValue());
     expect(dragged).toBeGreaterThan(0.5);
     await loaded.page.mouse.up();
@@ -352,7 +371,7 @@ describe("island media, level and missing features", () => {
   it("without expand_on_hover, hovering does not expand and a click does until the pointer leaves", async () => {
     const loaded = await open_island({ settings: { expand_on_hover: false }, activities: [activity("a")] });
     await loaded.emit("island-hover", true);
-    await loaded.page.waitForTimeout(300);
+    await until_timers_ran(loaded.page, OPENING_MS);
     expect(await island_class(loaded)).toContain("mode-compact");
     await loaded.page.locator(".island").click();
     await expect.poll(() => island_class(loaded)).toContain("mode-expanded");
@@ -367,7 +386,7 @@ describe("island media, level and missing features", () => {
 describe("island at rest", () => {
   let clock_browser: Browser;
   beforeAll(async () => {
-    clock_browser = await launch_chromium();
+    clock_browser = await open_browser();
   });
   afterAll(async () => {
     await clock_browser?.close();
@@ -445,7 +464,7 @@ describe("island at rest", () => {
 describe("island animations", () => {
   let clock_browser: Browser;
   beforeAll(async () => {
-    clock_browser = await launch_chromium();
+    clock_browser = await open_browser();
   });
   afterAll(async () => {
     await clock_browser?.close();
@@ -547,7 +566,7 @@ describe("island animations", () => {
 
 describe("island modes", () => {
   it("a new activity peeks, and the peek clears after 3800 ms", async () => {
-    const clock_browser = await launch_chromium();
+    const clock_browser = await open_browser();
     try {
       const loaded = await open_island({ clock_browser, activities: [activity("old")] });
       await loaded.page.clock.pauseAt(T0 + 10_000);
@@ -577,7 +596,7 @@ describe("island modes", () => {
       void loaded.emit("activities", list()).catch(() => {});
     }, 50);
     try {
-      await expect.poll(() => loaded.page.locator(".island-view").count(), { timeout: 10_000 }).toBe(1);
+      await expect.poll(() => loaded.page.locator(".island-view").count()).toBe(1);
     } finally {
       clearInterval(updates);
     }
@@ -591,7 +610,7 @@ describe("island modes", () => {
     const loaded = await open_island({ activities: [activity("a")] });
     await expect.poll(async () => (await commands(loaded, "set_island_rect")).length).toBeGreaterThan(0);
     await expand(loaded);
-    await loaded.page.waitForTimeout(800);
+    await until_island_rests(loaded.page);
     const rects = (await commands(loaded, "set_island_rect")) as {
       x: number;
       y: number;
@@ -688,17 +707,11 @@ describe("shelf tab", () => {
     { id: "f6", path: "/d/dir", name: "dir", folder: true, size: null, missing: false },
   ];
 
-  // The middle of a row's main button, once the frame has stopped moving.
+  // The middle of a row's main button, once the frame has come to rest.
   async function row_point(loaded: LoadedPage, name: string) {
     const button = loaded.page.locator(".row-item", { hasText: name }).locator(".row-main");
-    let box = (await button.boundingBox())!;
-    for (let i = 0; i < 40; i++) {
-      await loaded.page.waitForTimeout(50);
-      const next = (await button.boundingBox())!;
-      const still = next.x === box.x && next.y === box.y && next.width === box.width && next.height === box.height;
-      box = next;
-      if (still) break;
-    }
+    await until_island_rests(loaded.page);
+    const box = (await button.boundingBox())!;
     return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
   }
 
@@ -749,7 +762,7 @@ describe("shelf tab", () => {
     await expect.poll(() => commands(loaded, "shelf_drag_out")).toEqual([{ ids: ["f2"] }]);
     // The drag pins the island open, and the click that ends the press copies nothing.
     await loaded.emit("island-hover", false);
-    await loaded.page.waitForTimeout(300);
+    await until_timers_ran(loaded.page, CLOSING_MS);
     expect(await island_class(loaded)).toContain("mode-expanded");
     expect(await commands(loaded, "shelf_copy")).toEqual([{ id: "f1" }]);
     // One drag at a time.
@@ -880,7 +893,7 @@ describe("island notes", () => {
     expect(await loaded.page.locator(".quick-title").textContent()).toBe("New note");
     await expect.poll(() => loaded.page.evaluate(() => document.activeElement?.className)).toBe("note-field");
     await field(loaded).pressSequentially("  \n  ");
-    await loaded.page.waitForTimeout(900);
+    await until_timers_ran(loaded.page, NOTE_AUTOSAVE_MS);
     await loaded.page.getByRole("button", { name: "Done" }).click();
     await expect.poll(() => loaded.page.locator(".quick-title").textContent()).toBe("Notes");
     expect(await commands(loaded, "notes_save")).toEqual([]);
@@ -910,7 +923,8 @@ describe("island notes", () => {
       { id: "n0", text: "note 0 more" },
       { id: "n0", text: "note 0 more!" },
     ]);
-    await loaded.page.waitForTimeout(900);
+    // A save the typing had set up would have run by now.
+    await until_timers_ran(loaded.page, NOTE_AUTOSAVE_MS);
     expect((await commands(loaded, "notes_save")).length).toBe(2);
     expect(await loaded.page.locator(".quick-title").textContent()).toBe("Notes");
     await expect_clean(loaded);
@@ -1005,7 +1019,7 @@ describe("island tools", () => {
   });
 
   it("a memo that started 75 s ago shows 1:15 on its tile, refreshed as it runs", async () => {
-    const clock_browser = await launch_chromium();
+    const clock_browser = await open_browser();
     const loaded = await open_island({
       clock_browser,
       replies: { memo_state: { ok: { recording: true, started_at: T0 - 15_000, level: 0, max_ms: 600_000 } } },
@@ -1052,7 +1066,7 @@ describe("island tools", () => {
     await loaded.set_reply("phone_send_clipboard", { error: "Nothing to send" });
     await press(loaded, "Sent");
     await expect.poll(() => tile(loaded, "Nothing").count()).toBe(1);
-    await expect.poll(() => tile(loaded, "To phone").count(), { timeout: 5_000 }).toBe(1);
+    await expect.poll(() => tile(loaded, "To phone").count()).toBe(1);
 
     await press(loaded, "Timer");
     await loaded.page.getByRole("button", { name: "1 h" }).click();
@@ -1078,29 +1092,25 @@ describe("island tools", () => {
 
     await loaded.set_reply("mixer_list", { hold: true });
     // The panel may still be moving into place: press where the slider has come to rest.
-    let box = (await slider.boundingBox())!;
-    await expect
-      .poll(async () => {
-        const before = box;
-        await loaded.page.waitForTimeout(100);
-        box = (await slider.boundingBox())!;
-        return before.x === box.x && before.y === box.y && before.width === box.width;
-      })
-      .toBe(true);
+    await until_island_rests(loaded.page);
+    const box = (await slider.boundingBox())!;
     await loaded.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     await loaded.page.mouse.down();
     await loaded.page.mouse.move(box.x + box.width * 0.9, box.y + box.height / 2, { steps: 4 });
-    await expect.poll(() => loaded.held_count("mixer_list"), { timeout: 5_000 }).toBeGreaterThan(0);
+    await expect.poll(() => loaded.held_count("mixer_list")).toBeGreaterThan(0);
     const dragged = await slider.inputValue();
     expect(Number(dragged)).toBeGreaterThan(0.7);
-    await loaded.release("mixer_list", { ok: { apps: [app(0.1)], brightness: null } });
-    await loaded.page.waitForTimeout(100);
+    // The poll brings a second app below, which shows that the page has taken the answer.
+    const radio = { id: "b", name: "Radio", volume: 0.3, muted: false, active: false };
+    await loaded.release("mixer_list", { ok: { apps: [app(0.1), radio], brightness: null } });
+    await expect.poll(() => loaded.page.getByRole("slider", { name: "Radio" }).count()).toBe(1);
+    await until_settled(loaded.page);
     expect(await slider.inputValue()).toBe(dragged);
     const sent = await commands(loaded, "mixer_set_volume");
     expect(sent.at(-1)).toEqual({ id: "a", volume: Number(dragged) });
 
     await loaded.page.mouse.up();
-    await expect.poll(() => loaded.held_count("mixer_list"), { timeout: 5_000 }).toBeGreaterThan(0);
+    await expect.poll(() => loaded.held_count("mixer_list")).toBeGreaterThan(0);
     await loaded.release("mixer_list", { ok: { apps: [app(0.1)], brightness: null } });
     await expect.poll(() => slider.inputValue()).toBe("0.1");
     await loaded.close();
@@ -1112,7 +1122,7 @@ describe("island tools", () => {
     await press(loaded, "Sound");
     await expect.poll(() => loaded.page.locator(".sound-panel .empty-sub").textContent()).toBe("No playback device");
     await loaded.set_reply("mixer_list", { ok: { apps: [], brightness: 30 } });
-    await expect.poll(() => loaded.page.locator(".sound-panel .empty-sub").allTextContents(), { timeout: 5_000 }).toEqual([
+    await expect.poll(() => loaded.page.locator(".sound-panel .empty-sub").allTextContents()).toEqual([
       "No playback device",
       "No apps are playing sound.",
     ]);
@@ -1148,7 +1158,7 @@ describe("island tools", () => {
         disk: { name: "/home", used: 1, total: 4 },
       },
     });
-    await expect.poll(() => loaded.page.locator(".sys-name").allTextContents(), { timeout: 5_000 }).toEqual([
+    await expect.poll(() => loaded.page.locator(".sys-name").allTextContents()).toEqual([
       "CPU",
       "Memory",
       "GPU",
@@ -1201,9 +1211,7 @@ describe("island tools", () => {
     await open_tools(loaded);
     await press(loaded, "Mirror");
     await expect
-      .poll(() => loaded.page.evaluate(() => (document.querySelector(".mirror-video") as HTMLVideoElement | null)?.srcObject !== null), {
-        timeout: 10_000,
-      })
+      .poll(() => loaded.page.evaluate(() => (document.querySelector(".mirror-video") as HTMLVideoElement | null)?.srcObject !== null))
       .toBe(true);
     expect(await loaded.page.evaluate(() => (window as unknown as { __asked__: unknown }).__asked__)).toEqual({
       video: { width: { ideal: 640 }, height: { ideal: 360 } },
@@ -1325,11 +1333,14 @@ describe("island screenshot", () => {
     mkdirSync(dir!, { recursive: true });
     for (const theme of ["midnight", "frost", "glass", "neon"]) {
       await loaded.emit("settings-changed", { ...DEFAULT_SETTINGS, theme });
-      await loaded.page.waitForTimeout(1200);
+      await expect.poll(() => loaded.page.locator("html").getAttribute("data-theme")).toBe(theme);
+      await until_settled(loaded.page);
+      await until_island_rests(loaded.page);
       await loaded.page.screenshot({ path: join(dir!, `island-${theme}.png`) });
     }
     await loaded.emit("island-hover", false);
-    await loaded.page.waitForTimeout(1500);
+    await expect.poll(() => island_class(loaded)).toContain("mode-compact");
+    await until_island_rests(loaded.page);
     await loaded.page.screenshot({ path: join(dir!, "island-compact.png") });
     await loaded.close();
   });
@@ -1350,7 +1361,9 @@ describe("island screenshot", () => {
         notes_list: { ok: { notes: [{ id: "n", text: "Call the plumber about the kitchen sink", updated: T0 }], pinned: "n" } },
       },
     });
-    await loaded.page.waitForTimeout(1200);
+    await expect.poll(() => loaded.page.locator(".island").getAttribute("class")).toContain("mode-idle");
+    await until_settled(loaded.page);
+    await until_island_rests(loaded.page);
     mkdirSync(dir!, { recursive: true });
     await loaded.page.screenshot({ path: join(dir!, "island-idle.png"), clip: { x: 0, y: 0, width: 760, height: 80 } });
     await loaded.close();

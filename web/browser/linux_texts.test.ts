@@ -6,6 +6,7 @@ import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { DEFAULT_SETTINGS } from "../shared/defaults";
 import type { Settings } from "../shared/types";
+import { until_settled } from "./chromium";
 import { ISLAND_REPLIES } from "./island_replies";
 import { STORED, open_served_page, open_settings, serve_settings_page, when_loaded } from "./settings_page";
 import type { StubConfig } from "./stub_bridge.js";
@@ -56,11 +57,6 @@ function listeners(page: Page, event: string): Promise<number> {
   );
 }
 
-// Lets the page draw what its last action and replies asked for.
-async function settle(page: Page) {
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50))));
-}
-
 async function settings_offences(replies: StubConfig["replies"], where: string): Promise<string[]> {
   const loaded = await open_settings({ settings: ALL_FEATURES, replies });
   await when_loaded(loaded);
@@ -72,7 +68,7 @@ async function settings_offences(replies: StubConfig["replies"], where: string):
   for (const section of sections) {
     await loaded.page.locator(`.nav-entry[data-section="${section}"]`).click();
     await expect.poll(() => loaded.page.locator(`.section-view[data-section="${section}"]`).count()).toBe(1);
-    await settle(loaded.page);
+    await until_settled(loaded.page);
     found.push(...(await offences(loaded.page, `${where} ${section}`)));
   }
   await loaded.close();
@@ -125,7 +121,7 @@ describe("texts a person reads on Linux", () => {
       if (next < 0) break;
       walked.add(labels[next]);
       await loaded.page.getByRole("tab").nth(next).click();
-      await settle(loaded.page);
+      await until_settled(loaded.page);
       found.push(...(await offences(loaded.page, `island tab ${names[next] || labels[next]}`)));
     }
     expect(walked.size).toBeGreaterThan(3);

@@ -2,7 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { DEFAULT_SETTINGS } from "../shared/defaults";
 import type { Settings } from "../shared/types";
 import { start_asset_server, type AssetServer } from "./asset_server";
-import { launch_chromium, open_page, type Browser, type LoadedPage } from "./chromium";
+import { open_browser, open_page, type Browser, type LoadedPage } from "./chromium";
 import { ISLAND_REPLIES } from "./island_replies";
 import type { StubConfig } from "./stub_bridge.js";
 
@@ -32,7 +32,7 @@ let browser: Browser;
 
 beforeAll(async () => {
   server = await start_asset_server();
-  browser = await launch_chromium();
+  browser = await open_browser();
 });
 
 afterAll(async () => {

@@ -52,7 +52,7 @@ describe("save flow", () => {
     await expect.poll(async () => (await calls_of(loaded, "get_settings")).length).toBe(1);
     expect(await loaded.page.locator(".section-view[disabled]").count()).toBe(1);
     await loaded.set_reply("get_settings", { ok: STORED });
-    await expect.poll(async () => (await calls_of(loaded, "get_settings")).length, { timeout: 15_000 }).toBe(2);
+    await expect.poll(async () => (await calls_of(loaded, "get_settings")).length).toBe(2);
     await when_loaded(loaded);
     expect(await row(loaded, "Go quiet on a schedule").getByRole("switch").getAttribute("aria-checked")).toBe("true");
     await expect_clean(loaded, ["get_settings failed: busy"]);

@@ -5,7 +5,7 @@ import type { Locator, Page } from "playwright-core";
 import { DEFAULT_SETTINGS } from "../shared/defaults";
 import type { Settings } from "../shared/types";
 import { start_asset_server, type AssetServer } from "./asset_server";
-import { launch_chromium, open_page, type Browser, type LoadedPage } from "./chromium";
+import { open_browser, open_page, type Browser, type LoadedPage } from "./chromium";
 import type { StubConfig } from "./stub_bridge.js";
 
 let server: AssetServer;
@@ -15,7 +15,7 @@ let browser: Browser;
 export function serve_settings_page() {
   beforeAll(async () => {
     server = await start_asset_server();
-    browser = await launch_chromium();
+    browser = await open_browser();
   });
   afterAll(async () => {
     await browser?.close();
@@ -160,7 +160,7 @@ export async function settle(page: Page) {
 }
 
 export async function with_clock(run: (clock_browser: Browser) => Promise<void>) {
-  const clock_browser = await launch_chromium();
+  const clock_browser = await open_browser();
   try {
     await run(clock_browser);
   } finally {

@@ -1,13 +1,13 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { start_asset_server, type AssetServer } from "./asset_server";
-import { launch_chromium, type Browser } from "./chromium";
+import { open_browser, type Browser } from "./chromium";
 
 let server: AssetServer;
 let browser: Browser;
 
 beforeAll(async () => {
   server = await start_asset_server();
-  browser = await launch_chromium();
+  browser = await open_browser();
 });
 
 afterAll(async () => {

@@ -4,10 +4,11 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { DEFAULT_PHONE_LIVE, DEFAULT_SETTINGS } from "../shared/defaults";
+import { hover_delay } from "../shared/motion_presets";
 import type { FocusStatus, PhoneLive, Settings } from "../shared/types";
 import type { Activity } from "../island/island_types";
 import { start_asset_server, type AssetServer } from "./asset_server";
-import { launch_chromium, open_page, type Browser, type LoadedPage } from "./chromium";
+import { open_browser, open_page, until_settled, until_timers_ran, type Browser, type LoadedPage } from "./chromium";
 import { ISLAND_REPLIES } from "./island_replies";
 import type { StubConfig } from "./stub_bridge.js";
 import { cut_texts } from "./text_fit";
@@ -17,7 +18,7 @@ let browser: Browser;
 
 beforeAll(async () => {
   server = await start_asset_server();
-  browser = await launch_chromium();
+  browser = await open_browser();
 });
 
 afterAll(async () => {
@@ -214,6 +215,10 @@ async function open_island(options: IslandOptions = {}): Promise<LoadedPage> {
   return loaded;
 }
 
+// The island's delays before the pointer opens or closes it.
+const OPENING_MS = hover_delay(DEFAULT_SETTINGS.appearance!, true);
+const CLOSING_MS = hover_delay(DEFAULT_SETTINGS.appearance!, false);
+
 const pill = (loaded: LoadedPage) => loaded.page.locator(".tour-pill .compact-title");
 const step_title = (loaded: LoadedPage) => loaded.page.locator(".tour-body .tour-title").first().textContent();
 const dots_label = (loaded: LoadedPage) => loaded.page.locator(".tour-dots").getAttribute("aria-label");
@@ -232,7 +237,7 @@ describe("island tour", () => {
     await loaded.emit("island-hover", true);
     await expect.poll(() => loaded.page.locator(".tour-card").count()).toBe(1);
     await loaded.emit("island-hover", false);
-    await loaded.page.waitForTimeout(600);
+    await until_timers_ran(loaded.page, CLOSING_MS);
     expect(await loaded.page.locator(".tour-card").count()).toBe(1);
     expect(await step_title(loaded)).toBe("Hi, I'm Pivra");
 
@@ -257,7 +262,7 @@ describe("island tour", () => {
     expect(await (await button(loaded, "Skip tour")).count()).toBe(0);
     // A repeated start changes nothing.
     await loaded.emit("tour-start", null);
-    await loaded.page.waitForTimeout(100);
+    await until_settled(loaded.page);
     expect(await dots_label(loaded)).toBe("Step 5 of 5");
     await (await button(loaded, "Done")).click();
     await expect.poll(() => loaded.page.locator(".tour-card").count()).toBe(0);
@@ -276,7 +281,7 @@ describe("island tour", () => {
     const loaded = await open_island({ settings: { expand_on_hover: false } });
     await expect.poll(() => pill(loaded).textContent()).toBe("Hi, I'm Pivra — click me");
     await loaded.emit("island-hover", true);
-    await loaded.page.waitForTimeout(400);
+    await until_timers_ran(loaded.page, OPENING_MS);
     expect(await loaded.page.locator(".tour-card").count()).toBe(0);
     await loaded.page.locator(".island").click();
     await expect.poll(() => step_title(loaded)).toBe("Hi, I'm Pivra");
@@ -330,7 +335,7 @@ describe("island tour", () => {
   });
 
   it("the demo runs on its own clock, pauses, resumes and plays again", async () => {
-    const clock_browser = await launch_chromium();
+    const clock_browser = await open_browser();
     try {
       const loaded = await open_island({ clock_browser, settings: { tour_done: false } });
       await loaded.emit("island-hover", true);

@@ -107,7 +107,12 @@ export function IslandFrame({ classes, radii, grow, transition, fade, content_ke
       initial={false}
       animate={animate}
       transition={frame_transition}
-      onAnimationComplete={() => report_rect(frame.current!)}
+      // Marked while it moves, so that a reader of the page (its tests) can wait for it to rest.
+      onAnimationStart={() => frame.current?.setAttribute("data-moving", "")}
+      onAnimationComplete={() => {
+        frame.current!.removeAttribute("data-moving");
+        report_rect(frame.current!);
+      }}
       style={grow ? { padding: grow } : undefined}
       onClick={on_click}
     >

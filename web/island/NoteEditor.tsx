@@ -6,10 +6,10 @@ import { useEffect, useRef, useState } from "react";
 import { invoke_logged } from "../shared/invoke_logged";
 import { use_event } from "../shared/hooks";
 import { note_saver, type NoteSaver } from "./note_saver";
+import { NOTE_AUTOSAVE_MS } from "./notes_text";
 import { PanelHeader } from "./PanelHeader";
 import { begin_notes_typing, end_notes_typing } from "./typing_holds";
 
-export const NOTE_AUTOSAVE_MS = 600;
 export const NOTE_MAX_UNITS = 20000;
 const REFOCUS_MS = 60;
 

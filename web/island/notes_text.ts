@@ -1,6 +1,9 @@
 // Texts of the notes: the one-line preview, the display order and the age.
 import type { Note, NotesData } from "./island_types";
 
+// A note saves this long after its last change.
+export const NOTE_AUTOSAVE_MS = 600;
+
 export function note_preview(text: string, length = 60): string {
   const first = text
     .split("\n")
