@@ -21,9 +21,13 @@ namespace fs = std::filesystem;
 using test::RunningApi;
 using test::TempDir;
 
-// A listening socket on 127.0.0.1:port; -1 when the port is taken.
+// A listening socket on 127.0.0.1:port; -1 when the port is taken. It reuses
+// the address as the API's own listener does: closed connections of another
+// program on the port (a minute of TIME_WAIT) stop neither of them.
 int listen_on(std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int reuse = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
