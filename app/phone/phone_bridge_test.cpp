@@ -406,6 +406,26 @@ TEST(PhoneBridge, WithEveryPhonePlaceTakenAnotherPhoneIsRefusedUntilOneEnds) {
   EXPECT_TRUE(third.ping());
 }
 
+// A socket connected to the bridge from `source` (a loopback address of
+// another device); -1 when it could not be.
+int connect_from(const std::string& source, std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  ::inet_pton(AF_INET, kLoopback, &to.sin_addr);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // Sockets of other devices (other loopback addresses) that never finish a
 // handshake, each opened again as soon as the bridge drops it: half of them
 // say nothing, half write a frame's bytes one at a time, slowly.
@@ -431,22 +451,9 @@ class Crowd {
   };
 
   void open(Socket& socket, std::uint16_t port) {
-    socket.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     socket.written = 0;
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    ::inet_pton(AF_INET, socket.source.c_str(), &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    ::inet_pton(AF_INET, kLoopback, &to.sin_addr);
-    if (::bind(socket.fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(socket.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-      ::close(socket.fd);
-      socket.fd = -1;
-      return;
-    }
-    ++opened_;
+    socket.fd = connect_from(socket.source, port);
+    if (socket.fd >= 0) ++opened_;
   }
 
   void run(std::uint16_t port) {
@@ -541,18 +548,8 @@ class Churn {
     while (!stop_) {
       int& fd = held[next % held.size()];
       if (fd >= 0) ::close(fd);
-      fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_in from{};
-      from.sin_family = AF_INET;
-      ::inet_pton(AF_INET, sources_[next % sources_.size()].c_str(), &from.sin_addr);
-      sockaddr_in to{};
-      to.sin_family = AF_INET;
-      to.sin_port = htons(port);
-      ::inet_pton(AF_INET, kLoopback, &to.sin_addr);
-      if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
-          ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
-        ++opened_;
-      }
+      fd = connect_from(sources_[next % sources_.size()], port);
+      if (fd >= 0) ++opened_;
       ++next;
       std::this_thread::sleep_for(2ms);  // the churn's pace, a few hundred sockets a second
     }
@@ -569,8 +566,8 @@ class Churn {
 // Another device on the network using forty addresses, each re-opening
 // silent and slow sockets, and a churn of new ones: the paired phone, whose
 // Hello comes a while after it connects, is served nearly every time. With
-// eight places shared by handshakes and phones it got in 1 time in 12 at
-// 20 ms and never at 100 ms.
+// eight places shared by handshakes and phones it got in 0 times in 10 at
+// either pace.
 TEST(PhoneBridge, FortyOtherAddressesAndAChurnOfSocketsNeverKeepThePairedPhoneOut) {
   BridgeFixture f({paired_device("pixel", 1)});
   ASSERT_NE(f.start(), 0);
@@ -625,21 +622,11 @@ TEST(PhoneBridge, ABurstOfConnectAndCloseLeavesTheBridgeServingWithBoundedDescri
   const std::size_t descriptors = open_descriptors();
   const long resident = resident_kib();
 
-  sockaddr_in from{};
-  from.sin_family = AF_INET;
-  ::inet_pton(AF_INET, "127.0.0.2", &from.sin_addr);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(f.port);
-  ::inet_pton(AF_INET, kLoopback, &to.sin_addr);
   int connected = 0;
   for (int i = 0; i < 3000; ++i) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
-      ++connected;
-    }
+    const int fd = connect_from("127.0.0.2", f.port);
+    if (fd < 0) continue;
+    ++connected;
     ::close(fd);
   }
   EXPECT_EQ(connected, 3000);
