@@ -60,6 +60,12 @@ struct Transfer {
   Clock::time_point moved_at = Clock::now();
   bool stalled = false;
 
+  std::optional<SpeedWatch> speed;
+  std::optional<HttpSpeedFloor> speed_floor;
+  std::optional<MeasuredSpeed> too_slow;
+  const std::function<bool()>* cancelled = nullptr;
+  bool was_cancelled = false;
+
   // Compares the announced Content-Length once, when the head has been
   // read; false when it differs from the expected one.
   bool length_as_expected() {
@@ -74,11 +80,21 @@ struct Transfer {
   }
 };
 
-// Called by libcurl at least once a second: ends a transfer whose body has
-// not moved for the stall limit.
+// Called by libcurl at least once a second: ends a transfer that was
+// cancelled, fell under its speed floor, or whose body has not moved for the
+// stall limit.
 int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
   auto* transfer = static_cast<Transfer*>(user);
   const Clock::time_point now = Clock::now();
+  if (transfer->cancelled && *transfer->cancelled && (*transfer->cancelled)()) {
+    transfer->was_cancelled = true;
+    return 1;
+  }
+  if (transfer->speed) {
+    transfer->too_slow = transfer->speed->too_slow(now, static_cast<std::uint64_t>(std::max<curl_off_t>(received, 0)));
+    if (transfer->too_slow) return 1;
+  }
+  if (!transfer->stall_limit) return 0;
   if (received != transfer->bytes_seen) {
     transfer->bytes_seen = received;
     transfer->moved_at = now;
@@ -178,6 +194,9 @@ class CurlClient final : public HttpClient {
     transfer.sink = &sink;
     transfer.expected_length = request.expected_length;
     transfer.stall_limit = request.stall_limit;
+    transfer.cancelled = &request.cancelled;
+    if (request.speed_floor) transfer.speed.emplace(*request.speed_floor, Clock::now());
+    transfer.speed_floor = request.speed_floor;
     char error_text[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(easy_, CURLOPT_URL, request.url.c_str());
@@ -188,11 +207,13 @@ class CurlClient final : public HttpClient {
     curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_limit.count()));
     if (request.stall_limit) {
       curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, 0L);
+    } else {
+      curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
+    }
+    if (request.stall_limit || request.speed_floor || request.cancelled) {
       curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
       curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, on_progress);
       curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, &transfer);
-    } else {
-      curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
     }
     curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kHttpMaxRedirects);
@@ -210,6 +231,8 @@ class CurlClient final : public HttpClient {
     long status = 0;
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, nullptr);
+    if (code == CURLE_ABORTED_BY_CALLBACK && transfer.was_cancelled) return http_cancelled();
+    if (code == CURLE_ABORTED_BY_CALLBACK && transfer.too_slow) return http_too_slow(*transfer.speed_floor, *transfer.too_slow);
     if (code == CURLE_ABORTED_BY_CALLBACK && transfer.stalled) return http_stalled(*transfer.stall_limit);
     if (code == CURLE_OK && status < 400 && !transfer.length_as_expected()) {
       return http_length_differs(*transfer.other_length, *transfer.expected_length);  // an empty body

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/http/speed_floor.h"
 #include "core/base/result.h"
 
 namespace pivra {
@@ -41,6 +42,12 @@ struct HttpRequest {
   // another Content-Length fails before a byte of its body reaches the sink
   // (http_length_differs).
   std::optional<std::uint64_t> expected_length = std::nullopt;
+  // With the stall limit: the request also fails once the body has
+  // averaged under the floor over its window (http_too_slow).
+  std::optional<HttpSpeedFloor> speed_floor = std::nullopt;
+  // Asked at least once a second while the body comes; true ends the
+  // request at once (http_cancelled).
+  std::function<bool()> cancelled = nullptr;
 };
 
 struct HttpError {
@@ -79,5 +86,8 @@ HttpError http_status_error(int status);
 HttpError http_reply_too_long(std::size_t max_bytes);
 HttpError http_stalled(std::chrono::milliseconds stall_limit);
 HttpError http_length_differs(std::uint64_t announced, std::uint64_t expected);
+// "too slow: 0.05 bytes/s over the last 60 s, under the 1 KiB/s needed"
+HttpError http_too_slow(const HttpSpeedFloor& floor, const MeasuredSpeed& measured);
+HttpError http_cancelled();
 
 } // namespace pivra

@@ -3,26 +3,59 @@
 #include <algorithm>
 
 namespace pivra {
+namespace {
 
-ConnectionSlots::ConnectionSlots(unsigned capacity, unsigned per_address)
-    : capacity_(capacity), per_address_(per_address) {}
+// Budgets of addresses that have not opened anything for a while are full
+// again and forgotten once this many are kept.
+constexpr std::size_t kKeptBudgets = 1024;
+
+} // namespace
+
+ConnectionSlots::ConnectionSlots(ConnectionLimits limits) : limits_(limits) {}
+
+bool ConnectionSlots::may_open(const std::string& address, Clock::time_point now) {
+  const double burst = limits_.opens_burst;
+  if (budgets_.size() >= kKeptBudgets && !budgets_.contains(address)) {
+    std::erase_if(budgets_, [&](const auto& entry) {
+      const std::chrono::duration<double> idle = now - entry.second.at;
+      return entry.second.tokens + idle.count() * limits_.opens_per_second >= burst;
+    });
+    // Addresses without number (a sweep over a whole network): start afresh.
+    if (budgets_.size() >= kKeptBudgets) budgets_.clear();
+  }
+  auto [entry, added] = budgets_.try_emplace(address, OpenBudget{burst, now});
+  OpenBudget& budget = entry->second;
+  if (!added && now > budget.at) {
+    const std::chrono::duration<double> elapsed = now - budget.at;
+    budget.tokens = std::min(burst, budget.tokens + elapsed.count() * limits_.opens_per_second);
+    budget.at = now;
+  }
+  if (budget.tokens < 1) return false;
+  budget.tokens -= 1;
+  return true;
+}
 
 unsigned ConnectionSlots::handshakes_from(const std::string& address) const {
   return static_cast<unsigned>(std::count_if(slots_.begin(), slots_.end(), [&](const Ticket& slot) {
-    return !slot->authenticated && slot->address == address;
+    return slot->stage != Stage::phone && slot->address == address;
   }));
 }
 
-// The oldest connection in its handshake from the address that has the
-// most of them: a single phone in its handshake is the last to go while
-// another address holds several.
-std::vector<ConnectionSlots::Ticket>::iterator ConnectionSlots::oldest_handshake() {
+unsigned ConnectionSlots::in_stage(Stage stage) const {
+  return static_cast<unsigned>(
+      std::count_if(slots_.begin(), slots_.end(), [stage](const Ticket& slot) { return slot->stage == stage; }));
+}
+
+std::vector<ConnectionSlots::Ticket>::iterator ConnectionSlots::pushed_out(const std::string& address) {
   auto chosen = slots_.end();
   unsigned most = 0;
   for (auto slot = slots_.begin(); slot != slots_.end(); ++slot) {
-    if ((*slot)->authenticated) continue;
+    if ((*slot)->stage != Stage::handshake) continue;
+    if (!address.empty()) {
+      if ((*slot)->address == address) return slot;  // admission order: the first met is the oldest
+      continue;
+    }
     const unsigned held = handshakes_from((*slot)->address);
-    // Slots are kept in admission order: the first one met of an address is its oldest.
     if (held > most) {
       most = held;
       chosen = slot;
@@ -31,18 +64,24 @@ std::vector<ConnectionSlots::Ticket>::iterator ConnectionSlots::oldest_handshake
   return chosen;
 }
 
-ConnectionSlots::Ticket ConnectionSlots::admit(const std::string& address) {
+ConnectionSlots::Ticket ConnectionSlots::admit(const std::string& address, Clock::time_point now) {
   std::function<void()> give_way;
   Ticket admitted;
   {
     std::lock_guard lock(mutex_);
-    if (handshakes_from(address) >= per_address_) return nullptr;
-    if (slots_.size() >= capacity_) {
-      auto oldest = oldest_handshake();
-      if (oldest == slots_.end()) return nullptr;
-      (*oldest)->gave_way = true;
-      give_way = std::move((*oldest)->give_way);
-      slots_.erase(oldest);
+    if (!may_open(address, now)) return nullptr;
+    auto out = slots_.end();
+    if (handshakes_from(address) >= limits_.handshakes_per_address) {
+      out = pushed_out(address);
+      if (out == slots_.end()) return nullptr;
+    } else if (in_stage(Stage::handshake) + in_stage(Stage::checking_key) >= limits_.handshakes) {
+      out = pushed_out("");
+      if (out == slots_.end()) return nullptr;
+    }
+    if (out != slots_.end()) {
+      (*out)->gave_way = true;
+      give_way = std::move((*out)->give_way);
+      slots_.erase(out);
     }
     admitted = std::make_shared<Slot>();
     admitted->address = address;
@@ -63,11 +102,19 @@ void ConnectionSlots::on_give_way(const Ticket& ticket, std::function<void()> gi
   give_way();
 }
 
-bool ConnectionSlots::authenticate(const Ticket& ticket) {
+bool ConnectionSlots::first_frame_read(const Ticket& ticket) {
   std::lock_guard lock(mutex_);
   if (ticket->gave_way) return false;
-  ticket->authenticated = true;
+  ticket->stage = Stage::checking_key;
   return true;
+}
+
+ConnectionSlots::Passed ConnectionSlots::authenticate(const Ticket& ticket) {
+  std::lock_guard lock(mutex_);
+  if (ticket->gave_way) return Passed::gave_way;
+  if (in_stage(Stage::phone) >= limits_.phones) return Passed::no_phone_place;
+  ticket->stage = Stage::phone;
+  return Passed::phone;
 }
 
 void ConnectionSlots::release(const Ticket& ticket) {

@@ -1,5 +1,5 @@
-// Who gets a slot of the bridge and who gives way, step by step: four slots,
-// at most two connections in their handshake per address.
+// Who gets a place at the bridge and who gives way, step by step: two phone
+// places, four handshake places, at most two handshakes per address.
 
 #include "app/phone/connection_slots.h"
 
@@ -12,10 +12,11 @@
 namespace pivra {
 namespace {
 
-// One step: a connection named `name` arrives from `address` ("+"), passes
-// its handshake ("*") or ends ("-"); `expected` is then the list of every
-// connection holding a slot, in order, with "!" after the ones that were
-// told to give way during the step and "x" for a refused newcomer.
+// One step: a connection named `name` arrives from `address` ("+"), has
+// delivered its whole first frame ("h"), passes its handshake ("*") or ends
+// ("-"); `expected` is then the list of every connection holding a place, in
+// order, with "!" after the ones that were told to give way during the step
+// and "x" for a refused newcomer or handshake.
 struct Step {
   char what;
   std::string name;
@@ -28,10 +29,13 @@ struct Case {
   std::vector<Step> steps;
 };
 
-TEST(ConnectionSlots, HandshakesGiveWayButPhonesKeepTheirSlots) {
+TEST(ConnectionSlots, HandshakesGiveWayButPhonesAndCheckedFramesKeepTheirPlaces) {
   const Case cases[] = {
-      {"a third handshake from one address is refused",
-       {{'+', "a1", "A", "a1"}, {'+', "a2", "A", "a1 a2"}, {'+', "a3", "A", "a1 a2 a3x"}}},
+      {"a third handshake from one address pushes out that address's oldest",
+       {{'+', "a1", "A", "a1"}, {'+', "a2", "A", "a1 a2"}, {'+', "a3", "A", "a2 a3 a1!"}}},
+      {"a handshake whose first frame came is not pushed out by its own address",
+       {{'+', "a1", "A", "a1"}, {'h', "a1", "", "a1"}, {'+', "a2", "A", "a1 a2"}, {'+', "a3", "A", "a1 a3 a2!"},
+        {'h', "a3", "", "a1 a3"}, {'+', "a4", "A", "a1 a3 a4x"}}},
       {"a phone past its handshake does not count against its address",
        {{'+', "a1", "A", "a1"}, {'*', "a1", "", "a1"}, {'+', "a2", "A", "a1 a2"}, {'+', "a3", "A", "a1 a2 a3"}}},
       {"a full table: the oldest handshake of the busiest address gives way",
@@ -43,18 +47,22 @@ TEST(ConnectionSlots, HandshakesGiveWayButPhonesKeepTheirSlots) {
       {"equal counts: the oldest of them gives way",
        {{'+', "a1", "A", "a1"}, {'+', "b1", "B", "a1 b1"}, {'+', "c1", "C", "a1 b1 c1"}, {'+', "d1", "D", "a1 b1 c1 d1"},
         {'+', "p1", "P", "b1 c1 d1 p1 a1!"}}},
-      {"phones past their handshake never give way; a newcomer is refused when all are",
+      {"a full table whose first frames all came: the newcomer is refused",
+       {{'+', "a1", "A", "a1"}, {'h', "a1", "", "a1"}, {'+', "b1", "B", "a1 b1"}, {'h', "b1", "", "a1 b1"},
+        {'+', "c1", "C", "a1 b1 c1"}, {'h', "c1", "", "a1 b1 c1"}, {'+', "d1", "D", "a1 b1 c1 d1"},
+        {'h', "d1", "", "a1 b1 c1 d1"}, {'+', "p1", "P", "a1 b1 c1 d1 p1x"}}},
+      {"phones have places of their own; a third phone is refused, one ending makes room",
        {{'+', "p1", "P", "p1"}, {'*', "p1", "", "p1"}, {'+', "q1", "Q", "p1 q1"}, {'*', "q1", "", "p1 q1"},
-        {'+', "r1", "R", "p1 q1 r1"}, {'*', "r1", "", "p1 q1 r1"}, {'+', "a1", "A", "p1 q1 r1 a1"},
-        {'+', "s1", "S", "p1 q1 r1 s1 a1!"}, {'*', "s1", "", "p1 q1 r1 s1"}, {'+', "a2", "A", "p1 q1 r1 s1 a2x"},
-        {'-', "q1", "", "p1 r1 s1"}, {'+', "a3", "A", "p1 r1 s1 a3"}}},
-      {"a connection that gave way cannot pass its handshake afterwards",
-       {{'+', "a1", "A", "a1"}, {'+', "b1", "B", "a1 b1"}, {'+', "c1", "C", "a1 b1 c1"}, {'+', "d1", "D", "a1 b1 c1 d1"},
-        {'+', "e1", "E", "b1 c1 d1 e1 a1!"}, {'*', "a1", "", "b1 c1 d1 e1 a1x"}}},
+        {'+', "a1", "A", "p1 q1 a1"}, {'+', "b1", "B", "p1 q1 a1 b1"}, {'+', "c1", "C", "p1 q1 a1 b1 c1"},
+        {'+', "d1", "D", "p1 q1 a1 b1 c1 d1"}, {'*', "d1", "", "p1 q1 a1 b1 c1 d1 d1x"},
+        {'-', "d1", "", "p1 q1 a1 b1 c1"}, {'-', "q1", "", "p1 a1 b1 c1"}, {'*', "c1", "", "p1 a1 b1 c1"}}},
+      {"a connection that gave way cannot go on afterwards",
+       {{'+', "a1", "A", "a1"}, {'+', "a2", "A", "a1 a2"}, {'+', "a3", "A", "a2 a3 a1!"}, {'h', "a1", "", "a2 a3 a1x"},
+        {'*', "a1", "", "a2 a3 a1x"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
-    ConnectionSlots slots(4, 2);
+    ConnectionSlots slots(ConnectionLimits{2, 4, 2, 100, 100});
     std::map<std::string, ConnectionSlots::Ticket> tickets;
     std::vector<std::string> order;  // admitted names in admission order
     std::vector<std::string> gave_way;
@@ -69,8 +77,10 @@ TEST(ConnectionSlots, HandshakesGiveWayButPhonesKeepTheirSlots) {
         } else {
           refused = step.name;
         }
+      } else if (step.what == 'h') {
+        if (!slots.first_frame_read(tickets.at(step.name))) refused = step.name;
       } else if (step.what == '*') {
-        if (!slots.authenticate(tickets.at(step.name))) refused = step.name;
+        if (slots.authenticate(tickets.at(step.name)) != ConnectionSlots::Passed::phone) refused = step.name;
       } else {
         slots.release(tickets.at(step.name));
         std::erase(order, step.name);
@@ -88,13 +98,37 @@ TEST(ConnectionSlots, HandshakesGiveWayButPhonesKeepTheirSlots) {
 }
 
 TEST(ConnectionSlots, AConnectionToldToGiveWayBeforeItsHookIsSetHearsItAtOnce) {
-  ConnectionSlots slots(1, 1);
+  ConnectionSlots slots(ConnectionLimits{1, 1, 1, 100, 100});
   ConnectionSlots::Ticket first = slots.admit("A");
   ASSERT_TRUE(first);
   ASSERT_TRUE(slots.admit("B"));
   bool told = false;
   slots.on_give_way(first, [&told] { told = true; });
   EXPECT_TRUE(told);
+}
+
+// One address may open a burst of connections, then a few a second; other
+// addresses are not held back by it.
+TEST(ConnectionSlots, AnAddressOpensABurstThenOnlySoManyASecond) {
+  using namespace std::chrono_literals;
+  ConnectionSlots slots(ConnectionLimits{8, 256, 256, 3, 2});
+  const ConnectionSlots::Clock::time_point start{};
+  struct Open {
+    std::chrono::milliseconds at;
+    std::string address;
+    bool admitted;
+  };
+  const std::vector<Open> opens = {
+      {0ms, "A", true},    {0ms, "A", true},   {0ms, "A", true}, {0ms, "A", false},   // the burst
+      {0ms, "B", true},                                                              // another address
+      {400ms, "A", false}, {500ms, "A", true}, {600ms, "A", false},                  // two a second
+      {5000ms, "A", true}, {5000ms, "A", true}, {5000ms, "A", true}, {5000ms, "A", false},  // the burst again, no more
+  };
+  for (const Open& open : opens) {
+    ConnectionSlots::Ticket ticket = slots.admit(open.address, start + open.at);
+    EXPECT_EQ(ticket != nullptr, open.admitted) << open.address << " at " << open.at.count() << " ms";
+    if (ticket) slots.release(ticket);
+  }
 }
 
 } // namespace

@@ -26,6 +26,7 @@ inline constexpr std::string_view kPhoneWentQuiet = "phone went quiet";
 inline constexpr std::string_view kConnectionClosed = "connection closed";
 inline constexpr std::string_view kWriteTimedOut = "write timed out";
 inline constexpr std::string_view kGaveWay = "gave way to a newer connection";
+inline constexpr std::string_view kNoPhonePlace = "at most {} phones can be connected at once";
 inline constexpr std::string_view kConnectionClosedLine = "[pivra] phone connection closed: {}\n";
 
 // The 32-byte key of a Hello: the pairing window's secret for a pairing

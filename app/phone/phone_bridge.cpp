@@ -141,8 +141,10 @@ Result<std::string> start_phone_bridge(const std::shared_ptr<PhoneHub>& hub, Asy
   if (error) return Error{error.message()};
 
   ShutdownSender shutdown;
-  auto connections =
-      std::make_shared<ConnectionSlots>(hub->limits.max_connections, hub->limits.handshakes_per_address);
+  const PhoneLinkLimits& limits = hub->limits;
+  auto connections = std::make_shared<ConnectionSlots>(
+      ConnectionLimits{limits.max_connections, limits.max_handshakes, limits.handshakes_per_address,
+                       limits.opens_burst, limits.opens_per_second});
   auto loop = std::make_shared<AcceptLoop>(pool, std::move(*bound), hub, shutdown.subscribe(), connections);
   loop->shutdown.watch([weak = std::weak_ptr<AcceptLoop>(loop)] {
     if (std::shared_ptr<AcceptLoop> held = weak.lock()) {

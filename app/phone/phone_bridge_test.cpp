@@ -378,10 +378,10 @@ TEST(PhoneBridge, ShutdownBeatsAReadyOutboundMessage) {
   EXPECT_EQ(f.next_end(), orderly());
 }
 
-// Handshakes give way to newcomers; connections past theirs do not, so
-// with every slot held by a phone a newcomer is closed without a byte.
-TEST(PhoneBridge, WithEverySlotHeldByAPhoneANewSocketIsClosedUnansweredUntilOneEnds) {
-  BridgeFixture f({paired_device("pixel", 1), paired_device("tab", 2, "Tab")});
+// Phones have places of their own: with every one taken, a third paired
+// phone's Hello is answered by closing the connection, until one ends.
+TEST(PhoneBridge, WithEveryPhonePlaceTakenAnotherPhoneIsRefusedUntilOneEnds) {
+  BridgeFixture f({paired_device("pixel", 1), paired_device("tab", 2, "Tab"), paired_device("pad", 3, "Pad")});
   f.hub->limits.max_connections = 2;
   ASSERT_NE(f.start(), 0);
   sim::SimPhone pixel;
@@ -391,20 +391,39 @@ TEST(PhoneBridge, WithEverySlotHeldByAPhoneANewSocketIsClosedUnansweredUntilOneE
   ASSERT_TRUE(tab.reconnect(kLoopback, f.port));
   ASSERT_TRUE(f.wait_until([&] { return phone_connection_count(*f.hub) == 2; }));
 
-  sim::SimPhone third;
-  ASSERT_TRUE(third.connect(kLoopback, f.port));
-  auto nothing = third.read_frame(10s);
-  ASSERT_FALSE(nothing);
-  EXPECT_EQ(nothing.error().message, "closed");
+  sim::SimPhone third("pad", "Pad");
+  third.set_device_key(key_of(3));
+  Status refused = third.reconnect(kLoopback, f.port);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(f.next_end(), ended("at most 2 phones can be connected at once"));
   EXPECT_TRUE(pixel.ping()) << "the phones stay";
   EXPECT_TRUE(tab.ping());
 
   pixel.close();
   EXPECT_EQ(f.next_end(), ended("End of file"));
   ASSERT_TRUE(f.wait_until([&] { return phone_connection_count(*f.hub) == 1; }));
-  sim::SimPhone next;
-  reconnect(f, next);
-  EXPECT_TRUE(next.ping());
+  ASSERT_TRUE(third.reconnect(kLoopback, f.port));
+  EXPECT_TRUE(third.ping());
+}
+
+// A socket connected to the bridge from `source` (a loopback address of
+// another device); -1 when it could not be.
+int connect_from(const std::string& source, std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  ::inet_pton(AF_INET, kLoopback, &to.sin_addr);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 // Sockets of other devices (other loopback addresses) that never finish a
@@ -432,22 +451,9 @@ class Crowd {
   };
 
   void open(Socket& socket, std::uint16_t port) {
-    socket.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     socket.written = 0;
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    ::inet_pton(AF_INET, socket.source.c_str(), &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    ::inet_pton(AF_INET, kLoopback, &to.sin_addr);
-    if (::bind(socket.fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(socket.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-      ::close(socket.fd);
-      socket.fd = -1;
-      return;
-    }
-    ++opened_;
+    socket.fd = connect_from(socket.source, port);
+    if (socket.fd >= 0) ++opened_;
   }
 
   void run(std::uint16_t port) {
@@ -495,9 +501,11 @@ class Crowd {
 TEST(PhoneBridge, SilentAndSlowSocketsOfOtherDevicesNeverKeepThePairedPhoneOut) {
   BridgeFixture f({paired_device("pixel", 1)});
   ASSERT_NE(f.start(), 0);
-  // Twelve sockets from four addresses for the bridge's eight slots.
+  // Twelve sockets from four addresses, more than the bridge's eight phone places.
   Crowd crowd(f.port, {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}, 3);
-  ASSERT_TRUE(f.wait_until([&] { return phone_connection_count(*f.hub) == 8; })) << "the crowd fills every slot";
+  ASSERT_TRUE(f.wait_until([&] { return phone_connection_count(*f.hub) >= 12; })) << "the crowd holds its sockets";
+  // Its silent sockets are dropped at the first-byte limit and opened again.
+  ASSERT_TRUE(f.wait_until([&] { return crowd.opened() > 12u; })) << "the crowd keeps coming back";
 
   std::chrono::milliseconds slowest{0};
   int served = 0;
@@ -518,6 +526,71 @@ TEST(PhoneBridge, SilentAndSlowSocketsOfOtherDevicesNeverKeepThePairedPhoneOut) 
   std::printf("20 connections of the phone among %zu sockets of the crowd; the slowest took %lld ms\n",
               crowd.opened(), static_cast<long long>(slowest.count()));
   ::testing::Test::RecordProperty("slowest_phone_connection_ms", static_cast<int>(slowest.count()));
+}
+
+// Sockets opened one after another from the crowd's addresses, a few held
+// at a time and closed without a word.
+class Churn {
+ public:
+  Churn(std::uint16_t port, std::vector<std::string> sources) : sources_(std::move(sources)) {
+    thread_ = std::thread([this, port] { run(port); });
+  }
+  ~Churn() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::size_t opened() const { return opened_.load(); }
+
+ private:
+  void run(std::uint16_t port) {
+    std::vector<int> held(16, -1);
+    std::size_t next = 0;
+    while (!stop_) {
+      int& fd = held[next % held.size()];
+      if (fd >= 0) ::close(fd);
+      fd = connect_from(sources_[next % sources_.size()], port);
+      if (fd >= 0) ++opened_;
+      ++next;
+      std::this_thread::sleep_for(2ms);  // the churn's pace, a few hundred sockets a second
+    }
+    for (int fd : held)
+      if (fd >= 0) ::close(fd);
+  }
+
+  std::vector<std::string> sources_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> opened_{0};
+  std::thread thread_;
+};
+
+// Another device on the network using forty addresses, each re-opening
+// silent and slow sockets, and a churn of new ones: the paired phone, whose
+// Hello comes a while after it connects, is served nearly every time. With
+// eight places shared by handshakes and phones it got in 0 times in 10 at
+// either pace.
+TEST(PhoneBridge, FortyOtherAddressesAndAChurnOfSocketsNeverKeepThePairedPhoneOut) {
+  BridgeFixture f({paired_device("pixel", 1)});
+  ASSERT_NE(f.start(), 0);
+  std::vector<std::string> sources;
+  for (int i = 2; i <= 41; ++i) sources.push_back("127.0.0." + std::to_string(i));
+  Crowd crowd(f.port, sources, 4);
+  Churn churn(f.port, sources);
+  ASSERT_TRUE(f.wait_until([&] { return phone_connection_count(*f.hub) >= 120; }, 60s))
+      << "the crowd holds its sockets: " << phone_connection_count(*f.hub);
+
+  for (const std::chrono::milliseconds hello_after : {20ms, 100ms}) {
+    int served = 0;
+    for (int i = 0; i < 10; ++i) {
+      sim::SimPhone phone("pixel", "Pixel 8");
+      if (!phone.connect(kLoopback, f.port)) continue;
+      std::this_thread::sleep_for(hello_after);  // the phone's own pace, not a wait for the bridge
+      if (phone.hello(false, key_of(1)) && phone.ping()) ++served;
+      phone.close();
+    }
+    EXPECT_GE(served, 9) << "Hello " << hello_after.count() << " ms after connecting";
+  }
+  EXPECT_GT(crowd.opened(), 160u) << "the crowd kept coming back";
+  EXPECT_GT(churn.opened(), 100u);
 }
 
 // What this process holds now: open descriptors, and resident memory in KiB.
@@ -549,21 +622,11 @@ TEST(PhoneBridge, ABurstOfConnectAndCloseLeavesTheBridgeServingWithBoundedDescri
   const std::size_t descriptors = open_descriptors();
   const long resident = resident_kib();
 
-  sockaddr_in from{};
-  from.sin_family = AF_INET;
-  ::inet_pton(AF_INET, "127.0.0.2", &from.sin_addr);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(f.port);
-  ::inet_pton(AF_INET, kLoopback, &to.sin_addr);
   int connected = 0;
   for (int i = 0; i < 3000; ++i) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
-      ++connected;
-    }
+    const int fd = connect_from("127.0.0.2", f.port);
+    if (fd < 0) continue;
+    ++connected;
     ::close(fd);
   }
   EXPECT_EQ(connected, 3000);

@@ -259,6 +259,8 @@ net::awaitable<EndText> handle_phone_connection(std::shared_ptr<Link> link, std:
   if (link->gave_way) co_return std::string(kGaveWay);
   if (!frame) co_return std::string(kHandshakeTimedOut);
   if (frame->error) co_return *frame->error;
+  // A whole first frame: this connection keeps its place while its key is checked.
+  if (!slots->first_frame_read(slot)) co_return std::string(kGaveWay);
 
   Result<ParsedHello, PhoneLinkError> hello = parse_hello(frame->payload);
   if (!hello) co_return text_of(hello.error());
@@ -267,9 +269,11 @@ net::awaitable<EndText> handle_phone_connection(std::shared_ptr<Link> link, std:
   Result<AcceptedHello, Error> accepted = accept_phone_hello(*hub, *hello, *key);
   wipe_secret(*key);
   if (!accepted) co_return accepted.error().message;
-  if (!slots->authenticate(slot)) {
+  const ConnectionSlots::Passed passed = slots->authenticate(slot);
+  if (passed != ConnectionSlots::Passed::phone) {
     wipe_keys(accepted->keys);
-    co_return std::string(kGaveWay);
+    if (passed == ConnectionSlots::Passed::gave_way) co_return std::string(kGaveWay);
+    co_return fmt::format(fmt::runtime(kNoPhonePlace), hub->limits.max_connections);
   }
   co_return co_await run_accepted(link, hub, shutdown, *hello, std::move(accepted).value());
 }

@@ -129,8 +129,14 @@ struct PhoneLinkLimits {
   std::chrono::milliseconds first_byte{2000};
   std::chrono::milliseconds quiet{90000};
   std::chrono::milliseconds write{30000};
-  unsigned max_connections = 8;
-  unsigned handshakes_per_address = 3;  // connections of one address still in their handshake
+  unsigned max_connections = 8;  // phones connected at once
+  // Connections still in their handshake: many (a silent socket costs a
+  // descriptor and a timer), few of them from one address.
+  unsigned max_handshakes = 256;
+  unsigned handshakes_per_address = 4;
+  // Connections one address may open at once, and then every second.
+  unsigned opens_burst = 30;
+  unsigned opens_per_second = 10;
 };
 
 inline constexpr std::uint16_t kPhonePort = 47801;

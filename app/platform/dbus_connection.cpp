@@ -9,13 +9,25 @@
 
 #include <gio/gunixfdlist.h>
 
+#include <fmt/format.h>
+
 namespace pivra {
 namespace {
 
-std::string error_text(GError* error, const char* fallback) {
+// Takes the error: the caller's pointer is cleared with it.
+std::string take_error_text(GError*& error, const char* fallback) {
   std::string text = error && error->message ? error->message : fallback;
   g_clear_error(&error);
   return text;
+}
+
+// A call that ran out of time names the service that did not answer.
+std::string call_error_text(GError*& error, const std::string& destination, std::chrono::milliseconds limit) {
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+    g_clear_error(&error);
+    return fmt::format("{} did not answer within {:.1f} s", destination, static_cast<double>(limit.count()) / 1000.0);
+  }
+  return take_error_text(error, "the call failed");
 }
 
 // The connection attempt outlives the caller that gave up on it: the reply
@@ -41,8 +53,7 @@ void on_connected(GObject*, GAsyncResult* result, gpointer data) {
     return;
   }
   connecting->connection = connection;
-  if (!connection) connecting->error = error_text(error, "could not connect to the session bus");
-  g_clear_error(&error);
+  if (!connection) connecting->error = take_error_text(error, "could not connect to the bus");
   connecting->done = true;
 }
 
@@ -155,16 +166,16 @@ Result<std::unique_ptr<DbusConnection>> DbusConnection::open_session(ThreadMainC
                                                                      std::chrono::milliseconds limit) {
   std::optional<std::string> address = session_bus_address();
   if (!address) return Error{"no session bus"};
-  return open(context, *address, limit);
+  return open(context, *address, "the session bus", limit);
 }
 
 Result<std::unique_ptr<DbusConnection>> DbusConnection::open_system(ThreadMainContext& context,
                                                                     std::chrono::milliseconds limit) {
-  return open(context, system_bus_address(), limit);
+  return open(context, system_bus_address(), "the system bus", limit);
 }
 
 Result<std::unique_ptr<DbusConnection>> DbusConnection::open(ThreadMainContext& context, const std::string& address,
-                                                             std::chrono::milliseconds limit) {
+                                                             std::string_view bus, std::chrono::milliseconds limit) {
   auto* connecting = new Connecting;
   GCancellable* cancellable = g_cancellable_new();
   g_dbus_connection_new_for_address(
@@ -178,9 +189,9 @@ Result<std::unique_ptr<DbusConnection>> DbusConnection::open(ThreadMainContext& 
     g_cancellable_cancel(cancellable);
   }
   g_object_unref(cancellable);
-  if (!done) return Error{"the bus did not answer"};
+  if (!done) return Error{fmt::format("{} did not answer", bus)};
   std::unique_ptr<Connecting> finished(connecting);
-  if (!finished->connection) return Error{finished->error};
+  if (!finished->connection) return Error{fmt::format("could not connect to {}: {}", bus, finished->error)};
   g_dbus_connection_set_exit_on_close(finished->connection, FALSE);
   return std::unique_ptr<DbusConnection>(new DbusConnection(finished->connection));
 }
@@ -195,12 +206,13 @@ bool DbusConnection::closed() const { return g_dbus_connection_is_closed(connect
 
 Result<DbusValue> DbusConnection::call(const std::string& destination, const std::string& path,
                                        const std::string& interface, const std::string& method, GVariant* parameters,
-                                       std::chrono::milliseconds limit) {
+                                       std::chrono::milliseconds limit, DbusStart start) {
   GError* error = nullptr;
+  const GDBusCallFlags flags = start == DbusStart::never ? G_DBUS_CALL_FLAGS_NO_AUTO_START : G_DBUS_CALL_FLAGS_NONE;
   GVariant* reply = g_dbus_connection_call_sync(connection_, destination.c_str(), path.c_str(), interface.c_str(),
-                                                method.c_str(), parameters, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                                                method.c_str(), parameters, nullptr, flags,
                                                 static_cast<gint>(limit.count()), nullptr, &error);
-  if (!reply) return Error{error_text(error, "the call failed")};
+  if (!reply) return Error{call_error_text(error, destination, limit)};
   return DbusValue(reply);
 }
 
@@ -212,7 +224,7 @@ Result<DbusConnection::ReplyWithDescriptors> DbusConnection::call_taking_descrip
   GVariant* reply = g_dbus_connection_call_with_unix_fd_list_sync(
       connection_, destination.c_str(), path.c_str(), interface.c_str(), method.c_str(), parameters, nullptr,
       G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<gint>(limit.count()), nullptr, &received, nullptr, &error);
-  if (!reply) return Error{error_text(error, "the call failed")};
+  if (!reply) return Error{call_error_text(error, destination, limit)};
   ReplyWithDescriptors result{DbusValue(reply), {}};
   if (received) {
     gint count = 0;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,9 @@ struct DbusMatch {
   bool arg0_is_namespace = false;  // arg0 names a bus-name namespace
 };
 
+// Whether a call may start the service it names when none owns the name.
+enum class DbusStart { never, when_absent };
+
 class DbusConnection {
  public:
   using SignalHandler = std::function<void(const DbusSignal& signal)>;
@@ -103,10 +107,11 @@ class DbusConnection {
   bool closed() const;
 
   // A method call; `parameters` may be null or floating (it is consumed).
-  // The reply's body, or the error (a time-out after `limit`).
+  // The reply's body, or the error (a time-out after `limit`, naming the
+  // destination).
   Result<DbusValue> call(const std::string& destination, const std::string& path, const std::string& interface,
                          const std::string& method, GVariant* parameters = nullptr,
-                         std::chrono::milliseconds limit = kDbusCallLimit);
+                         std::chrono::milliseconds limit = kDbusCallLimit, DbusStart start = DbusStart::never);
 
   // The same for a reply that carries file descriptors (a logind
   // inhibitor): the body and the descriptors, which the caller then owns.
@@ -124,8 +129,9 @@ class DbusConnection {
   void subscribe(const DbusMatch& match, SignalHandler handler);
 
  private:
+  // `bus` names it in errors ("the session bus").
   static Result<std::unique_ptr<DbusConnection>> open(ThreadMainContext& context, const std::string& address,
-                                                      std::chrono::milliseconds limit);
+                                                      std::string_view bus, std::chrono::milliseconds limit);
   explicit DbusConnection(GDBusConnection* connection) : connection_(connection) {}
 
   GDBusConnection* connection_;

@@ -10,6 +10,9 @@
 
 #include <fmt/format.h>
 
+#include "app/platform/dbus_connection.h"
+#include "app/platform/thread_main_context.h"
+
 extern char** environ;
 
 namespace pivra {
@@ -30,6 +33,26 @@ Status spawn_detached(const std::vector<std::string>& argv) {
   return {};
 }
 
+namespace {
+
+constexpr std::chrono::milliseconds kShowItemsLimit = std::chrono::seconds(3);
+
+// The file manager's own window with the item selected; false when there
+// is no session bus or no file manager answers in time (connecting to the
+// bus has its own limit: a stale address costs seconds, not forever).
+bool show_in_file_manager(const gchar* uri) {
+  ThreadMainContext context;
+  Result<std::unique_ptr<DbusConnection>> bus = DbusConnection::open_session(context);
+  if (!bus) return false;
+  const gchar* uris[] = {uri, nullptr};
+  Result<DbusValue> reply = (*bus)->call("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                         "org.freedesktop.FileManager1", "ShowItems",
+                                         g_variant_new("(^ass)", uris, ""), kShowItemsLimit, DbusStart::when_absent);
+  return reply.ok();
+}
+
+} // namespace
+
 Status XdgOpener::open(std::string_view target) { return spawn_detached({"xdg-open", std::string(target)}); }
 
 Status XdgOpener::reveal(const std::filesystem::path& path) {
@@ -40,19 +63,7 @@ Status XdgOpener::reveal(const std::filesystem::path& path) {
     g_clear_error(&error);
     return Error{message};
   }
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  bool shown = false;
-  if (bus) {
-    const gchar* uris[] = {uri, nullptr};
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-        "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, nullptr);
-    if (reply) {
-      shown = true;
-      g_variant_unref(reply);
-    }
-    g_object_unref(bus);
-  }
+  const bool shown = show_in_file_manager(uri);
   g_free(uri);
   if (shown) return {};
   return open(path.parent_path().string());

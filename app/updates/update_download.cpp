@@ -102,8 +102,20 @@ class PartialFile {
 
 // Reads the body into `file`; the total read (at most one byte past the
 // asset's size), or the failure.
+// Whether download `run` has been replaced by a newer one.
+bool replaced(UpdateState& state, std::uint64_t run) {
+  std::lock_guard lock(state.download_lock);
+  return state.download_run != run;
+}
+
+std::uint64_t next_run(UpdateState& state) {
+  std::lock_guard lock(state.download_lock);
+  state.downloading.store(true);
+  return ++state.download_run;
+}
+
 Result<std::uint64_t> fetch(const std::string& version, const UpdateAsset& asset, const std::filesystem::path& folder,
-                            PartialFile& file, UpdateState& state) {
+                            PartialFile& file, UpdateState& state, std::uint64_t run) {
   Result<std::unique_ptr<HttpClient>> client = state.http();
   if (!client) return client.take_error();
   // One byte past the size shows a body that is too long as too long.
@@ -114,8 +126,11 @@ Result<std::uint64_t> fetch(const std::string& version, const UpdateAsset& asset
   HttpRequest request{asset.url};
   request.schemes = HttpSchemes::https_only;
   request.stall_limit = state.download_stall_limit;
+  request.speed_floor = state.download_speed_floor;
   request.expected_length = asset.size;
+  request.cancelled = [&state, run] { return replaced(state, run); };
   Result<int, HttpError> fetched = (*client)->get_stream(request, [&](std::string_view piece) {
+    if (replaced(state, run)) return false;
     if (!file.is_open()) {
       if (Status opened = file.open(folder, asset.name); !opened) {
         write_error = opened.error().message;
@@ -141,7 +156,7 @@ Result<std::uint64_t> fetch(const std::string& version, const UpdateAsset& asset
   return total;
 }
 
-Status download(const std::string& version, const UpdateAsset& asset, UpdateState& state) {
+Status download(const std::string& version, const UpdateAsset& asset, UpdateState& state, std::uint64_t run) {
   upsert_update_activity(*state.store, update_progress_card(version, 0.0));
   if (asset.size == 0 || asset.size > kMaxInstallerBytes || !is_installer_file_name(asset.name) ||
       !is_https_address(asset.url)) {
@@ -154,19 +169,27 @@ Status download(const std::string& version, const UpdateAsset& asset, UpdateStat
   const std::filesystem::path final_path = state.updates_folder / asset.name;
 
   PartialFile partial;  // removed by its end unless kept
-  Result<std::uint64_t> total = fetch(version, asset, state.updates_folder, partial, state);
+  Result<std::uint64_t> total = fetch(version, asset, state.updates_folder, partial, state, run);
   if (!total) return total.take_error();
   if (*total != asset.size) return Error{fmt::format(fmt::runtime(kDownloadIncomplete), *total, asset.size)};
+  if (replaced(state, run)) return Error{"replaced by a newer download"};
   ::unlink(final_path.c_str());
   return partial.keep_as(final_path);
 }
 
 } // namespace
 
-void run_update_download(const std::string& version, const UpdateAsset& asset, UpdateState& state) {
-  Status done = download(version, asset, state);
-  // Cleared before the card changes, so that "Try again" works at once.
-  state.downloading.store(false);
+void run_update_download(const std::string& version, const UpdateAsset& asset, UpdateState& state,
+                         std::optional<std::uint64_t> run) {
+  const std::uint64_t mine = run ? *run : next_run(state);
+  Status done = download(version, asset, state, mine);
+  {
+    // A replaced download leaves the card, the flag and the installer to
+    // the one that replaced it.
+    std::lock_guard lock(state.download_lock);
+    if (state.download_run != mine) return;
+    state.downloading.store(false);
+  }
   if (!done) {
     upsert_update_activity(*state.store, update_failure_card(done.error().message));
     return;
@@ -192,10 +215,10 @@ void start_update_download(const std::shared_ptr<UpdateState>& state) {
     known = state->known_update;
   }
   if (!known || !known->asset) return;
-  if (state->downloading.exchange(true)) return;
+  const std::uint64_t run = next_run(*state);
   try {
-    std::thread([state, version = known->version, asset = *known->asset] {
-      run_update_download(version, asset, *state);
+    std::thread([state, version = known->version, asset = *known->asset, run] {
+      run_update_download(version, asset, *state, run);
     }).detach();
   } catch (const std::system_error& error) {
     fatal_error(fmt::format("could not start the update download: {}", error.what()));

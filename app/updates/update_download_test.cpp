@@ -379,18 +379,94 @@ TEST(UpdateDownload, OneAtATimeAndTryAgainAtOnce) {
   }
   EXPECT_FALSE(fixture.state->downloading);
 
-  // Two presses of "Try again" and the command together: one download.
+  // Two presses of "Try again" and the command together: each replaces the
+  // download before it, and only the last one's installer is handed on.
   const ServerEvent press = ActionInvoked{"pivra.update", "update", "pivra.update"};
   fixture.store->announce(press);
   fixture.store->announce(press);
   start_update_download(fixture.state);
+  const std::uint64_t last_run = [&] {
+    std::lock_guard lock(fixture.state->download_lock);
+    return fixture.state->download_run;
+  }();
   fixture.store->announce(ActionInvoked{"pivra.update", "later", "pivra.update"});
   fixture.store->announce(ActionInvoked{"other", "update", "cli"});
   ASSERT_TRUE(server.wait_for_requests(2));
   release = true;
   ASSERT_TRUE(fixture.launches.wait_for(1));
-  EXPECT_EQ(server.request_count(), 2u);
+  for (auto deadline = std::chrono::steady_clock::now() + 60s; fixture.state->downloading;) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(fixture.launches.launched().size(), 1u);
+  EXPECT_LE(server.request_count(), 4u);
+  EXPECT_EQ(fixture.state->download_run, last_run) << "presses of other cards start nothing";
   EXPECT_FALSE(fixture.store->get("pivra.update"));
+}
+
+// Update pressed again while a download crawls: the crawling one ends at
+// once, leaving nothing, and the new one brings the installer.
+TEST(UpdateDownload, PressingUpdateAgainEndsTheRunningDownloadAndStartsANewOne) {
+  std::atomic<int> requests{0};
+  const std::string installer = bytes_of(1000);
+  TestHttpsServer server([&](const TestRequest&, TestResponse& response) {
+    if (requests.fetch_add(1) == 0) {
+      if (response.send_head(200, {}, 1000) && response.send_body(installer.substr(0, 10))) response.hold();
+      return;
+    }
+    response.send({200, installer});
+  });
+  ASSERT_TRUE(server.running()) << server.error();
+  UpdateFixture fixture("https://unused.test", server.ca_file());
+  {
+    std::lock_guard lock(fixture.state->known_lock);
+    fixture.state->known_update = UpdateInfo{"0.6.0", "", UpdateAsset{kName, server.url("/i"), 1000}};
+  }
+  start_update_download(fixture.state);
+  ASSERT_TRUE(server.wait_for_requests(1));
+  start_update_download(fixture.state);
+  ASSERT_TRUE(fixture.launches.wait_for(1));
+  EXPECT_EQ(read_test_file(fixture.updates() / kName), installer);
+  // The first download's partial file goes with it, and it leaves no card.
+  for (auto deadline = std::chrono::steady_clock::now() + 60s;
+       test::folder_names(fixture.updates()) != std::vector<std::string>{kName};) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << ::testing::PrintToString(test::folder_names(fixture.updates()));
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_FALSE(fixture.store->get("pivra.update"));
+  EXPECT_FALSE(fixture.state->downloading);
+  EXPECT_EQ(fixture.launches.launched().size(), 1u);
+}
+
+// A server (or anyone delaying its packets) sending one byte every 20 s: the
+// stall limit alone started again with every byte and the card stayed at
+// 0% for as long as the server liked. At the real numbers, the download
+// fails once it has averaged under 1 KiB/s for a minute.
+TEST(UpdateDownload, ADownloadCrawlingAtAByteEveryTwentySecondsFailsWithItsSpeedAndLeavesNothing) {
+  TestHttpsServer server([](const TestRequest&, TestResponse& response) {
+    if (!response.send_head(200, {}, 1000)) return;
+    for (std::uint64_t sent = 0; sent < 1000 && response.send_body(pattern_piece(sent, 1)); ++sent) {
+      if (!response.wait(20s)) return;
+    }
+  });
+  ASSERT_TRUE(server.running()) << server.error();
+  UpdateFixture fixture("https://unused.test", server.ca_file());
+  ASSERT_EQ(fixture.state->download_stall_limit, 30s);
+  ASSERT_EQ(fixture.state->download_speed_floor, (HttpSpeedFloor{1024, 60s}));
+  const auto started = std::chrono::steady_clock::now();
+  run_update_download("0.6.0", {kName, server.url("/crawl"), 1000}, *fixture.state);
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_LT(took, 120s);
+  std::optional<Activity> card = fixture.store->get("pivra.update");
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->state, ActivityState::error);
+  EXPECT_EQ(card->title, "The update could not be downloaded");
+  const std::string subtitle = card->subtitle.value_or("");
+  EXPECT_EQ(subtitle.rfind("too slow: 0.", 0), 0u) << subtitle;
+  EXPECT_NE(subtitle.find(" bytes/s over the last 6"), std::string::npos) << subtitle;
+  EXPECT_NE(subtitle.find("under the 1 KiB/s needed"), std::string::npos) << subtitle;
+  EXPECT_EQ(test::folder_names(fixture.updates()), std::vector<std::string>()) << "no partial file is left";
+  EXPECT_FALSE(fixture.state->downloading);
 }
 
 } // namespace

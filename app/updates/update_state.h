@@ -54,9 +54,11 @@ nlohmann::ordered_json update_check_json(const UpdateCheck& check);
 
 using InstallerLaunch = std::function<void(const std::filesystem::path& installer)>;
 
-// A download fails once no byte has arrived for this long; it has no limit
-// on its whole time, so a slow line still gets the update.
+// A download fails once no byte has arrived for this long, or once it has
+// averaged under the speed floor over the floor's window; it has no limit on
+// its whole time, so a slow line still gets the update.
 inline constexpr std::chrono::milliseconds kDownloadStallLimit = std::chrono::seconds(30);
+inline constexpr HttpSpeedFloor kDownloadSpeedFloor{1024, std::chrono::seconds(60)};
 
 struct UpdateState {
   std::filesystem::path updates_folder;  // not created until a download needs it
@@ -65,10 +67,16 @@ struct UpdateState {
   InstallerLaunch launch;
   HttpClientMaker http;
   std::chrono::milliseconds download_stall_limit = kDownloadStallLimit;  // tests shorten it
+  HttpSpeedFloor download_speed_floor = kDownloadSpeedFloor;
 
   std::mutex known_lock;
   std::optional<UpdateInfo> known_update;  // the last installable newer release found
   std::atomic<bool> downloading{false};
+
+  // Every download started gets the next number; one whose number is no
+  // longer the latest was replaced and ends without a trace.
+  std::mutex download_lock;
+  std::uint64_t download_run = 0;
 };
 
 inline constexpr const char* kUpdateUrlVariable = "PIVRA_UPDATE_URL";

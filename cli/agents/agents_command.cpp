@@ -125,9 +125,13 @@ Result<std::uint32_t> cli_agents_install(const AgentsInstallArgs& args, std::FIL
     std::string lines = fmt::format("{}: Pivra's hooks are set up in {}.\n", agent_long_name(target.agent),
                                     target.settings.string());
     lines += agent_note(target.agent, wait);
-    if (target.agent == Agent::codex && target.settings.has_parent_path() &&
-        codex_hooks_disabled(target.settings.parent_path())) {
-      lines += "  Note: hooks are switched off in Codex's config.toml ([features] hooks = false).\n";
+    if (target.agent == Agent::codex && target.settings.has_parent_path()) {
+      Result<bool> disabled = codex_hooks_disabled(target.settings.parent_path());
+      if (!disabled) {
+        lines += fmt::format("  Note: {}; whether it switches hooks off is unknown.\n", disabled.error().message);
+      } else if (*disabled) {
+        lines += "  Note: hooks are switched off in Codex's config.toml ([features] hooks = false).\n";
+      }
     }
     if (target.agent == Agent::gemini && gemini_hooks_disabled(target.settings)) {
       lines += "  Note: hooks are switched off in these settings (hooksConfig.enabled is false).\n";

@@ -102,7 +102,7 @@ TEST(HostileServers, ControlCharactersNeverReachAHeader) {
 }
 
 // What can stand where a small file is expected.
-enum class Hostile { dev_zero, fifo, folder, huge, not_utf8 };
+enum class Hostile { dev_zero, fifo, folder, huge, not_utf8, large_200mb };
 
 void put_hostile(const fs::path& path, Hostile kind) {
   fs::create_directories(path.parent_path());
@@ -116,6 +116,11 @@ void put_hostile(const fs::path& path, Hostile kind) {
     break;
   }
   case Hostile::not_utf8: write_test_file(path, "{\"a\": \"\xFF\xFE\"}"); break;
+  case Hostile::large_200mb: {
+    write_test_file(path, "[features]\n");
+    ASSERT_EQ(::truncate(path.c_str(), 200LL * 1024 * 1024), 0);
+    break;
+  }
   }
 }
 
@@ -159,6 +164,36 @@ TEST(HostileFiles, EachReaderSaysWhatIsWrong) {
     EXPECT_EQ(status.exit_code, 0);
     EXPECT_EQ(status.out, "Claude Code: not set up. Run `pivra agents install --agent claude`.\n");
     EXPECT_LT(status.max_rss_kib, kMemoryBoundKib);
+  }
+}
+
+// Codex's config.toml is read only for a note after the hooks are set up: a
+// link to /dev/zero grew the command past a gigabyte and a FIFO hung it.
+TEST(HostileFiles, CodexConfigThatIsNotAFileEndsTheInstallWithANote) {
+  struct Case {
+    Hostile kind;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {Hostile::dev_zero, "Not a regular file"},
+      {Hostile::fifo, "Not a regular file"},
+      {Hostile::large_200mb, "Larger than 4 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const TempFolder home;
+    const fs::path config = home / ".codex" / "config.toml";
+    put_hostile(config, c.kind);
+    const test::EnvChanges env = {{"HOME", home.path().string()}, {"CODEX_HOME", std::nullopt}};
+    const auto install = test::run_program(
+        test::pivra_path(), {"agents", "install", "--agent", "codex", "--exe", test::pivra_path()}, env);
+    EXPECT_EQ(install.exit_code, 0) << install.err;
+    EXPECT_NE(install.out.find("  Note: could not read " + config.string() + ": " + c.reason +
+                               "; whether it switches hooks off is unknown.\n"),
+              std::string::npos)
+        << install.out;
+    EXPECT_LT(install.seconds, 2.0);
+    EXPECT_LT(install.max_rss_kib, 100 * 1024);
   }
 }
 

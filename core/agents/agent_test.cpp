@@ -125,11 +125,11 @@ TEST(CodexConfig, ReadsTheFileBesideTheHooks) {
     const fs::path dir = fs::path(::testing::TempDir()) / "codex-config";
     fs::remove_all(dir);
     fs::create_directories(dir);
-    EXPECT_FALSE(codex_hooks_disabled(dir));  // missing file
+    EXPECT_EQ(codex_hooks_disabled(dir).value(), false);  // missing file
     std::ofstream(dir / "config.toml") << "[features]\nhooks = false\n";
-    EXPECT_TRUE(codex_hooks_disabled(dir));
+    EXPECT_EQ(codex_hooks_disabled(dir).value(), true);
     std::ofstream(dir / "config.toml") << "[features]\nhooks = false\n\xFF\n";
-    EXPECT_FALSE(codex_hooks_disabled(dir));  // not UTF-8
+    EXPECT_EQ(codex_hooks_disabled(dir).value(), false);  // not UTF-8
     fs::remove_all(dir);
 }
 

@@ -1,10 +1,12 @@
 #include "core/agents/codex_config.h"
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
+#include <fmt/format.h>
+
+#include "core/base/file_limits.h"
+#include "core/base/read_file.h"
 #include "core/text/unicode.h"
 
 namespace pivra {
@@ -45,12 +47,15 @@ bool codex_config_disables_hooks(std::string_view text) {
     return false;
 }
 
-bool codex_hooks_disabled(const std::filesystem::path& folder) {
-    std::ifstream in(folder / "config.toml", std::ios::binary);
-    if (!in) return false;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !is_valid_utf8(text)) return false;
-    return codex_config_disables_hooks(text);
+Result<bool> codex_hooks_disabled(const std::filesystem::path& folder) {
+    const std::filesystem::path path = folder / "config.toml";
+    auto text = read_whole_file(path, kCodexConfigFileLimit);
+    if (!text) {
+        if (text.error().kind == FileReadError::Kind::missing) return false;
+        return Error{fmt::format("could not read {}: {}", path.string(), text.error().text())};
+    }
+    if (!is_valid_utf8(*text)) return false;
+    return codex_config_disables_hooks(*text);
 }
 
 } // namespace pivra

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "core/agents/hook_record.h"
+#include "core/base/atomic_file.h"
 #include "core/json/json_number_text.h"
 #include "core/json/json_parser.h"
 #include "core/text/unicode.h"
@@ -31,16 +32,6 @@ void notify(SettingsWriteStep step) {
     if (write_observer != nullptr) write_observer(step);
 }
 
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return true;
-}
-
 // Follows symbolic links so the file they point at is replaced, not the link.
 fs::path write_target(const fs::path& path) {
     fs::path target = path;
@@ -53,16 +44,18 @@ fs::path write_target(const fs::path& path) {
     return target;
 }
 
-// Writes the temporary file with the old file's permission bits and flushes it
-// to disk, so the rename never exposes a file with missing content.
-Result<void> write_temporary(const fs::path& temporary, std::string_view text,
-                                          std::optional<mode_t> mode) {
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return Error{system_error_text(errno)};
-    const bool ok = (!mode || ::fchmod(fd, *mode) == 0) && write_all(fd, text) && ::fsync(fd) == 0;
-    const int error = errno;
-    if (::close(fd) != 0 && ok) return Error{system_error_text(errno)};
-    if (!ok) return Error{system_error_text(error)};
+// The mode a new file gets from the umask (which can only be read by setting it).
+mode_t default_file_mode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Through the atomic writer, readable by the owner alone until it has its
+// final mode: the old file's, whose text may not be for everyone's eyes.
+Status write_whole(const fs::path& path, std::string_view text, mode_t mode) {
+    if (Status written = write_file_atomic(path, text, true); !written) return written;
+    if (::chmod(path.c_str(), mode) != 0) return Error{system_error_text(errno)};
     return {};
 }
 
@@ -93,41 +86,34 @@ std::string render_settings_json(const nlohmann::ordered_json& value) { return d
 Result<void> write_settings_json(const fs::path& path, const nlohmann::ordered_json& value) {
     const fs::path target = write_target(path);
     const fs::path backup = append_to_path(path, ".pivra-backup");
-    const fs::path backup_temporary = append_to_path(backup, ".pivra-tmp");
-    const fs::path temporary = append_to_path(target, ".pivra-tmp");
     std::error_code ec;
     if (!target.parent_path().empty()) {
         fs::create_directories(target.parent_path(), ec);
         if (ec) return Error{ec.message()};
     }
-    // What a write that was cut short left behind (unlink leaves folders alone).
-    ::unlink(backup_temporary.c_str());
-    ::unlink(temporary.c_str());
+    // What earlier versions left at their fixed temporary names when cut
+    // short (unlink leaves folders alone and never follows a link).
+    ::unlink(append_to_path(backup, ".pivra-tmp").c_str());
+    ::unlink(append_to_path(target, ".pivra-tmp").c_str());
 
-    // The backup goes through a temporary file and a rename too, so it is
-    // whole or not there, never cut short.
-    std::optional<mode_t> mode;
+    // The backup goes through the atomic writer too, so it is whole or not
+    // there, never cut short.
+    mode_t mode = default_file_mode();
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0) {
         mode = old.st_mode & 07777;
         const auto backed_up = [&]() -> Result<void> {
             auto bytes = read_whole_file(target, kAgentSettingsFileLimit);
             if (!bytes) return Error{bytes.error().text()};
-            if (auto copied = write_temporary(backup_temporary, *bytes, mode); !copied) return copied;
-            notify(SettingsWriteStep::backup_written);
-            if (::rename(backup_temporary.c_str(), backup.c_str()) != 0) return Error{system_error_text(errno)};
+            if (Status copied = write_whole(backup, *bytes, mode); !copied) return copied.take_error();
             notify(SettingsWriteStep::backup_placed);
             return {};
         }();
         if (!backed_up) return Error{fmt::format("could not back up {}: {}", path.string(), backed_up.error().message)};
     }
 
-    if (auto written = write_temporary(temporary, render_settings_json(value), mode); !written) {
-        return written.take_error();
-    }
-    notify(SettingsWriteStep::file_written);
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        return Error{fmt::format("could not write {}: {}", path.string(), system_error_text(errno))};
+    if (Status written = write_whole(target, render_settings_json(value), mode); !written) {
+        return Error{fmt::format("could not write {}: {}", path.string(), written.error().message)};
     }
     notify(SettingsWriteStep::file_placed);
     return {};

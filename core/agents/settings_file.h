@@ -4,14 +4,14 @@
 // position (objects keep insertion order), and every number its text; only
 // the spacing (and the escapes chosen in strings) is written anew.
 //
-// Writing copies the old file to "<name>.pivra-backup" (through
-// "<name>.pivra-backup.pivra-tmp" and a rename), writes the new text to
-// "<name>.pivra-tmp" and moves that over the file, so the file holds its old
-// or its new content and the backup is whole or absent, whatever stops the
-// writer. Temporary files left by a writer that was stopped are removed at
-// the next write. A settings file that is a symbolic link is written through
-// to its target (the link stays), and the new file keeps the old one's
-// permission bits.
+// Writing copies the old file to "<name>.pivra-backup" and then replaces the
+// file, each through the atomic writer (atomic_file.h: a new temporary
+// sibling under a random name made with O_EXCL|O_NOFOLLOW, flushed and
+// renamed), so the file holds its old or its new content and the backup is
+// whole or absent, whatever stops the writer; nothing standing in the folder
+// is ever opened in their place. A settings file that is a symbolic link is
+// written through to its target (the link stays), and the new file keeps
+// the old one's permission bits.
 
 #include <filesystem>
 #include <string>
@@ -33,14 +33,14 @@ Result<nlohmann::ordered_json> read_settings_json(const std::filesystem::path& p
 // Two-space pretty JSON with a final line feed, UTF-8 without a byte-order mark.
 std::string render_settings_json(const nlohmann::ordered_json& value);
 
-// Errors: the system's error text alone (creating folders, writing the
-// temporary file), "could not back up {}: {}", "could not write {}: {}".
+// Errors: the system's error text alone (creating folders),
+// "could not back up {}: {}", "could not write {}: {}".
 Result<void> write_settings_json(const std::filesystem::path& path, const nlohmann::ordered_json& value);
 
 // The steps of write_settings_json after which a stopped writer leaves the
 // files in a different state. Tests install an observer that ends the
 // process at one of them; programs never do.
-enum class SettingsWriteStep { backup_written, backup_placed, file_written, file_placed };
+enum class SettingsWriteStep { backup_placed, file_placed };
 using SettingsWriteObserver = void (*)(SettingsWriteStep step);
 void set_settings_write_observer(SettingsWriteObserver observer);
 

@@ -223,20 +223,43 @@ TEST_F(SettingsFiles, FailedWriteKeepsTheOldFile) {
     EXPECT_FALSE(fs::exists(append_to_path(path, ".pivra-tmp")));
     fs::remove_all(append_to_path(path, ".pivra-backup"));
 
-    // A folder where the temporary file should go: the system's text alone.
-    fs::create_directories(append_to_path(path, ".pivra-tmp"));
-    auto no_temporary = install_agent_hooks(Agent::claude, path, "/opt/pivra", 60);
-    ASSERT_FALSE(no_temporary);
-    EXPECT_EQ(no_temporary.error().message, "Is a directory");
-    EXPECT_EQ(read_test_file(path), "{}");
+    // A folder where the file itself should go: nothing is replaced.
+    const fs::path folder = dir_ / "folder.json";
+    fs::create_directories(folder);
+    auto no_file = install_agent_hooks(Agent::claude, folder, "/opt/pivra", 60);
+    ASSERT_FALSE(no_file);
+    EXPECT_TRUE(fs::is_directory(folder));
+}
+
+// The temporary name earlier writers used was fixed and opened with
+// O_CREAT|O_TRUNC: a link planted there while the writer worked (here: once
+// the backup is in place) had the new text go to, and truncate, whatever it
+// pointed at. What stands in the folder is now never opened.
+TEST_F(SettingsFiles, ALinkPlantedWhileWritingIsNeverWrittenThrough) {
+    static fs::path planted;
+    static fs::path elsewhere;
+    const fs::path path = dir_ / "settings.json";
+    planted = append_to_path(path, ".pivra-tmp");
+    elsewhere = dir_ / "someone-elses.txt";
+    write_test_file(path, "{}");
+    write_test_file(elsewhere, "not yours");
+    set_settings_write_observer([](SettingsWriteStep reached) {
+        if (reached == SettingsWriteStep::backup_placed) fs::create_symlink(elsewhere, planted);
+    });
+    const auto installed = install_agent_hooks(Agent::claude, path, "/opt/pivra", 60);
+    set_settings_write_observer(nullptr);
+    ASSERT_TRUE(installed) << installed.error().message;
+    EXPECT_EQ(read_test_file(elsewhere), "not yours");
+    EXPECT_FALSE(fs::is_symlink(path));
+    EXPECT_TRUE(agent_hooks_installed(Agent::claude, path));
+    EXPECT_EQ(read_test_file(append_to_path(path, ".pivra-backup")), "{}");
 }
 
 // A writer stopped after each of its steps, as by a kill: the settings file
 // holds its old or its new text, the backup is whole or absent, and the next
 // write clears what was left and completes.
 TEST_F(SettingsFiles, StoppedWriterLeavesWholeFiles) {
-    const SettingsWriteStep steps[] = {SettingsWriteStep::backup_written, SettingsWriteStep::backup_placed,
-                                       SettingsWriteStep::file_written, SettingsWriteStep::file_placed};
+    const SettingsWriteStep steps[] = {SettingsWriteStep::backup_placed, SettingsWriteStep::file_placed};
     const std::string old_text = "{\"mine\": [1e2, \"" + std::string(100000, 'x') + "\"]}";
     const std::string older_backup = "{\"older\": true}";
     for (const SettingsWriteStep step : steps) {
@@ -265,7 +288,7 @@ TEST_F(SettingsFiles, StoppedWriterLeavesWholeFiles) {
             EXPECT_TRUE(json::parse(file).contains("hooks"));
         }
         const std::string kept = read_test_file(backup);
-        EXPECT_EQ(kept, step == SettingsWriteStep::backup_written ? older_backup : old_text);
+        EXPECT_EQ(kept, old_text);
 
         ASSERT_TRUE(install_agent_hooks(Agent::claude, path, "/opt/pivra", 60));
         EXPECT_TRUE(agent_hooks_installed(Agent::claude, path));

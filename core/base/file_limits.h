@@ -15,6 +15,8 @@ inline constexpr std::size_t kSettingsFileLimit = 1024 * 1024;
 inline constexpr std::size_t kPhoneFileLimit = 1024 * 1024;
 // The coding agents' settings files, which hold their users' own settings too.
 inline constexpr std::size_t kAgentSettingsFileLimit = 16 * 1024 * 1024;
+// Codex's config.toml: the user's own settings for it, a few kilobytes.
+inline constexpr std::size_t kCodexConfigFileLimit = 4 * 1024 * 1024;
 
 // A screenshot: the PNG a snip left on the clipboard, whose blocks are read
 // up to 200 MiB.

@@ -7,6 +7,7 @@
 // feature off, and mpv quitting, take the card away.
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -97,6 +98,46 @@ TEST(PivraAppMedia, APlayerItsButtonsItsLyricsAndItsEnd) {
   player.quit();
   EXPECT_TRUE(app.wait_for_count("command e2e media none from island", 2, 30s)) << app.output();
   EXPECT_TRUE(app.running());
+}
+
+// The rounds of saves: one short one, or with PIVRA_E2E_SOAK set three of
+// 30 s each.
+struct SaveRounds {
+  int rounds;
+  int seconds;
+};
+
+SaveRounds save_rounds() {
+  const char* soak = std::getenv("PIVRA_E2E_SOAK");
+  if (soak && *soak) return {3, 30};
+  return {1, 6};
+}
+
+// A session bus address naming nothing (a stale one in an ssh session): the
+// media provider, woken by every settings change, used to try the bus each
+// time, and every failed attempt freed its error twice; a slider dragged in a
+// page brought the application down within seconds.
+TEST(PivraAppMedia, SettingsSavedQuicklyWithoutAReachableSessionBusLeaveTheApplicationRunning) {
+  test::XServer& display = test::shared_x_server();
+  (void)display;
+  const SaveRounds rounds = save_rounds();
+  for (int round = 0; round < rounds.rounds; ++round) {
+    TempDir data;
+    TempDir runtime;
+    std::map<std::string, std::string> env = e2e::app_env(data, runtime);
+    env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (runtime.path() / "no-session-bus").string();
+    AppProcess app(env);
+    ASSERT_TRUE(app.started());
+    ASSERT_TRUE(app.wait_for_output("[pivra] command list_activities from island: replied\n", 90s)) << app.output();
+    // A slider dragged: one save after another, each with a new value.
+    app.send_line("island " + kReport + "(async () => { const p = window.__PIVRA__; let s = await "
+                  "p.invoke('get_settings'); const end = Date.now() + " + std::to_string(rounds.seconds * 1000) +
+                  "; let n = 0; while (Date.now() < end) { n += 1; s = {...s, appearance: {...s.appearance, glow: n "
+                  "% 101}}; await p.invoke('save_settings', {settings: s}); } report('saves done ' + (n > 20)); })()");
+    EXPECT_TRUE(app.wait_for_output("command e2e saves done true from island", std::chrono::seconds(rounds.seconds + 60)))
+        << "round " << round << "\n" << app.output();
+    EXPECT_TRUE(app.running()) << "round " << round << "\n" << app.output();
+  }
 }
 
 } // namespace

@@ -30,8 +30,14 @@ bool MprisSessions::connected() {
   if (bus_ && !bus_->closed()) return true;
   bus_.reset();
   players_->clear();
+  const auto now = RetryBackoff::Clock::now();
+  if (!reconnect_.may_try(now)) return false;
   Result<std::unique_ptr<DbusConnection>> opened = DbusConnection::open_session(context_);
-  if (!opened) return false;
+  if (!opened) {
+    reconnect_.failed(now);
+    return false;
+  }
+  reconnect_.succeeded();
   bus_ = std::move(*opened);
 
   std::weak_ptr<MprisPlayers> players = players_;

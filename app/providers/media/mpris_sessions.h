@@ -3,13 +3,15 @@
 // a private connection on the provider thread's own main context. Players
 // appearing, vanishing or changing wake the provider; every call to a player
 // gives up after two seconds, so a player that never answers only costs its
-// card. Without a session bus there is no session.
+// card. Without a session bus there is no session; one that cannot be
+// reached is tried again after a growing delay.
 
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/platform/dbus_connection.h"
+#include "app/platform/retry_backoff.h"
 #include "app/platform/thread_main_context.h"
 #include "app/providers/media/media_session.h"
 #include "app/providers/media/mpris_players.h"
@@ -35,6 +37,9 @@ class MprisSessions final : public MediaSessions {
   ThreadMainContext& context_;
   std::shared_ptr<ProviderWake> wake_;
   std::unique_ptr<DbusConnection> bus_;
+  // A bus that cannot be reached is tried again after a while, not on
+  // every wake.
+  RetryBackoff reconnect_{std::chrono::seconds(2), std::chrono::minutes(1)};
   // Shared with the signal handlers, which outlive nothing but the connection.
   std::shared_ptr<MprisPlayers> players_ = std::make_shared<MprisPlayers>();
   std::optional<std::string> art_url_;  // of the track last read
