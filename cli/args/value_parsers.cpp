@@ -1,9 +1,15 @@
 #include "cli/args/value_parsers.h"
 
+#include "core/agents/agent.h"
+#include "core/duration/duration.h"
+#include "core/text/unicode.h"
+
 #include <fmt/format.h>
 
 #include <array>
+#include <cstdlib>
 #include <limits>
+#include <locale.h>
 #include <string>
 
 namespace pivra::cli {
@@ -58,6 +64,52 @@ Result<Int> parse_decimal(std::string_view text, bool allow_minus) {
   return value;
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string ascii_lower_copy(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// The decimal number syntax that durations accept for a bare number: a sign,
+// digits with at most one point (a digit on at least one side), an exponent;
+// or inf, infinity, nan in any case. Read independently of the locale.
+std::optional<double> parse_real(std::string_view typed) {
+  const std::string text = ascii_lower_copy(typed);
+  std::string_view s = text;
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  if (s == "nan") return std::numeric_limits<double>::quiet_NaN();
+  if (s == "inf" || s == "infinity") {
+    return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+  }
+  std::size_t i = 0, digits = 0, points = 0;
+  for (; i < s.size() && (is_digit(s[i]) || s[i] == '.'); ++i) {
+    if (s[i] == '.') {
+      ++points;
+    } else {
+      ++digits;
+    }
+  }
+  if (digits == 0 || points > 1) return std::nullopt;
+  if (i < s.size()) {
+    if (s[i] != 'e') return std::nullopt;
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t exponent_digits = 0;
+    for (; i < s.size() && is_digit(s[i]); ++i) ++exponent_digits;
+    if (exponent_digits == 0 || i != s.size()) return std::nullopt;
+  }
+  static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+  return strtod_l(text.c_str(), nullptr, c_locale);
+}
+
 } // namespace
 
 Result<ActivityState> parse_state_arg(std::string_view value) {
@@ -84,6 +136,66 @@ Result<std::uint32_t> parse_u32_arg(std::string_view value) {
 
 Result<std::uint64_t> parse_u64_arg(std::string_view value) { return parse_decimal<std::uint64_t>(value, false); }
 
+Result<std::uint32_t> parse_count_arg(std::string_view value) {
+  Result<std::uint32_t> number = parse_u32_arg(value);
+  if (number && *number == 0) return Error{"must be 1 or more"};
+  return number;
+}
+
+Result<std::uint64_t> parse_duration_arg(std::string_view value) { return parse_duration(value); }
+
+Result<std::uint64_t> parse_positive_duration_arg(std::string_view value) {
+  Result<std::uint64_t> ms = parse_duration(value);
+  if (ms && *ms == 0) return Error{fmt::format("'{}' is no time at all; give more than 0", value)};
+  return ms;
+}
+
+Result<std::uint64_t> parse_ttl_arg(std::string_view value) {
+  constexpr std::uint64_t kLongestTtlMs = 604800000;  // seven days
+  Result<std::uint64_t> ms = parse_duration(value);
+  if (!ms) return ms;
+  if (*ms == 0 || *ms > kLongestTtlMs) {
+    return Error{fmt::format("--ttl must be longer than 0 and at most 7d (604800s), not '{}'", value)};
+  }
+  return ms;
+}
+
+Result<double> parse_progress_arg(std::string_view typed) {
+  std::string_view text = trim_white_space(typed);
+  bool percent = false;
+  if (!text.empty() && text.back() == '%') {
+    percent = true;
+    text.remove_suffix(1);
+    text = trim_white_space(text);
+  }
+  auto number = parse_real(text);
+  if (!number) return Error{fmt::format("invalid progress '{}'", typed)};
+  double value = *number;
+  if (percent || value > 1) value /= 100;
+  if (!(value >= 0 && value <= 1)) return Error{fmt::format("progress '{}' is out of range", typed)};
+  return value;
+}
+
+Status check_shell_arg(std::string_view value) {
+  const std::string shell = ascii_lower_copy(value);
+  if (shell == "bash" || shell == "zsh" || shell == "powershell" || shell == "pwsh") return {};
+  if (parse_agent_name(value)) return {};
+  return Error{fmt::format("unsupported shell '{}' (supported: bash, zsh, powershell)", value)};
+}
+
+Status check_action_arg(std::string_view value) {
+  if (trim_white_space(value.substr(0, value.find('='))).empty()) {
+    return Error{fmt::format("action '{}' needs a label", value)};
+  }
+  return {};
+}
+
+Status check_agent_list_arg(std::string_view value) {
+  auto choice = parse_agent_list(value);
+  if (!choice) return choice.take_error();
+  return {};
+}
+
 Status check_value(ValueType type, std::string_view value) {
   auto status_of = [](auto result) -> Status {
     if (!result) return result.take_error();
@@ -96,6 +208,22 @@ Status check_value(ValueType type, std::string_view value) {
       return status_of(parse_u32_arg(value));
     case ValueType::U64:
       return status_of(parse_u64_arg(value));
+    case ValueType::Count:
+      return status_of(parse_count_arg(value));
+    case ValueType::Duration:
+      return status_of(parse_duration_arg(value));
+    case ValueType::PositiveDuration:
+      return status_of(parse_positive_duration_arg(value));
+    case ValueType::Ttl:
+      return status_of(parse_ttl_arg(value));
+    case ValueType::Progress:
+      return status_of(parse_progress_arg(value));
+    case ValueType::Shell:
+      return check_shell_arg(value);
+    case ValueType::Action:
+      return check_action_arg(value);
+    case ValueType::AgentList:
+      return check_agent_list_arg(value);
     case ValueType::State:
       return status_of(parse_state_arg(value));
     case ValueType::Priority:

@@ -1,5 +1,5 @@
 // The building blocks every settings section is made of.
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { Fragment, useEffect, useRef, useState, type ReactNode } from "react";
 import { Check, Copy } from "lucide-react";
 
 export function SectionFrame({ title, lead, children }: { title: string; lead?: ReactNode; children?: ReactNode }) {
@@ -18,6 +18,25 @@ export function SettingsGroup({ title, children }: { title?: string; children?: 
       {title !== undefined && <h2 className="group-title">{title}</h2>}
       <div className="group-card">{children}</div>
     </section>
+  );
+}
+
+// A file or folder path in running text: a line breaks only after a "/", never inside a name.
+export function PathText({ path }: { path: string }) {
+  const parts = path.split("/");
+  return (
+    <span className="path-text">
+      {parts.map((part, i) => (
+        <Fragment key={i}>
+          {part}
+          {i < parts.length - 1 && (
+            <>
+              /<wbr />
+            </>
+          )}
+        </Fragment>
+      ))}
+    </span>
   );
 }
 

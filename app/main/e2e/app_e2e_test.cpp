@@ -248,7 +248,7 @@ TEST(PivraApp, IslandLoadsAnswersItsCommandAndASecondStartHandsOver) {
 }
 
 // The PATH switch as a short job: no display, no data folder, exit code 0
-// whatever happens, one line when it fails.
+// whatever happens, one line saying what it did or why it failed.
 TEST(PivraApp, RegisterAndUnregisterTheCommandLineTool) {
   TempDir home;
   const std::map<std::string, std::string> env = {{"HOME", home.path().string()}};
@@ -260,10 +260,13 @@ TEST(PivraApp, RegisterAndUnregisterTheCommandLineTool) {
     return std::pair(code.value_or(-1), process.output());
   };
 
-  EXPECT_EQ(run({PIVRA_APP_EXE, "--register-cli"}), std::pair(0, std::string()));
+  const std::string tool = (std::filesystem::path(PIVRA_APP_EXE).parent_path() / "bin/pivra").string();
+  EXPECT_EQ(run({PIVRA_APP_EXE, "--register-cli"}), std::pair(0, "Linked " + link.string() + " -> " + tool + "\n"));
   EXPECT_EQ(run({link.string(), "--version"}), std::pair(0, std::string("pivra 0.5.2\n")));
-  EXPECT_EQ(run({PIVRA_APP_EXE, "--unregister-cli"}), std::pair(0, std::string()));
+  EXPECT_EQ(run({PIVRA_APP_EXE, "--register-cli"}), std::pair(0, link.string() + " already links to " + tool + "\n"));
+  EXPECT_EQ(run({PIVRA_APP_EXE, "--unregister-cli"}), std::pair(0, "Removed the link " + link.string() + "\n"));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+  EXPECT_EQ(run({PIVRA_APP_EXE, "--unregister-cli"}), std::pair(0, "No link to this copy's pivra at " + link.string() + "\n"));
 
   write_test_file(link, "#!/bin/sh\necho mine\n");
   EXPECT_EQ(run({PIVRA_APP_EXE, "--register-cli"}),
@@ -283,10 +286,40 @@ TEST(PivraApp, HelpPrintsTheSwitchesAndStartsNothing) {
                       {"DISPLAY", ""}},
                      {PIVRA_APP_EXE, "--register-cli", "--help"});
   ASSERT_EQ(process.wait_for_exit(30s), std::optional<int>(0)) << process.output();
-  EXPECT_EQ(process.output().rfind("Usage: pivra_app [--register-cli | --unregister-cli | --help]\n", 0), 0u)
+  EXPECT_EQ(process.output().rfind("Usage: pivra_app [--register-cli | --unregister-cli | --version | --help]\n", 0), 0u)
       << process.output();
   EXPECT_NE(process.output().find("  --unregister-cli  take it off your PATH again, then end\n"), std::string::npos)
       << process.output();
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(home.path() / ".local/bin/pivra")));
+}
+
+// --version answers and an unknown switch is refused with 2, both without a
+// display and before the data folder is made: nothing of the application starts.
+TEST(PivraApp, VersionAndUnknownSwitchesStartNothing) {
+  TempDir home;
+  TempDir runtime;
+  const std::map<std::string, std::string> env{{"HOME", home.path().string()},
+                                               {"PIVRA_DATA_DIR", (home.path() / "data").string()},
+                                               {"XDG_RUNTIME_DIR", runtime.path().string()},
+                                               {"DISPLAY", ""}};
+  struct Case {
+    std::vector<std::string> argv;
+    int code;
+    std::string output;
+  };
+  const Case cases[] = {
+      {{PIVRA_APP_EXE, "--version"}, 0, "pivra_app 0.5.2\n"},
+      {{PIVRA_APP_EXE, "-V"}, 0, "pivra_app 0.5.2\n"},
+      {{PIVRA_APP_EXE, "--bogus"}, 2, "pivra_app: unknown switch '--bogus' (pivra_app --help lists the switches)\n"},
+      {{PIVRA_APP_EXE, "--register-cli", "now"}, 2,
+       "pivra_app: unknown switch 'now' (pivra_app --help lists the switches)\n"},
+  };
+  for (const Case& c : cases) {
+    AppProcess process(env, c.argv);
+    EXPECT_EQ(process.wait_for_exit(30s), std::optional<int>(c.code)) << c.argv.back() << process.output();
+    EXPECT_EQ(process.output(), c.output);
+  }
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "data"));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(home.path() / ".local/bin/pivra")));
 }
 
