@@ -138,6 +138,7 @@ class HookShell {
     std::filesystem::create_directories(folder);
     tool_ = (folder / "pivra").string();
     std::filesystem::copy_file(test::pivra_path(), tool_);
+    std::filesystem::permissions(tool_, std::filesystem::perms(0755));
     shell_.emplace(setup_.program, setup_.args,
                    test::EnvChanges{{"PIVRA_DATA_DIR", host_.data_dir()},
                                     {"HOME", home_.path().string()},
@@ -177,8 +178,8 @@ void check_session(ShellSetup (*setup_of)(const std::filesystem::path&)) {
   ASSERT_TRUE(session.first_prompt()) << shell.shown();
 
   // The tool is reached only through the integration.
-  ASSERT_TRUE(session.run("command -v pivra || echo no-pivra-on-path")) << shell.shown();
-  ASSERT_EQ(shell.occurrences("no-pivra-on-path"), 2u) << shell.shown();
+  ASSERT_TRUE(session.run("command -v pivra >/dev/null || echo no-pivra\"\"-on-path")) << shell.shown();
+  ASSERT_EQ(shell.occurrences("no-pivra-on-path"), 1u) << shell.shown();
 
   std::set<std::string> known;  // the ids of the cards seen so far
   for (const Step& step : steps_for(session.setup().name, session.quoted_tool())) {

@@ -125,22 +125,24 @@ Result<ActivityTemplate> parse_template_arg(std::string_view value) {
   return parse_enum<ActivityTemplate>(value, kTemplateNames, "template", "status, progress, countdown, level, alert");
 }
 
-Result<std::uint32_t> parse_u32_arg(std::string_view value) {
+namespace {
+
+Result<std::uint32_t> parse_u32_from(std::string_view value, std::int64_t lowest) {
   Result<std::int64_t> number = parse_decimal<std::int64_t>(value, true);
   if (!number) return number.take_error();
-  if (*number < 0 || *number > std::numeric_limits<std::uint32_t>::max()) {
-    return Error{fmt::format("{} is not in 0..={}", *number, std::numeric_limits<std::uint32_t>::max())};
+  if (*number < lowest || *number > std::numeric_limits<std::uint32_t>::max()) {
+    return Error{fmt::format("{} is not in {}..={}", *number, lowest, std::numeric_limits<std::uint32_t>::max())};
   }
   return static_cast<std::uint32_t>(*number);
 }
 
+} // namespace
+
+Result<std::uint32_t> parse_u32_arg(std::string_view value) { return parse_u32_from(value, 0); }
+
 Result<std::uint64_t> parse_u64_arg(std::string_view value) { return parse_decimal<std::uint64_t>(value, false); }
 
-Result<std::uint32_t> parse_count_arg(std::string_view value) {
-  Result<std::uint32_t> number = parse_u32_arg(value);
-  if (number && *number == 0) return Error{"must be 1 or more"};
-  return number;
-}
+Result<std::uint32_t> parse_count_arg(std::string_view value) { return parse_u32_from(value, 1); }
 
 Result<std::uint64_t> parse_duration_arg(std::string_view value) { return parse_duration(value); }
 

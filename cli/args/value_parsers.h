@@ -20,7 +20,8 @@ Result<ActivityTemplate> parse_template_arg(std::string_view value);
 // ("-1 is not in 0..=4294967295").
 Result<std::uint32_t> parse_u32_arg(std::string_view value);
 Result<std::uint64_t> parse_u64_arg(std::string_view value);
-// A count where 0 means nothing (days of a report): 1 and up.
+// A count where 0 means nothing (days of a report): 1 and up, "0 is not in
+// 1..=4294967295".
 Result<std::uint32_t> parse_count_arg(std::string_view value);
 
 // Milliseconds of a typed duration ("90", "5m", "1h30m"); the positive form

@@ -139,7 +139,7 @@ TEST(ActivityCommands, ValuesTheCommandLineCannotTakeEndWithTwo) {
       {{"timer", "10x"}, "error: invalid value '10x' for '<DURATION>': unknown unit 'x' in '10x'"},
       {{"timer", "abc"}, "error: invalid value 'abc' for '<DURATION>': 'abc' is not a valid duration"},
       {{"timer", "0"}, "error: invalid value '0' for '<DURATION>': '0' is no time at all; give more than 0"},
-      {{"usage", "--days", "0"}, "error: invalid value '0' for '--days <DAYS>': must be 1 or more"},
+      {{"usage", "--days", "0"}, "error: invalid value '0' for '--days <DAYS>': 0 is not in 1..=4294967295"},
       {{"hook", "fish"},
        "error: invalid value 'fish' for '<SHELL>': unsupported shell 'fish' (supported: bash, zsh, powershell)"},
       {{"focus", "-5m", "x"}, "error: invalid value for '[ARGS]...': '-5m' is not a valid duration"},
