@@ -28,7 +28,7 @@ TEST(RequestCheck, AuthorizationTableOverSockets) {
   const std::string good_auth = "Authorization: Bearer " + token + "\r\n";
   // The refusal names the api.json that holds the token.
   const std::string kBadToken =
-      R"({"error":"missing or invalid token (see )" + (api.dir.path() / "api.json").string() + R"()"})";
+      "{\"error\":\"missing or invalid token (see " + (api.dir.path() / "api.json").string() + ")\"}";
   struct Case {
     std::string name;
     std::string head;  // request line and headers, without the final empty line
