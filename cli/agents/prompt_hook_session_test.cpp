@@ -256,30 +256,5 @@ TEST(PromptHookSession, PromptNeverWaitsForAStoppedPivra) {
   }
 }
 
-// The card of a 12-s command (above the default threshold) is still there
-// after a minute. The minute is measured by Pivra itself: a card pushed with
-// a 60-s ttl next to it is the clock, and its removal is the event waited for.
-TEST(PromptHookSession, CardOfALongCommandOutlastsAMinute) {
-  HookShell session(bash_setup);
-  test::TerminalSession& shell = session.shell();
-  ASSERT_TRUE(session.first_prompt()) << shell.shown();
-  ASSERT_TRUE(session.run("eval \"$(" + session.quoted_tool() + " hook bash)\"")) << shell.shown();
-  ASSERT_TRUE(session.run("sleep 12")) << shell.shown();
-  auto list = wait_for_cards(session.host(), 1);
-  ASSERT_EQ(list.size(), 1u) << list.dump();
-  const std::string hook_card = list[0]["id"];
-
-  const auto clock = test::run_pivra(session.host(), {"push", "A minute", "--id", "minute", "--ttl", "60s"});
-  ASSERT_EQ(clock.exit_code, 0) << clock.err;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
-  for (list = cards_of(session.host()); list.size() > 1 && std::chrono::steady_clock::now() < deadline;
-       list = cards_of(session.host())) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  }
-  ASSERT_EQ(list.size(), 1u) << "the 60-s card was not removed: " << list.dump();
-  EXPECT_EQ(list[0]["id"], hook_card);
-  EXPECT_EQ(list[0]["title"], "sleep 12");
-}
-
 } // namespace
 } // namespace pivra::cli

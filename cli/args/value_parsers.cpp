@@ -7,9 +7,7 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <cstdlib>
 #include <limits>
-#include <locale.h>
 #include <string>
 
 namespace pivra::cli {
@@ -20,13 +18,19 @@ constexpr std::array<std::string_view, 5> kStateNames{"active", "success", "warn
 constexpr std::array<std::string_view, 4> kPriorityNames{"low", "normal", "high", "urgent"};
 constexpr std::array<std::string_view, 6> kTemplateNames{"status", "progress", "countdown", "media", "level", "alert"};
 
+// A-Z only: no other character lower-cases into an accepted name.
+std::string ascii_lower_copy(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
 template <class Enum, std::size_t N>
 Result<Enum> parse_enum(std::string_view value, const std::array<std::string_view, N>& names,
                         std::string_view kind, std::string_view expected) {
-  std::string lowered(value);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lowered = ascii_lower_copy(value);
   for (std::size_t i = 0; i < N; ++i) {
     if (names[i] == lowered) return static_cast<Enum>(i);
   }
@@ -62,52 +66,6 @@ Result<Int> parse_decimal(std::string_view text, bool allow_minus) {
     }
   }
   return value;
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-std::string ascii_lower_copy(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-// The decimal number syntax that durations accept for a bare number: a sign,
-// digits with at most one point (a digit on at least one side), an exponent;
-// or inf, infinity, nan in any case. Read independently of the locale.
-std::optional<double> parse_real(std::string_view typed) {
-  const std::string text = ascii_lower_copy(typed);
-  std::string_view s = text;
-  bool negative = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    negative = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  if (s == "nan") return std::numeric_limits<double>::quiet_NaN();
-  if (s == "inf" || s == "infinity") {
-    return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-  }
-  std::size_t i = 0, digits = 0, points = 0;
-  for (; i < s.size() && (is_digit(s[i]) || s[i] == '.'); ++i) {
-    if (s[i] == '.') {
-      ++points;
-    } else {
-      ++digits;
-    }
-  }
-  if (digits == 0 || points > 1) return std::nullopt;
-  if (i < s.size()) {
-    if (s[i] != 'e') return std::nullopt;
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t exponent_digits = 0;
-    for (; i < s.size() && is_digit(s[i]); ++i) ++exponent_digits;
-    if (exponent_digits == 0 || i != s.size()) return std::nullopt;
-  }
-  static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-  return strtod_l(text.c_str(), nullptr, c_locale);
 }
 
 } // namespace
@@ -170,7 +128,7 @@ Result<double> parse_progress_arg(std::string_view typed) {
     text.remove_suffix(1);
     text = trim_white_space(text);
   }
-  auto number = parse_real(text);
+  auto number = parse_decimal_number(text);
   if (!number) return Error{fmt::format("invalid progress '{}'", typed)};
   double value = *number;
   if (percent || value > 1) value /= 100;

@@ -20,6 +20,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@
 #include "core/testing/desktop_services.h"
 #include "core/testing/https_test_server.h"
 #include "core/testing/temp_folder.h"
+#include "core/testing/terminal_session.h"
 
 namespace pivra {
 namespace {
@@ -321,6 +323,65 @@ TEST(PivraApp, VersionAndUnknownSwitchesStartNothing) {
   }
   EXPECT_FALSE(std::filesystem::exists(home.path() / "data"));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(home.path() / ".local/bin/pivra")));
+}
+
+// The card the shell hook leaves after a 12-s command (above the default
+// threshold) is still there after a minute. The minute is the application's
+// own: a card pushed with a 60-s ttl next to it is the clock, and its removal
+// by the application is the event waited for. The shell finds the tool only
+// through the hook, made by the tool's path.
+TEST(PivraApp, ShellHookCardOutlastsAMinute) {
+  test::XServer display;
+  display.apply_to_process();
+  TempDir data;
+  TempDir runtime;
+  TempDir home;
+  const std::map<std::string, std::string> env = app_env(data, runtime);
+  AppProcess app(env);
+  ASSERT_TRUE(app.started());
+  ASSERT_TRUE(app.wait_for_output("[pivra] local API listening on http://127.0.0.1:", 90s)) << app.output();
+
+  const auto cards = [&env]() {
+    AppProcess ls(env, {PIVRA_CLI_EXE, "ls", "--json"});
+    EXPECT_EQ(ls.wait_for_exit(20s), std::optional<int>(0)) << ls.output();
+    return ls.output();
+  };
+  // Waits (within `limit`) until `done` holds for the listed cards; gives the last list.
+  const auto wait_for_cards = [&cards](auto done, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string list = cards();
+    while (!done(list) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(500ms);
+      list = cards();
+    }
+    return list;
+  };
+  const auto has = [](const std::string& part) {
+    return [part](const std::string& list) { return list.find(part) != std::string::npos; };
+  };
+
+  write_test_file(home.path() / ".bashrc", "PS1='<prompt>'\n");
+  test::TerminalSession shell("/bin/bash", {"--noprofile", "--rcfile", (home.path() / ".bashrc").string(), "-i"},
+                              {{"PIVRA_DATA_DIR", data.path().string()},
+                               {"HOME", home.path().string()},
+                               {"PATH", "/usr/bin:/bin"},
+                               {"TERM", "dumb"},
+                               {"LANG", "C.UTF-8"}});
+  ASSERT_TRUE(shell.wait_for("<prompt>", 1)) << shell.shown();
+  shell.type_line("eval \"$('" + std::string(PIVRA_CLI_EXE) + "' hook bash)\"");
+  ASSERT_TRUE(shell.wait_for("<prompt>", 2)) << shell.shown();
+  shell.type_line("sleep 12");
+  ASSERT_TRUE(shell.wait_for("<prompt>", 3)) << shell.shown();
+  std::string list = wait_for_cards(has(R"("title": "sleep 12")"), 60s);
+  ASSERT_TRUE(has(R"("title": "sleep 12")")(list)) << list;
+  EXPECT_FALSE(has("expires_at")(list)) << list;
+
+  AppProcess clock(env, {PIVRA_CLI_EXE, "push", "A minute", "--id", "minute", "--ttl", "60s"});
+  ASSERT_EQ(clock.wait_for_exit(20s), std::optional<int>(0)) << clock.output();
+  list = wait_for_cards([](const std::string& shown) { return shown.find(R"("id": "minute")") == std::string::npos; },
+                        180s);
+  ASSERT_EQ(list.find(R"("id": "minute")"), std::string::npos) << "the 60-s card was not removed: " << list;
+  EXPECT_TRUE(has(R"("title": "sleep 12")")(list)) << list;
 }
 
 std::size_t count_of(const std::string& text, const std::string& part) {
