@@ -144,7 +144,7 @@ TEST(ActivityCommands, ValuesTheCommandLineCannotTakeEndWithTwo) {
        "error: invalid value 'fish' for '<SHELL>': unsupported shell 'fish' (supported: bash, zsh, powershell)"},
       {{"focus", "-5m", "x"}, "error: invalid value for '[ARGS]...': '-5m' is not a valid duration"},
       {{"focus", "0", "x"}, "error: invalid value for '[ARGS]...': '0' is no time at all; give more than 0"},
-      {{"focus", "break", "10m", "extra"}, "error: invalid value for '[ARGS]...': usage: pivra focus break [duration]"},
+      {{"focus", "break", "10m", "extra"}, "error: invalid value for '[ARGS]...': a break takes one duration at most (pivra focus break [duration])"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args.back());

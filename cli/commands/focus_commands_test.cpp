@@ -72,7 +72,7 @@ TEST(FocusCommand, RefusalsAndTheirExitCodes) {
   };
   const Case cases[] = {
       // Words the command line cannot take: a usage error, whatever Pivra would say.
-      {{"focus", "break", "10m", "extra"}, "error: invalid value for '[ARGS]...': usage: pivra focus break [duration]", 2},
+      {{"focus", "break", "10m", "extra"}, "error: invalid value for '[ARGS]...': a break takes one duration at most (pivra focus break [duration])", 2},
       {{"focus", "0"}, "error: invalid value for '[ARGS]...': '0' is no time at all; give more than 0", 2},
       {{"focus", "-5m", "x"}, "error: invalid value for '[ARGS]...': '-5m' is not a valid duration", 2},
       // What Pivra refuses after reading it.

@@ -16,7 +16,7 @@
 
 namespace pivra::cli {
 
-inline constexpr std::string_view kFocusUsageError = "usage: pivra focus break [duration]";
+inline constexpr std::string_view kFocusUsageError = "a break takes one duration at most (pivra focus break [duration])";
 
 // "0 sessions", "1 session", "2 sessions".
 std::string plural(std::uint32_t count, std::string_view noun);

@@ -35,7 +35,7 @@ TEST(FocusWords, ChooseTheRequest) {
       {{"break"}, R"(POST {"kind":"break"})"},
       {{"BREA\xE2\x84\xAA"}, R"(POST {"kind":"break"})"},  // the Kelvin sign lower-cases to k
       {{"break", "10m"}, R"(POST {"minutes":10,"kind":"break"})"},
-      {{"break", "10m", "extra"}, "error usage: pivra focus break [duration]"},
+      {{"break", "10m", "extra"}, "error a break takes one duration at most (pivra focus break [duration])"},
       {{"break", "soon", "extra"}, "error 'soon' is not a valid duration"},
       {{"25m", "Deep", "work"}, R"(POST {"minutes":25,"label":"Deep work","kind":"focus"})"},
       {{"Deep", "work"}, R"(POST {"label":"Deep work","kind":"focus"})"},

@@ -807,12 +807,14 @@ describe("paths and code in a narrow window", () => {
       for (const end of lines.flat()) expect(end.endsWith("/"), `${section}: ${end}`).toBe(true);
     }
 
+    // Every character of the code is in view: the lines wrap inside the box (a scroll bar may
+    // not even show in the application's window), and the box ends inside its card.
     const cut = await loaded.page.locator(".snippet").evaluateAll((blocks) =>
       blocks.flatMap((block) => {
         const card = block.closest(".group-card");
         const right = card ? card.getBoundingClientRect().right : window.innerWidth;
         const box = block as HTMLElement;
-        const hidden = box.scrollWidth > box.clientWidth + 1 && getComputedStyle(box).overflowX !== "auto";
+        const hidden = box.scrollWidth > box.clientWidth + 1;
         return hidden || box.getBoundingClientRect().right > right + 0.5 ? [box.textContent ?? ""] : [];
       }),
     );

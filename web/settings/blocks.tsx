@@ -21,19 +21,17 @@ export function SettingsGroup({ title, children }: { title?: string; children?: 
   );
 }
 
-// A file or folder path in running text: a line breaks only after a "/", never inside a name.
+// A file or folder path in running text: a line breaks only after a "/", never inside a name
+// (not even at a hyphen).
 export function PathText({ path }: { path: string }) {
   const parts = path.split("/");
+  const last = parts.length - 1;
   return (
     <span className="path-text">
       {parts.map((part, i) => (
         <Fragment key={i}>
-          {part}
-          {i < parts.length - 1 && (
-            <>
-              /<wbr />
-            </>
-          )}
+          <span className="path-part">{i < last ? `${part}/` : part}</span>
+          {i < last && <wbr />}
         </Fragment>
       ))}
     </span>
