@@ -228,8 +228,8 @@ RequestPlan plan_request(const ServerContext& context,
   headers.host = first_header(request, http::field::host);
   headers.has_origin = request.count(http::field::origin) > 0;
   headers.authorization = first_header(request, http::field::authorization);
-  if (auto refusal = authorize_api_request(context.state->port,
-                                           current_api_token(*context.state), headers)) {
+  if (auto refusal = authorize_api_request(context.state->port, current_api_token(*context.state), headers,
+                                           context.state->info_file)) {
     plan.refusal = std::move(*refusal);
     return plan;
   }

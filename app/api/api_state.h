@@ -16,6 +16,7 @@ struct ApiState {
   std::shared_ptr<ActivityStore> store;
   std::shared_ptr<const ApiRouteRows> routes;  // the features' routes; none when null
   std::uint16_t port = 0;             // the bound port, fixed for the life of the server
+  std::string info_file;              // the api.json that local tools read the token from
 
   // Only through current_api_token / replace_api_token.
   mutable std::shared_mutex token_lock;

@@ -49,15 +49,20 @@ bool token_matches(std::string_view candidate, std::string_view token) {
   return difference == 0;
 }
 
+std::string bad_token_text(std::string_view info_file) {
+  if (info_file.empty()) return std::string(kBadTokenText);
+  return std::string(kBadTokenText) + " (see " + std::string(info_file) + ")";
+}
+
 std::optional<ApiResponse> authorize_api_request(std::uint16_t port, std::string_view token,
-                                                 const AuthHeaders& headers) {
+                                                 const AuthHeaders& headers, std::string_view info_file) {
   if (!headers.host || !is_header_text(*headers.host) ||
       !host_names_this_server(*headers.host, port)) {
     return api_error(403, kInvalidHostText);
   }
   if (headers.has_origin) return api_error(403, kBrowserRefusedText);
   if (!headers.authorization || !carries_token(*headers.authorization, token)) {
-    return api_error(401, kBadTokenText);
+    return api_error(401, bad_token_text(info_file));
   }
   return std::nullopt;
 }

@@ -10,8 +10,6 @@ namespace {
 using test::RunningApi;
 using test::TestConnection;
 
-const std::string kBadToken =
-    R"x({"error":"missing or invalid token (see %APPDATA%\\Pivra\\api.json)"})x";
 const std::string kBadHost = R"({"error":"invalid Host header"})";
 const std::string kBrowser = R"({"error":"browser requests are not allowed"})";
 
@@ -28,6 +26,9 @@ TEST(RequestCheck, AuthorizationTableOverSockets) {
   const std::string token = api.token();
   const std::string good_host = "Host: 127.0.0.1:" + port + "\r\n";
   const std::string good_auth = "Authorization: Bearer " + token + "\r\n";
+  // The refusal names the api.json that holds the token.
+  const std::string kBadToken =
+      "{\"error\":\"missing or invalid token (see " + (api.dir.path() / "api.json").string() + ")\"}";
   struct Case {
     std::string name;
     std::string head;  // request line and headers, without the final empty line

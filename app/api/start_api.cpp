@@ -1,6 +1,7 @@
 #include "app/api/start_api.h"
 #include "core/base/file_limits.h"
 #include "core/base/read_file.h"
+#include "core/text/unicode.h"
 
 #include <unistd.h>
 
@@ -46,6 +47,7 @@ Result<StartedApi> start_api(std::shared_ptr<ActivityStore> store,
   state->store = std::move(store);
   state->routes = std::move(routes);
   state->port = info.port;
+  state->info_file = sanitize_utf8(info_path.string());
   state->token = info.token;
   server->serve(state, ApiServeOptions{options.keep_alive, options.threads, options.write_limit});
   return StartedApi{std::move(info), ApiHandle{info_path, std::move(state), std::move(server)}};

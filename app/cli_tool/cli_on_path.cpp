@@ -157,4 +157,16 @@ Result<CliStatus> set_cli_on_path_impl(bool enabled, const std::optional<fs::pat
   return read_cli_status(tool, home);
 }
 
+std::string cli_link_report(bool enabled, bool linked_before, const fs::path& link, const fs::path& tool) {
+  const std::string link_text = sanitize_utf8(link.string());
+  if (!enabled) {
+    if (linked_before) return "Removed the link " + link_text;
+    return "No link to this copy's pivra at " + link_text;
+  }
+  std::error_code error;
+  const std::string target = sanitize_utf8(fs::absolute(tool, error).string());
+  if (linked_before) return link_text + " already links to " + target;
+  return "Linked " + link_text + " -> " + target;
+}
+
 } // namespace pivra

@@ -47,4 +47,10 @@ CliStatus read_cli_status(const std::optional<std::filesystem::path>& tool,
 Result<CliStatus> set_cli_on_path_impl(bool enabled, const std::optional<std::filesystem::path>& tool,
                                        const std::optional<std::filesystem::path>& home);
 
+// The one line a switch of `pivra_app` prints after it changed (or kept)
+// the link: "Linked {link} -> {tool}", "{link} already links to {tool}",
+// "Removed the link {link}" or "No link to this copy's pivra at {link}".
+std::string cli_link_report(bool enabled, bool linked_before, const std::filesystem::path& link,
+                            const std::filesystem::path& tool);
+
 } // namespace pivra

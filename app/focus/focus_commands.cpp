@@ -3,6 +3,7 @@
 #include "app/focus/focus_records.h"
 #include "app/focus/usage_report.h"
 #include "core/focus/focus_json.h"
+#include "core/text/unicode.h"
 
 namespace pivra {
 namespace {
@@ -58,6 +59,11 @@ CommandResult show_usage_summary(CommandCall&, FocusCoach& coach) {
   return reply_null();
 }
 
+// Where the usage history is kept, for the settings page to name the real folder.
+CommandResult usage_folder(CommandCall&, FocusCoach& coach) {
+  return reply_value(sanitize_utf8(coach.session_path().parent_path().string()));
+}
+
 CommandResult clear_usage(CommandCall&, FocusCoach& coach) {
   if (Status cleared = coach.history().clear_usage_history(); !cleared) return command_failed(cleared.error().message);
   return reply_null();
@@ -72,6 +78,7 @@ void register_focus_commands(CommandTable& table) {
   table.add("get_usage", CommandKind::sync, with_coach(get_usage));
   table.add("get_week_compare", CommandKind::sync, with_coach(get_week_compare));
   table.add("show_usage_summary", CommandKind::sync, with_coach(show_usage_summary));
+  table.add("usage_folder", CommandKind::sync, with_coach(usage_folder));
   table.add("clear_usage", CommandKind::serial, with_coach(clear_usage));
 }
 

@@ -14,17 +14,25 @@ TEST(StartMode, SwitchesAreExactAndTheGuardOnlyCountsFirst) {
       {{}, StartMode::normal},
       {{"--appbar-guard"}, StartMode::appbar_guard},
       {{"--appbar-guard", "12", "34", "--register-cli"}, StartMode::appbar_guard},
-      {{"x", "--appbar-guard", "12", "34"}, StartMode::normal},
-      {{"a", "--register-cli"}, StartMode::register_cli},
+      // Anything that is not a switch is refused, wherever it is.
+      {{"x", "--appbar-guard", "12", "34"}, StartMode::unknown},
+      {{"a", "--register-cli"}, StartMode::unknown},
       {{"--unregister-cli"}, StartMode::unregister_cli},
       {{"--unregister-cli", "--register-cli"}, StartMode::register_cli},
-      {{"--REGISTER-CLI"}, StartMode::normal},
-      {{"--register-cli=1"}, StartMode::normal},
+      {{"--REGISTER-CLI"}, StartMode::unknown},
+      {{"--register-cli=1"}, StartMode::unknown},
       {{"--help"}, StartMode::help},
       {{"-h"}, StartMode::help},
       {{"--register-cli", "--help"}, StartMode::help},
       {{"--appbar-guard", "12", "34", "--help"}, StartMode::appbar_guard},
-      {{"--HELP"}, StartMode::normal},
+      {{"--HELP"}, StartMode::unknown},
+      {{"--bogus", "--help"}, StartMode::help},
+      {{"--version"}, StartMode::version},
+      {{"-V", "--register-cli"}, StartMode::version},
+      {{"--version", "-h"}, StartMode::help},
+      {{"--bogus", "--version"}, StartMode::version},
+      {{"--installed", "--bogus"}, StartMode::unknown},
+      {{""}, StartMode::unknown},
       {{"--installed"}, StartMode::installed},
       {{"--uninstalling", "--installed"}, StartMode::installed},
       {{"--uninstalling"}, StartMode::uninstalling},
@@ -34,6 +42,8 @@ TEST(StartMode, SwitchesAreExactAndTheGuardOnlyCountsFirst) {
   for (const Case& c : cases) {
     EXPECT_EQ(start_mode(c.args), c.mode) << testing::PrintToString(c.args);
   }
+  EXPECT_EQ(first_unknown_switch({"--installed", "--bogus", "x"}), "--bogus");
+  EXPECT_EQ(first_unknown_switch({"--installed"}), "");
 }
 
 } // namespace

@@ -29,7 +29,9 @@
 #include "app/shell/show_settings_window.h"
 #include "app/web/app_identity.h"
 #include "core/base/allocator_tuning.h"
+#include "core/base/app_version.h"
 #include "core/base/named_thread.h"
+#include "core/text/unicode.h"
 
 namespace pivra {
 namespace {
@@ -54,9 +56,17 @@ std::shared_ptr<AutostartEntry> autostart_entry() {
 }
 
 // A short job that starts nothing of the application; it always ends with 0.
+// It says what it did to the link.
 int switch_cli_on_path(bool enabled) {
-  Result<CliStatus> status = set_cli_on_path_impl(enabled, cli_exe_path(), user_home_folder());
-  if (!status) fmt::print(stderr, "[pivra] {}\n", status.error().message);
+  const std::optional<std::filesystem::path> tool = cli_exe_path();
+  const std::optional<std::filesystem::path> home = user_home_folder();
+  const bool linked_before = read_cli_status(tool, home).on_path;
+  Result<CliStatus> status = set_cli_on_path_impl(enabled, tool, home);
+  if (!status) {
+    fmt::print(stderr, "[pivra] {}\n", status.error().message);
+    return 0;
+  }
+  fmt::print("{}\n", cli_link_report(enabled, linked_before, cli_link_path(*home), *tool));
   return 0;
 }
 
@@ -77,6 +87,11 @@ int app_main(const std::vector<std::string>& args) {
       return appbar_guard_main(args, desktop, wait_for_process_end);
     }
     case StartMode::help: fmt::print("{}", help_text()); return 0;
+    case StartMode::version: fmt::print("pivra_app {}\n", kAppVersion); return 0;
+    case StartMode::unknown:
+      fmt::print(stderr, "pivra_app: unknown switch '{}' (pivra_app --help lists the switches)\n",
+                 sanitize_utf8(first_unknown_switch(args)));
+      return 2;
     case StartMode::register_cli: return switch_cli_on_path(true);
     case StartMode::unregister_cli: return switch_cli_on_path(false);
     case StartMode::installed: return follow_install(true);

@@ -37,7 +37,7 @@ std::string offered_inside(const std::string& network_setup) {
 TEST(NetworkProbe, OffersTheAddressOfTheDefaultRouteAndNeverLoopback) {
   if (auto refused = test::namespace_refusal({"-rn", "true"}))
     GTEST_SKIP() << "this system allows no private network namespace: " << *refused;
-  EXPECT_EQ(offered_inside(""), "this PC does not seem to be on a network");
+  EXPECT_EQ(offered_inside(""), "this computer does not seem to be on a network");
   EXPECT_EQ(offered_inside("ip link add v0 type veth peer name v1 && ip addr add 192.168.1.20/24 dev v0 && "
                            "ip link set v0 up && ip link set v1 up && ip route add default via 192.168.1.1 && "),
             "192.168.1.20");

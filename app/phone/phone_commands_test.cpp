@@ -164,7 +164,7 @@ TEST(PhoneCommands, OffersFailWithoutAnAddressOrASecretAndReplaceEachOther) {
   ASSERT_TRUE(c.call("set_phone_enabled", Json{{"enabled", true}}));
   Result<PhonePairing> lonely = start_phone_pairing(*c.hub, [] { return std::optional<std::string>(); });
   ASSERT_FALSE(lonely);
-  EXPECT_EQ(lonely.error().message, "this PC does not seem to be on a network");
+  EXPECT_EQ(lonely.error().message, "this computer does not seem to be on a network");
   EXPECT_FALSE(build_phone_status(*c.hub).pairing) << "nothing changed";
 
   Result<PhonePairing> found = start_phone_pairing(*c.hub, [] { return std::optional<std::string>("192.168.1.20"); });

@@ -13,7 +13,7 @@
 namespace pivra {
 
 inline constexpr std::string_view kBridgeOff = "turn on the phone bridge first";
-inline constexpr std::string_view kNoNetwork = "this PC does not seem to be on a network";
+inline constexpr std::string_view kNoNetwork = "this computer does not seem to be on a network";
 inline constexpr std::string_view kNoPairingSecret = "could not draw a pairing secret, try again";
 
 // The local IPv4 address the system would use to reach the network (a UDP

@@ -43,9 +43,9 @@ constexpr std::uint16_t kF1 = 0x70;
 constexpr std::uint16_t kF24 = 0x87;
 
 constexpr std::string_view kWriteItLike = "write it like Ctrl+Alt+N";
-constexpr std::string_view kOneKey = "use one key with Ctrl, Alt, Shift or Win";
+constexpr std::string_view kOneKey = "use one key with Ctrl, Alt, Shift or Super";
 constexpr std::string_view kAddKey = "add a key, such as N";
-constexpr std::string_view kNeedsModifier = "use Ctrl, Alt or Win with the key, so typing still works";
+constexpr std::string_view kNeedsModifier = "use Ctrl, Alt or Super with the key, so typing still works";
 
 bool is_function_key(std::uint16_t code) { return code >= kF1 && code <= kF24; }
 

@@ -63,6 +63,7 @@ UpdateCheck failed(std::string_view why) {
 }
 
 UpdateCheck ask_service(UpdateState& state, bool automatic) {
+  if (state.service_url.empty()) return outcome(std::nullopt, false, std::string(kNoUpdateAddress));
   Result<std::unique_ptr<HttpClient>> client = state.http();
   if (!client) return failed(client.error().message);
   HttpRequest request{state.service_url + std::string(kLatestReleasePath)};

@@ -21,6 +21,8 @@ inline constexpr std::size_t kReleaseReplyLimit = 1024 * 1024;
 inline constexpr std::chrono::seconds kFirstCheckDelay{120};
 inline constexpr std::chrono::seconds kCheckInterval{43200};
 inline constexpr std::string_view kUpToDate = "Pivra is up to date.";
+inline constexpr std::string_view kNoUpdateAddress =
+    "This copy of Pivra has no update address, so it does not check for updates.";
 inline constexpr std::string_view kCheckFailed = "Could not check for updates: {}.";
 inline constexpr std::string_view kReleaseFormWrong = "the update information is not in the expected form";
 
@@ -33,6 +35,7 @@ Result<UpdateInfo> read_release(std::string_view body);
 void clean_updates_folder(const std::filesystem::path& folder);
 
 // Blocking (network and disk); never fails: a failure is the message.
+// Without a service address nothing is asked: kNoUpdateAddress.
 UpdateCheck check_for_update(UpdateState& state, bool automatic);
 
 // The "pivra-updates" thread: a first check after two minutes, then one

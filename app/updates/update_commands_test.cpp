@@ -7,6 +7,7 @@
 
 #include "app/main/app_state.h"
 #include "app/shell/shell_test_support.h"
+#include "app/updates/update_check.h"
 #include "app/updates/update_test_support.h"
 
 namespace pivra {
@@ -41,6 +42,31 @@ TEST(UpdateCommands, CheckRepliesTheOutcomeAndStartUpdateRepliesNull) {
   EXPECT_EQ(test::call_sync(fake.app, table, "start_update").value().json, "null");
   ASSERT_TRUE(fixture.launches.wait_for(1));
   EXPECT_EQ(read_test_file(fixture.updates() / "Pivra-Setup-0.6.0.exe"), "MZ!!");
+  EXPECT_EQ(test::call_sync(fake.app, table, "get_update_address").value().json, "\"" + server.url() + "\"");
+}
+
+// Without an update address nothing is asked (no client is even made) and
+// the page hears why.
+TEST(UpdateCommands, NoAddressNoCheck) {
+  TempFolder data;
+  std::size_t clients = 0;
+  std::shared_ptr<AppState> records = load_startup_records(data.path());
+  records->updates = make_update_state(data.path(), "", std::make_shared<ActivityStore>(), [](const auto&) {},
+                                       [&clients]() -> Result<std::unique_ptr<HttpClient>> {
+                                         ++clients;
+                                         return Error{"no network in this test"};
+                                       });
+  test::FakeApp fake;
+  manage_app_state(fake.app->states(), records);
+  CommandTable table;
+  register_update_commands(table);
+
+  EXPECT_EQ(test::call_sync(fake.app, table, "get_update_address").value().json, "null");
+  CommandResult checked = test::call_async(fake, table, "check_for_updates", nlohmann::ordered_json::object(), "settings");
+  ASSERT_TRUE(checked) << checked.error().sentence;
+  EXPECT_EQ(checked->json, R"({"current":"0.5.2","latest":null,"available":false,"can_install":false,"message":")" +
+                               std::string(kNoUpdateAddress) + R"("})");
+  EXPECT_EQ(clients, 0u);
 }
 
 TEST(UpdateCommands, StartupRecordsShareOneUpdateState) {

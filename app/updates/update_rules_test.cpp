@@ -59,8 +59,9 @@ TEST(UpdateRules, InstallerFileName) {
 
 TEST(UpdateRules, ServiceAddressFromTheEnvironment) {
   const std::vector<std::pair<std::optional<std::string>, std::string>> cases = {
-      {std::nullopt, "https://updates.pivra.invalid"},
-      {"", "https://updates.pivra.invalid"},
+      // This build names no service: none.
+      {std::nullopt, ""},
+      {"", ""},
       {"https://example.test/", "https://example.test"},
       {"https://example.test/base//", "https://example.test/base"},
       {"http://127.0.0.1:9", "http://127.0.0.1:9"},

@@ -18,8 +18,11 @@ Status store_installer_handle(const AppHandle& app, const ShellRecords&, const U
 Status start_updates(const AppHandle& app, const ShellRecords&, const UpdateRecords& updates) {
   // Before anything can start a download of this run.
   remove_stale_update_partials(updates.updates->updates_folder);
-  Status started = start_detached_thread("pivra-updates", [state = updates.updates] { run_update_checks(state); });
-  if (!started) fatal_error(fmt::format("{}: {}", kUpdateThreadFailed, started.error().message));
+  // With no service to ask there is nothing to check, now or later.
+  if (!updates.updates->service_url.empty()) {
+    Status started = start_detached_thread("pivra-updates", [state = updates.updates] { run_update_checks(state); });
+    if (!started) fatal_error(fmt::format("{}: {}", kUpdateThreadFailed, started.error().message));
+  }
   run_update_actions(app, updates.updates);
   return {};
 }

@@ -1,7 +1,7 @@
 #include "app/updates/update_state.h"
 
 #ifndef PIVRA_UPDATE_URL
-#define PIVRA_UPDATE_URL "https://updates.pivra.invalid"
+#define PIVRA_UPDATE_URL ""
 #endif
 
 namespace pivra {

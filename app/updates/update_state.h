@@ -82,7 +82,8 @@ struct UpdateState {
 inline constexpr const char* kUpdateUrlVariable = "PIVRA_UPDATE_URL";
 
 // The update service: PIVRA_UPDATE_URL when set and not empty, else the
-// address the program was built with; trailing "/" dropped.
+// address the program was built with; trailing "/" dropped. Empty when
+// there is none: then nothing is ever checked.
 std::string update_service_url(const EnvLookup& env = process_env);
 
 // A state with no known update and no download, its clients from `http`.

@@ -1,5 +1,7 @@
 #include "cli/agents/agents_command.h"
 
+#include "cli/agents/this_program.h"
+
 #include <algorithm>
 #include <system_error>
 
@@ -34,9 +36,7 @@ Result<std::string> executable_text(const std::optional<std::string>& exe) {
     if (ec || absolute.empty()) return std::string(*exe);
     return absolute.string();
   }
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return Error{ec.message()};
-  return sanitize_utf8(self.string());
+  return this_program_path();
 }
 
 std::uint32_t clamp_wait(std::uint32_t wait) { return std::clamp<std::uint32_t>(wait, 5, 540); }
@@ -113,7 +113,7 @@ Result<std::uint32_t> cli_agents_install(const AgentsInstallArgs& args, std::FIL
   std::replace(folded.begin(), folded.end(), '/', '\\');
   if (folded.find("\\target\\") != std::string::npos) {
     print(err, fmt::format("pivra: note: {} is a development build; the hooks stop working if it is rebuilt or "
-                           "deleted. Use the installed pivra.exe for everyday use.\n",
+                           "deleted. Use the installed pivra for everyday use.\n",
                            *exe));
   }
 
@@ -149,7 +149,7 @@ Result<std::uint32_t> cli_agents_install(const AgentsInstallArgs& args, std::FIL
       left_out += agent_long_name(agent);
     }
     if (!left_out.empty()) {
-      print(out, fmt::format("Not set up (not found on this PC): {}. Use --agent to set them up anyway.\n", left_out));
+      print(out, fmt::format("Not set up (not found on this computer): {}. Use --agent to set them up anyway.\n", left_out));
     }
   }
   return 0u;
@@ -181,7 +181,7 @@ Result<std::uint32_t> cli_agents_status(const AgentsStatusArgs& args, std::FILE*
     if (agent_hooks_installed(target.agent, target.settings)) {
       print(out, fmt::format("{}: set up ({})\n", name, target.settings.string()));
     } else if (target.agent != Agent::claude && by_default && !is_directory(agent_home(target.agent))) {
-      print(out, fmt::format("{}: not found on this PC\n", name));
+      print(out, fmt::format("{}: not found on this computer\n", name));
     } else {
       print(out, fmt::format("{}: not set up. Run `pivra agents install --agent {}`.\n", name,
                              agent_name(target.agent)));

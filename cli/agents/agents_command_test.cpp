@@ -74,8 +74,8 @@ TEST_F(AgentsCli, StatusOfEveryAgent) {
   ASSERT_TRUE(before.ok);
   EXPECT_EQ(before.out,
             "Claude Code: not set up. Run `pivra agents install --agent claude`.\n"
-            "Codex CLI: not found on this PC\n"
-            "Gemini CLI: not found on this PC\n");
+            "Codex CLI: not found on this computer\n"
+            "Gemini CLI: not found on this computer\n");
 
   // Named agents are never "not found".
   EXPECT_EQ(run(AgentsStatusArgs{"gemini", std::nullopt}).out,
@@ -104,7 +104,7 @@ TEST_F(AgentsCli, InstallByDefaultNamesTheAgentsLeftOut) {
   ASSERT_TRUE(only_claude.ok) << only_claude.err;
   EXPECT_EQ(only_claude.out, "Claude Code: Pivra's hooks are set up in " + claude_file().string() + ".\n" +
                                  claude_note +
-                                 "Not set up (not found on this PC): Codex CLI, Gemini CLI. Use --agent to set them "
+                                 "Not set up (not found on this computer): Codex CLI, Gemini CLI. Use --agent to set them "
                                  "up anyway.\n");
   EXPECT_EQ(only_claude.err, "");
   EXPECT_FALSE(fs::exists(home_ / ".codex"));
@@ -116,7 +116,7 @@ TEST_F(AgentsCli, InstallByDefaultNamesTheAgentsLeftOut) {
   fs::create_directories(home_ / ".gemini");
   Outcome two = run(install());
   EXPECT_NE(two.out.find("Gemini CLI: Pivra's hooks are set up in"), std::string::npos);
-  EXPECT_NE(two.out.find("Not set up (not found on this PC): Codex CLI. Use"), std::string::npos);
+  EXPECT_NE(two.out.find("Not set up (not found on this computer): Codex CLI. Use"), std::string::npos);
 }
 
 TEST_F(AgentsCli, InstallAllWithNotesAndSwitchedOffHooks) {
@@ -190,7 +190,7 @@ TEST_F(AgentsCli, ExecutableChecks) {
   ASSERT_TRUE(noted.ok);
   EXPECT_EQ(noted.err, "pivra: note: " + dev.string() +
                            " is a development build; the hooks stop working if it is rebuilt or deleted. Use the "
-                           "installed pivra.exe for everyday use.\n");
+                           "installed pivra for everyday use.\n");
 }
 
 TEST_F(AgentsCli, SettingsOptionAndTargetOrder) {
@@ -315,17 +315,20 @@ TEST_F(AgentsCli, RealProgramInstallsAndReports) {
   EXPECT_EQ(status.out, "Claude Code: set up (" + claude_file().string() + ")\n" + "Codex CLI: set up (" +
                             codex_file().string() + ")\n" + "Gemini CLI: set up (" + gemini_file().string() + ")\n");
 
+  // Names the command line cannot take are usage errors.
   const ProgramRun refused = run_program("agents remove --agent bard", home_);
-  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.code, 2);
   EXPECT_EQ(refused.out, "");
-  EXPECT_EQ(refused.err, "pivra: unknown agent 'bard' (use claude, codex, gemini or all)\n");
+  EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')),
+            "error: invalid value 'bard' for '--agent <AGENT>': unknown agent 'bard' (use claude, codex, gemini or all)");
 
   const ProgramRun script = run_program("hook pwsh --threshold 2m", home_);
   EXPECT_EQ(script.code, 0);
   EXPECT_EQ(script.out.rfind("# Pivra: show long-running commands on the island (threshold 120s)\n", 0), 0u);
   const ProgramRun fish = run_program("hook Fish", home_);
-  EXPECT_EQ(fish.code, 1);
-  EXPECT_EQ(fish.err, "pivra: unsupported shell 'fish' (supported: bash, zsh, powershell)\n");
+  EXPECT_EQ(fish.code, 2);
+  EXPECT_EQ(fish.err.substr(0, fish.err.find('\n')),
+            "error: invalid value 'Fish' for '<SHELL>': unsupported shell 'Fish' (supported: bash, zsh, powershell)");
 }
 
 } // namespace

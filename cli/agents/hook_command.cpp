@@ -4,11 +4,38 @@
 
 #include "cli/agents/agent_hook_command.h"
 #include "cli/agents/posix_prompt_hooks.h"
+#include "cli/agents/this_program.h"
+#include "cli/args/value_parsers.h"
+#include "core/agents/hook_entries.h"
 #include "core/agents/agent.h"
 #include "core/duration/duration.h"
 #include "core/text/unicode.h"
 
 namespace pivra::cli {
+
+namespace {
+
+// The words that run `pivra push` from a shell: this program by its absolute
+// path, quoted, so the integration works without pivra on PATH; the bare name
+// only when the path cannot be known or quoted.
+std::string posix_push_command() {
+  if (auto path = this_program_path()) {
+    const std::string push = "push";
+    if (auto line = hook_command_line(*path, std::span<const std::string>(&push, 1))) return *line;
+  }
+  return "pivra push";
+}
+
+// PowerShell's single quotes hold everything but "'", written twice.
+std::string powershell_push_command() {
+  auto path = this_program_path();
+  if (!path) return "pivra push";
+  std::string quoted = "& '";
+  for (char c : *path) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "' push";
+}
+
+} // namespace
 
 std::string powershell_hook_script(std::uint64_t threshold_seconds) {
   std::string script;
@@ -32,18 +59,14 @@ std::string powershell_hook_script(std::uint64_t threshold_seconds) {
       "                $verb = if ($ok) { 'Finished' } else { 'Failed' }\n"
       "                $took = if ($secs -ge 60) { '{0}m {1:00}s' -f [int][Math]::Floor($secs / 60), [int]($secs % 60) "
       "} else { '{0}s' -f [int]$secs }\n"
-      "                pivra push $cmd --source terminal --icon builtin:terminal --state $state -s \"$verb in $took\" "
-      "--ttl 15s *> $null\n"
+      "                " + powershell_push_command() +
+      " $cmd --source terminal --icon builtin:terminal --state $state -s \"$verb in $took\" *> $null\n"
       "            }\n"
       "        }\n"
       "        & $global:__PivraPrompt\n"
       "    }\n"
       "}\n";
   return script;
-}
-
-std::string unsupported_shell_message(std::string_view shell) {
-  return fmt::format("unsupported shell '{}' (supported: bash, zsh, powershell)", shell);
 }
 
 Result<std::uint32_t> cli_hook(const Hook& args, std::FILE* out) {
@@ -55,6 +78,7 @@ Result<std::uint32_t> cli_hook(const Hook& args, std::FILE* out) {
   if (!threshold) return threshold.take_error();
   const std::uint64_t seconds = std::max<std::uint64_t>(*threshold / 1000, 1);
 
+  if (Status known = check_shell_arg(args.shell); !known) return known.take_error();
   // ASCII lower-casing: no other character lower-cases into a shell's name,
   // and the tool stays free of ICU.
   const std::string shell = ascii_lower(args.shell);
@@ -62,11 +86,9 @@ Result<std::uint32_t> cli_hook(const Hook& args, std::FILE* out) {
   if (shell == "powershell" || shell == "pwsh") {
     script = powershell_hook_script(seconds);
   } else if (shell == "bash") {
-    script = bash_hook_script(seconds);
-  } else if (shell == "zsh") {
-    script = zsh_hook_script(seconds);
+    script = bash_hook_script(seconds, posix_push_command());
   } else {
-    return Error{unsupported_shell_message(shell)};
+    script = zsh_hook_script(seconds, posix_push_command());
   }
   std::fwrite(script.data(), 1, script.size(), out);
   std::fflush(out);

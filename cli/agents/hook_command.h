@@ -14,11 +14,9 @@
 
 namespace pivra::cli {
 
-// The 24-line script; line feeds only, four spaces per level.
+// The 24-line script; line feeds only, four spaces per level. It runs this
+// program by its absolute path.
 std::string powershell_hook_script(std::uint64_t threshold_seconds);
-
-// "unsupported shell '{}' (supported: bash, zsh, powershell)"
-std::string unsupported_shell_message(std::string_view shell);
 
 // Exit code 0, or the message of a bad threshold or shell.
 Result<std::uint32_t> cli_hook(const Hook& args, std::FILE* out);

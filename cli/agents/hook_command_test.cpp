@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "core/testing/temp_folder.h"
 
@@ -46,9 +47,10 @@ TEST(PowerShellHook, ScriptShape) {
   EXPECT_EQ(lines[17],
             "                $took = if ($secs -ge 60) { '{0}m {1:00}s' -f [int][Math]::Floor($secs / 60), "
             "[int]($secs % 60) } else { '{0}s' -f [int]$secs }");
-  EXPECT_EQ(lines[18],
-            "                pivra push $cmd --source terminal --icon builtin:terminal --state $state -s \"$verb in "
-            "$took\" --ttl 15s *> $null");
+  // This program by its path; the card stays until dismissed.
+  EXPECT_EQ(lines[18], "                & '" + std::filesystem::read_symlink("/proc/self/exe").string() +
+                           "' push $cmd --source terminal --icon builtin:terminal --state $state -s \"$verb in "
+                           "$took\" *> $null");
   EXPECT_EQ(lines[21], "        & $global:__PivraPrompt");
   EXPECT_EQ(run.out.substr(run.out.size() - 2), "}\n");
   EXPECT_EQ(run.out.find('\r'), std::string::npos);
@@ -104,10 +106,10 @@ TEST(PromptHooks, EachShellItsOwnScriptWithTheThreshold) {
 TEST(PromptHooks, RefusedShellsAndThresholds) {
   const HookOutcome fish = run_hook("Fish");
   EXPECT_FALSE(fish.ok);
-  EXPECT_EQ(fish.error, "unsupported shell 'fish' (supported: bash, zsh, powershell)");
+  EXPECT_EQ(fish.error, "unsupported shell 'Fish' (supported: bash, zsh, powershell)");
   EXPECT_EQ(fish.out, "");
   EXPECT_EQ(run_hook(" bash").error, "unsupported shell ' bash' (supported: bash, zsh, powershell)");
-  EXPECT_EQ(run_hook("\xC3\x89LAN").error, "unsupported shell '\xC3\x89lan' (supported: bash, zsh, powershell)");
+  EXPECT_EQ(run_hook("\xC3\x89LAN").error, "unsupported shell '\xC3\x89LAN' (supported: bash, zsh, powershell)");
 
   // The threshold is read before the shell is judged.
   const HookOutcome soon = run_hook("fish", "soon");

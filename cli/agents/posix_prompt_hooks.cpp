@@ -8,8 +8,10 @@ namespace {
 // Both shells run this function alike: $1 the exit status, $2 the run time in
 // milliseconds, $3 the command line. The title is the trimmed line, cut to 59
 // characters and "…" beyond 60; the time is whole seconds, as `pivra run`
-// counts them.
-constexpr std::string_view kReportFunction = R"sh(    __pivra_report() {
+// counts them. The card stays until it is dismissed. The post runs detached
+// (a subshell's background job, which no job table lists), with no terminal
+// and a limit of its own, so a stopped or hung Pivra never holds the prompt.
+constexpr std::string_view kReportHead = R"sh(    __pivra_report() {
         local cmd=$3 state=success verb=Finished took secs=$(($2 / 1000))
         cmd=${cmd#"${cmd%%[![:space:]]*}"}
         cmd=${cmd%"${cmd##*[![:space:]]}"}
@@ -17,9 +19,16 @@ constexpr std::string_view kReportFunction = R"sh(    __pivra_report() {
         if ((${#cmd} > 60)); then cmd="${cmd:0:59}…"; fi
         if (($1 != 0)); then state=error verb=Failed; fi
         if ((secs >= 60)); then printf -v took '%dm %02ds' $((secs / 60)) $((secs % 60)); else took=${secs}s; fi
-        command pivra push "$cmd" --source terminal --icon builtin:terminal --state "$state" -s "$verb in $took" --ttl 15s >/dev/null 2>&1
+        ( command timeout 5 )sh";
+
+constexpr std::string_view kReportTail =
+    R"sh( "$cmd" --source terminal --icon builtin:terminal --state "$state" -s "$verb in $took" </dev/null >/dev/null 2>&1 & )
     }
 )sh";
+
+std::string report_function(std::string_view push_command) {
+  return std::string(kReportHead) + std::string(push_command) + std::string(kReportTail);
+}
 
 std::string heading(std::uint64_t threshold_seconds) {
   return fmt::format(
@@ -103,12 +112,12 @@ fi
 
 } // namespace
 
-std::string bash_hook_script(std::uint64_t threshold_seconds) {
-  return heading(threshold_seconds) + std::string(kReportFunction) + std::string(kBashBody);
+std::string bash_hook_script(std::uint64_t threshold_seconds, std::string_view push_command) {
+  return heading(threshold_seconds) + report_function(push_command) + std::string(kBashBody);
 }
 
-std::string zsh_hook_script(std::uint64_t threshold_seconds) {
-  return heading(threshold_seconds) + std::string(kReportFunction) + std::string(kZshBody);
+std::string zsh_hook_script(std::uint64_t threshold_seconds, std::string_view push_command) {
+  return heading(threshold_seconds) + report_function(push_command) + std::string(kZshBody);
 }
 
 } // namespace pivra::cli

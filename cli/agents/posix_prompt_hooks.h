@@ -14,10 +14,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pivra::cli {
 
-std::string bash_hook_script(std::uint64_t threshold_seconds);
-std::string zsh_hook_script(std::uint64_t threshold_seconds);
+// `push_command` is the shell words that run `pivra push`, e.g.
+// "'/usr/local/bin/pivra' push": the program by the path it was made with.
+std::string bash_hook_script(std::uint64_t threshold_seconds, std::string_view push_command);
+std::string zsh_hook_script(std::uint64_t threshold_seconds, std::string_view push_command);
 
 } // namespace pivra::cli

@@ -117,6 +117,19 @@ std::string encode_path_segment(std::string_view id) {
   return out;
 }
 
+namespace {
+
+// The routes of one activity answer 404 "activity not found"; the person
+// reads which one.
+RequestError naming_activity(RequestError error, std::string_view id) {
+  if (error.kind == RequestError::Kind::Rejected && error.status == 404) {
+    error.detail = fmt::format("activity '{}' not found", id);
+  }
+  return error;
+}
+
+} // namespace
+
 Result<Activity, RequestError> api_create_activity(const ApiClient& client, const ActivityInput& input) {
   auto reply = api_send(client, with_body(api_request(client, "POST", "/v1/activities"),
                                           write_activity_input_json(input)));
@@ -128,7 +141,7 @@ Result<Activity, RequestError> api_update_activity(const ApiClient& client, std:
                                                    const ActivityPatch& patch) {
   auto request = api_request(client, "PATCH", "/v1/activities/" + encode_path_segment(id));
   auto reply = api_send(client, with_body(std::move(request), write_activity_patch_json(patch)));
-  if (!reply) return reply.take_error();
+  if (!reply) return naming_activity(reply.take_error(), id);
   return read_activity_reply(*reply);
 }
 
@@ -137,7 +150,7 @@ Result<void, RequestError> api_delete_activity(const ApiClient& client, std::str
   std::string path = "/v1/activities/" + encode_path_segment(id);
   if (updated_before) path += fmt::format("?updated_before={}", *updated_before);
   auto reply = api_send(client, api_request(client, "DELETE", path));
-  if (!reply) return reply.take_error();
+  if (!reply) return naming_activity(reply.take_error(), id);
   return {};
 }
 

@@ -55,8 +55,8 @@ TEST(ApiHost, ActivityCallsRoundTrip) {
   EXPECT_EQ(updated->progress, 0.5);
 
   EXPECT_TRUE(api_delete_activity(client, "build-1").ok());
-  EXPECT_EQ(api_delete_activity(client, "build-1").error(), RequestError::rejected(404, "activity not found"));
-  EXPECT_EQ(api_update_activity(client, "missing id", patch).error(), RequestError::rejected(404, "activity not found"));
+  EXPECT_EQ(api_delete_activity(client, "build-1").error(), RequestError::rejected(404, "activity 'build-1' not found"));
+  EXPECT_EQ(api_update_activity(client, "missing id", patch).error(), RequestError::rejected(404, "activity 'missing id' not found"));
 }
 
 TEST(ApiHost, RefusalsCarryStatusAndField) {
@@ -69,7 +69,7 @@ TEST(ApiHost, RefusalsCarryStatusAndField) {
   ApiClient wrong = client;
   wrong.token = "nope";
   EXPECT_EQ(api_create_activity(wrong, card("y")).error(),
-            RequestError::rejected(401, "missing or invalid token (see %APPDATA%\\Pivra\\api.json)"));
+            RequestError::rejected(401, "missing or invalid token (see " + host.data_dir() + "/api.json)"));
 
   FocusStartRequest too_long;
   too_long.minutes = 241;
@@ -159,7 +159,7 @@ TEST(EventStream, OpeningFailures) {
   ApiClient wrong = client_of(host);
   wrong.token = "nope";
   EXPECT_EQ(open_event_stream(wrong).error(),
-            RequestError::rejected(401, "missing or invalid token (see %APPDATA%\\Pivra\\api.json)"));
+            RequestError::rejected(401, "missing or invalid token (see " + host.data_dir() + "/api.json)"));
   host.stop();
   EXPECT_EQ(open_event_stream(client_of(host)).error().kind, RequestError::Kind::NotRunning);
 }

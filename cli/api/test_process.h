@@ -75,6 +75,9 @@ class TestHost {
     process_.finish();
   }
 
+  // To stop and continue the host (SIGSTOP, SIGCONT) as a hung Pivra.
+  pid_t pid() const { return process_.pid(); }
+
   // The environment that points a client at this host through api.json.
   EnvChanges env() const { return {{"PIVRA_DATA_DIR", data_dir_}}; }
 

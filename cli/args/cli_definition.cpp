@@ -85,7 +85,9 @@ CommandDef done_command() {
   c.args.push_back(flag("error", "error", "Mark as failed instead of successful"));
   c.args.push_back(option("title", "title", "New title (at most 120 characters)").with_short('t'));
   c.args.push_back(option("subtitle", "subtitle", "New second line (at most 240 characters)").with_short('s'));
-  c.args.push_back(option("ttl", "ttl", "How long to keep showing it (more than 0, at most 7d)").with_default("8s"));
+  c.args.push_back(option("ttl", "ttl", "How long to keep showing it (more than 0, at most 7d)")
+                       .with_type(ValueType::Ttl)
+                       .with_default("8s"));
   return c;
 }
 
@@ -111,7 +113,7 @@ CommandDef run_command() {
 
 CommandDef timer_command() {
   CommandDef c = command("timer", "Start a countdown timer, e.g. `pivra timer 25m Focus`");
-  c.args.push_back(positional("duration", "Duration: 90, 90s, 5m, 1h30m").as_required());
+  c.args.push_back(positional("duration", "Duration: 90, 90s, 5m, 1h30m").with_type(ValueType::PositiveDuration).as_required());
   c.args.push_back(positional("label", "Label shown on the island").as_list(ListKind::List));
   return c;
 }
@@ -133,9 +135,9 @@ CommandDef focus_command() {
 }
 
 CommandDef usage_command() {
-  CommandDef c = command("usage", "Screen time and focus history (stored only on this PC)");
+  CommandDef c = command("usage", "Screen time and focus history (stored only on this computer)");
   c.args.push_back(option("days", "days", "How many days to show, ending today")
-                       .with_type(ValueType::U32)
+                       .with_type(ValueType::Count)
                        .with_default(std::to_string(kDefaultUsageDays)));
   c.args.push_back(flag("json", "json", ""));
   return c;
@@ -153,7 +155,8 @@ CommandDef agents_command() {
       kLocalExitCodes);
   install.args.push_back(option("agent", "agent",
                                 "claude, codex, gemini, all, or a list (codex,gemini). Default: Claude Code, plus "
-                                "Codex and Gemini CLI when they are on this PC"));
+                                "Codex and Gemini CLI when they are on this computer")
+                             .with_type(ValueType::AgentList));
   install.args.push_back(option("wait", "wait", "Seconds a permission card waits for Allow or Deny on the island")
                              .with_type(ValueType::U32)
                              .with_default(std::to_string(kDefaultWaitSeconds)));
@@ -166,7 +169,7 @@ CommandDef agents_command() {
 
   CommandDef remove =
       command("remove", "Remove Pivra's hooks (from every agent unless --agent is given)", kLocalExitCodes);
-  remove.args.push_back(option("agent", "agent", ""));
+  remove.args.push_back(option("agent", "agent", "").with_type(ValueType::AgentList));
   remove.args.push_back(option("settings", "settings", ""));
   CommandDef status = command("status", "Say whether the hooks are set up", kLocalExitCodes);
   status.args = remove.args;
@@ -194,10 +197,13 @@ CommandDef hook_command() {
   c.args.push_back(positional("shell",
                               "bash, zsh or powershell (`claude`, `codex` and `gemini` are the same as "
                               "`pivra agent-hook <agent>`)")
+                       .with_type(ValueType::Shell)
                        .as_required());
   c.args.push_back(
       positional("payload", "For `codex`, `gemini`, `claude`: the event as JSON (default: stdin)").as_hidden());
-  c.args.push_back(option("threshold", "threshold", "Show commands that run at least this long").with_default("10s"));
+  c.args.push_back(option("threshold", "threshold", "Show commands that run at least this long")
+                       .with_type(ValueType::Duration)
+                       .with_default("10s"));
   c.args.push_back(option("wait", "wait", "For `codex`, `claude`: seconds a permission card waits")
                        .with_type(ValueType::U64)
                        .with_default(std::to_string(kDefaultWaitSeconds))
@@ -238,18 +244,21 @@ CommandDef define_fields(CommandDef c) {
   c.args.push_back(
       option("icon", "icon", "Emoji, short text or builtin:<name> (e.g. builtin:rocket)").with_short('i'));
   c.args.push_back(
-      option("progress", "progress", "Progress as 0.4, 40 or 40% (switches to the progress template)").with_short('p'));
+      option("progress", "progress", "Progress as 0.4, 40 or 40% (switches to the progress template)")
+                       .with_short('p')
+                       .with_type(ValueType::Progress));
   c.args.push_back(option("state", "state", "active, success, warning, error or info").with_type(ValueType::State));
   c.args.push_back(option("priority", "priority", "low, normal, high or urgent").with_type(ValueType::Priority));
   c.args.push_back(
       option("template", "template", "status, progress, countdown, level or alert").with_type(ValueType::Template));
-  c.args.push_back(option("ttl", "ttl", "Remove automatically after this long (e.g. 10s, 5m; at most 7d)"));
-  c.args.push_back(option("countdown", "countdown", "Count down for this long (e.g. 5m)"));
+  c.args.push_back(option("ttl", "ttl", "Remove automatically after this long (e.g. 10s, 5m; at most 7d)").with_type(ValueType::Ttl));
+  c.args.push_back(option("countdown", "countdown", "Count down for this long (e.g. 5m)").with_type(ValueType::PositiveDuration));
   c.args.push_back(flag("elapsed", "elapsed", "Show a running timer since now"));
   c.args.push_back(option("actions", "action",
                           "Add a button: \"Label\" or \"Label=https://link\" (repeatable, max 3; clicking it closes "
                           "the activity)")
                        .with_short('a')
+                       .with_type(ValueType::Action)
                        .as_repeatable());
   return c;
 }

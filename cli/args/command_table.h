@@ -13,7 +13,22 @@ namespace pivra::cli {
 enum class ArgForm { Positional, Option, Flag };
 
 // How an option's value is checked while parsing; every value is kept as text.
-enum class ValueType { Text, U32, U64, State, Priority, Template };
+enum class ValueType {
+  Text,
+  U32,
+  U64,
+  Count,             // 1 and up
+  State,
+  Priority,
+  Template,
+  Duration,
+  PositiveDuration,  // a duration of more than nothing
+  Ttl,               // more than 0, at most 7 days
+  Progress,
+  Shell,
+  Action,
+  AgentList,
+};
 
 enum class ListKind {
   Single,

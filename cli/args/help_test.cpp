@@ -31,7 +31,7 @@ Commands:
   timer          Start a countdown timer, e.g. `pivra timer 25m Focus`
   watch          Print events (button clicks, updates) as they happen
   focus          Focus sessions: `pivra focus 25m Writing`, `pivra focus break`, `pivra focus stop`, `pivra focus status`
-  usage          Screen time and focus history (stored only on this PC)
+  usage          Screen time and focus history (stored only on this computer)
   status         Check that Pivra is running
   agents         AI coding agents on the island: `pivra agents install`, `remove` or `status`
   hook           Print a shell integration, e.g. `eval "$(pivra hook bash)"` in ~/.bashrc

@@ -80,7 +80,7 @@ TEST(ActivityCommands, PushListUpdateDoneRemove) {
 
   auto again = test::run_pivra(host, {"rm", "build-1"});
   EXPECT_EQ(again.out, "");
-  EXPECT_EQ(again.err, "pivra: Pivra rejected the request (404): activity not found\n");
+  EXPECT_EQ(again.err, "pivra: Pivra rejected the request (404): activity 'build-1' not found\n");
   EXPECT_EQ(again.exit_code, 1);
 
   auto made = test::run_pivra(host, {"push", "Deploy"});
@@ -101,8 +101,9 @@ TEST(ActivityCommands, RefusedByTheApplication) {
       {{"push", "Ask", "-a", "OK", "-a", "ok"},
        "pivra: Pivra rejected the request (422): actions.id: duplicate action id 'ok'\n"},
       {{"push", "Ask", "-a", "Go="}, "pivra: Pivra rejected the request (422): actions.url: only http:// and https:// links are allowed\n"},
-      {{"update", "nope", "--state", "info"}, "pivra: Pivra rejected the request (404): activity not found\n"},
-      {{"done", "nope"}, "pivra: Pivra rejected the request (404): activity not found\n"},
+      {{"update", "nope", "--state", "info"}, "pivra: Pivra rejected the request (404): activity 'nope' not found\n"},
+      {{"done", "nope"}, "pivra: Pivra rejected the request (404): activity 'nope' not found\n"},
+      {{"push", std::string(121, 'x')}, "pivra: Pivra rejected the request (422): title: must be at most 120 characters\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1] + " " + c.args.back());
@@ -114,27 +115,44 @@ TEST(ActivityCommands, RefusedByTheApplication) {
   EXPECT_EQ(host.command("list"), "[]");
 }
 
-TEST(ActivityCommands, OwnChecksSendNothing) {
-  // No application at all: the tool's own refusals come first.
+// A value that the command line cannot take is a usage error (2) naming the
+// argument, told before anything is sent: no application is needed to hear it.
+TEST(ActivityCommands, ValuesTheCommandLineCannotTakeEndWithTwo) {
   const test::EnvChanges nowhere{{"PIVRA_URL", "http://127.0.0.1:9"}, {"PIVRA_TOKEN", "t"}};
   struct Case {
     std::vector<std::string> args;
-    std::string err;
+    std::string first_line;
   } cases[] = {
-      {{"push", "x", "--progress", "150"}, "pivra: progress '150' is out of range\n"},
-      {{"update", "x", "--progress", "abc"}, "pivra: invalid progress 'abc'\n"},
-      {{"push", "x", "-a", "=y"}, "pivra: action '=y' needs a label\n"},
-      {{"done", "x", "--ttl", "soon"}, "pivra: 'soon' is not a valid duration\n"},
-      {{"push", "x", "--ttl", "0"}, "pivra: --ttl must be longer than 0 and at most 7d (604800s), not '0'\n"},
-      {{"done", "x", "--ttl", "8d"}, "pivra: --ttl must be longer than 0 and at most 7d (604800s), not '8d'\n"},
-      {{"timer", "10x"}, "pivra: unknown unit 'x' in '10x'\n"},
+      {{"push", "x", "-p", "abc"}, "error: invalid value 'abc' for '--progress <PROGRESS>': invalid progress 'abc'"},
+      {{"push", "x", "--progress", "150"},
+       "error: invalid value '150' for '--progress <PROGRESS>': progress '150' is out of range"},
+      {{"update", "x", "--progress", "abc"},
+       "error: invalid value 'abc' for '--progress <PROGRESS>': invalid progress 'abc'"},
+      {{"push", "x", "-a", "=y"}, "error: invalid value '=y' for '--action <ACTIONS>': action '=y' needs a label"},
+      {{"done", "x", "--ttl", "soon"}, "error: invalid value 'soon' for '--ttl <TTL>': 'soon' is not a valid duration"},
+      {{"push", "x", "--ttl", "0"},
+       "error: invalid value '0' for '--ttl <TTL>': --ttl must be longer than 0 and at most 7d (604800s), not '0'"},
+      {{"push", "x", "--ttl", "8d"},
+       "error: invalid value '8d' for '--ttl <TTL>': --ttl must be longer than 0 and at most 7d (604800s), not '8d'"},
+      {{"push", "x", "--countdown", "0"},
+       "error: invalid value '0' for '--countdown <COUNTDOWN>': '0' is no time at all; give more than 0"},
+      {{"timer", "10x"}, "error: invalid value '10x' for '<DURATION>': unknown unit 'x' in '10x'"},
+      {{"timer", "abc"}, "error: invalid value 'abc' for '<DURATION>': 'abc' is not a valid duration"},
+      {{"timer", "0"}, "error: invalid value '0' for '<DURATION>': '0' is no time at all; give more than 0"},
+      {{"usage", "--days", "0"}, "error: invalid value '0' for '--days <DAYS>': 0 is not in 1..=4294967295"},
+      {{"hook", "fish"},
+       "error: invalid value 'fish' for '<SHELL>': unsupported shell 'fish' (supported: bash, zsh, powershell)"},
+      {{"focus", "-5m", "x"}, "error: invalid value for '[ARGS]...': '-5m' is not a valid duration"},
+      {{"focus", "0", "x"}, "error: invalid value for '[ARGS]...': '0' is no time at all; give more than 0"},
+      {{"focus", "break", "10m", "extra"}, "error: invalid value for '[ARGS]...': a break takes one duration at most (pivra focus break [duration])"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args.back());
     auto run = pivra_with(nowhere, c.args);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.first_line);
+    EXPECT_NE(run.err.find("\nUsage: pivra " + c.args[0]), std::string::npos) << run.err;
+    EXPECT_EQ(run.exit_code, 2);
   }
 }
 
@@ -147,7 +165,9 @@ TEST(ActivityCommands, ReachingTheApplication) {
 
     auto wrong = pivra_with({{"PIVRA_URL", host.url() + "/"}, {"PIVRA_TOKEN", "wrong"}}, {"ls"});
     EXPECT_EQ(wrong.out, "");
-    EXPECT_EQ(wrong.err, "pivra: Pivra rejected the request (401): missing or invalid token (see %APPDATA%\\Pivra\\api.json)\n");
+    // The refusal names the real api.json, where the right token is.
+    EXPECT_EQ(wrong.err,
+              "pivra: Pivra rejected the request (401): missing or invalid token (see " + host.data_dir() + "/api.json)\n");
     EXPECT_EQ(wrong.exit_code, 1);
 
     auto tls = pivra_with({{"PIVRA_URL", "https" + host.url().substr(4)}, {"PIVRA_TOKEN", "t"}}, {"push", "x"});

@@ -1,12 +1,8 @@
 #include "cli/commands/activity_fields.h"
 
-#include <cmath>
-#include <cstdlib>
-#include <limits>
-#include <locale.h>
-
 #include <fmt/format.h>
 
+#include "cli/args/value_parsers.h"
 #include "core/duration/duration.h"
 #include "core/text/unicode.h"
 
@@ -14,66 +10,6 @@ namespace pivra::cli {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-// The decimal number syntax that durations accept for a bare number: a sign,
-// digits with at most one point (a digit on at least one side), an exponent;
-// or inf, infinity, nan in any case. Read independently of the locale.
-std::optional<double> parse_decimal(std::string_view typed) {
-  const std::string text = ascii_lower(typed);
-  std::string_view s = text;
-  bool negative = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    negative = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  if (s == "nan") return std::numeric_limits<double>::quiet_NaN();
-  if (s == "inf" || s == "infinity") {
-    return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-  }
-  std::size_t i = 0, digits = 0, points = 0;
-  for (; i < s.size() && (is_digit(s[i]) || s[i] == '.'); ++i) {
-    if (s[i] == '.') {
-      ++points;
-    } else {
-      ++digits;
-    }
-  }
-  if (digits == 0 || points > 1) return std::nullopt;
-  if (i < s.size()) {
-    if (s[i] != 'e') return std::nullopt;
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t exponent_digits = 0;
-    for (; i < s.size() && is_digit(s[i]); ++i) ++exponent_digits;
-    if (exponent_digits == 0 || i != s.size()) return std::nullopt;
-  }
-  static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-  return strtod_l(text.c_str(), nullptr, c_locale);
-}
-
-Result<double> parse_progress(const std::string& typed) {
-  std::string_view text = trim_white_space(typed);
-  bool percent = false;
-  if (!text.empty() && text.back() == '%') {
-    percent = true;
-    text.remove_suffix(1);
-    text = trim_white_space(text);
-  }
-  auto number = parse_decimal(text);
-  if (!number) return Error{fmt::format("invalid progress '{}'", typed)};
-  double value = *number;
-  if (percent || value > 1) value /= 100;
-  if (!(value >= 0 && value <= 1)) return Error{fmt::format("progress '{}' is out of range", typed)};
-  return value;
-}
 
 // Letters lower-cased, digits kept, every other character one "-"; no "-" at
 // either end; at most 32 characters.
@@ -114,7 +50,7 @@ Result<std::vector<Action>> parse_action_args(const std::vector<std::string>& te
     if (equals != std::string::npos) {
       action.url = std::string(trim_white_space(std::string_view(text).substr(equals + 1)));
     }
-    if (action.label.empty()) return Error{fmt::format("action '{}' needs a label", text)};
+    if (Status labelled = check_action_arg(text); !labelled) return labelled.take_error();
     action.id = action_id_of(action.label, n + 1);
     action.dismiss = true;
     actions.push_back(std::move(action));
@@ -123,12 +59,8 @@ Result<std::vector<Action>> parse_action_args(const std::vector<std::string>& te
 }
 
 Result<double> parse_ttl_seconds(const std::string& text) {
-  constexpr std::uint64_t kLongestTtlMs = 604800000;  // seven days
-  auto ttl = parse_duration(text);
+  auto ttl = parse_ttl_arg(text);
   if (!ttl) return ttl.take_error();
-  if (*ttl == 0 || *ttl > kLongestTtlMs) {
-    return Error{fmt::format("--ttl must be longer than 0 and at most 7d (604800s), not '{}'", text)};
-  }
   return static_cast<double>(*ttl) / 1000.0;
 }
 
@@ -136,7 +68,7 @@ Result<ActivityFields> build_activity_fields(const Fields& fields, std::uint64_t
   ActivityFields out;
   std::optional<ActivityTemplate> derived;
   if (fields.progress) {
-    auto progress = parse_progress(*fields.progress);
+    auto progress = parse_progress_arg(*fields.progress);
     if (!progress) return progress.take_error();
     out.progress = *progress;
     derived = ActivityTemplate::progress;

@@ -4,6 +4,7 @@ namespace pivra::cli {
 
 std::string CliError::text() const {
   if (const auto* api = std::get_if<RequestError>(&error)) return api->text();
+  if (const auto* usage = std::get_if<UsageError>(&error)) return usage->reason;
   return std::get<std::string>(error);
 }
 

@@ -7,20 +7,23 @@
 namespace pivra::cli {
 
 HandlerResult run_focus(FocusArgs args) {
-  // Without the application the words are not even looked at.
+  // Words that cannot be read are a usage error, whether or not the application runs.
+  Result<FocusWords> words = read_focus_words(args.args);
+  if (!words) return CliError::usage("focus", "args", words.error().message);
   auto client = api_connect();
   if (!client) return CliError(client.take_error());
-  Result<FocusWords> words = read_focus_words(args.args);
-  if (!words) return CliError::message(words.error().message);
 
-  Result<FocusStatus, RequestError> status = std::visit(
-      [&](const auto& asked) -> Result<FocusStatus, RequestError> {
-        using Asked = std::decay_t<decltype(asked)>;
-        if constexpr (std::is_same_v<Asked, FocusStop>) return api_stop_focus(*client);
-        else if constexpr (std::is_same_v<Asked, FocusShow>) return api_get_focus(*client);
-        else return api_start_focus(*client, asked);
-      },
-      *words);
+  if (std::holds_alternative<FocusStop>(*words)) {
+    auto before = api_get_focus(*client);
+    if (!before) return CliError(before.take_error());
+    auto after = api_stop_focus(*client);
+    if (!after) return CliError(after.take_error());
+    print_line(render_focus_stopped(before->session, *after, now_ms()));
+    return 0u;
+  }
+  Result<FocusStatus, RequestError> status = std::holds_alternative<FocusShow>(*words)
+                                                 ? api_get_focus(*client)
+                                                 : api_start_focus(*client, std::get<FocusStartRequest>(*words));
   if (!status) return CliError(status.take_error());
   print_line(render_focus_status(*status, now_ms()));
   return 0u;

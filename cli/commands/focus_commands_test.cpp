@@ -15,10 +15,11 @@ namespace {
 
 using test::TestHost;
 
-// The time left changes from run to run.
+// The time left, and how long a stopped session ran, change from run to run.
 std::string without_time_left(const std::string& text) {
   static const std::regex left(R"( \d+m \d+s left)");
-  return std::regex_replace(text, left, " # left");
+  static const std::regex ran(R"( after [0-9hms ]+\.)");
+  return std::regex_replace(std::regex_replace(text, left, " # left"), ran, " after #.");
 }
 
 TEST(FocusCommand, StartsShowsAndStopsThroughTheApplication) {
@@ -39,8 +40,10 @@ TEST(FocusCommand, StartsShowsAndStopsThroughTheApplication) {
        "Focus"},
       {{"focus", "stop", "now"},
        "Focusing on stop now \xC2\xB7 # left \xC2\xB7 0 distractions\nToday: <1m focused in 0 sessions.\n", 25, "stop now"},
+      // Stopping says what it stopped.
+      {{"focus", "stop"}, "Stopped focusing on stop now after #. Today: <1m focused in 0 sessions.\n", std::nullopt, ""},
       {{"focus", "break", "10m"}, "On a break \xC2\xB7 # left\nToday: <1m focused in 0 sessions.\n", 10, "Break"},
-      {{"focus", "STOP"}, "No focus session running. Today: <1m focused in 0 sessions.\n", std::nullopt, ""},
+      {{"focus", "STOP"}, "Ended the break after #. Today: <1m focused in 0 sessions.\n", std::nullopt, ""},
       {{"focus", "stop"}, "No focus session running. Today: <1m focused in 0 sessions.\n", std::nullopt, ""},
   };
   for (const Case& c : cases) {
@@ -68,27 +71,32 @@ TEST(FocusCommand, RefusalsAndTheirExitCodes) {
     int exit_code;
   };
   const Case cases[] = {
-      {{"focus", "break", "10m", "extra"}, "pivra: usage: pivra focus break [duration]\n", 1},
-      {{"focus", "0"}, "pivra: Pivra rejected the request (422): minutes: minutes must be between 1 and 240\n", 1},
-      {{"focus", "241m"}, "pivra: Pivra rejected the request (422): minutes: minutes must be between 1 and 240\n", 1},
-      {{"focus", "-5m", "x"}, "pivra: '-5m' is not a valid duration\n", 1},
+      // Words the command line cannot take: a usage error, whatever Pivra would say.
+      {{"focus", "break", "10m", "extra"}, "error: invalid value for '[ARGS]...': a break takes one duration at most (pivra focus break [duration])", 2},
+      {{"focus", "0"}, "error: invalid value for '[ARGS]...': '0' is no time at all; give more than 0", 2},
+      {{"focus", "-5m", "x"}, "error: invalid value for '[ARGS]...': '-5m' is not a valid duration", 2},
+      // What Pivra refuses after reading it.
+      {{"focus", "241m"}, "pivra: Pivra rejected the request (422): minutes: minutes must be between 1 and 240", 1},
   };
   for (const Case& c : cases) {
     const auto done = test::run_pivra(host, c.args);
     EXPECT_EQ(done.exit_code, c.exit_code) << c.args[1];
     EXPECT_EQ(done.out, "");
-    EXPECT_EQ(done.err, c.err) << c.args[1];
+    EXPECT_EQ(done.err.substr(0, done.err.find('\n')), c.err) << c.args[1];
   }
   const auto soon = test::run_pivra(host, {"focus", "break", "soon"});
-  EXPECT_EQ(soon.exit_code, 1);
+  EXPECT_EQ(soon.exit_code, 2);
   EXPECT_NE(soon.err.find("soon"), std::string::npos) << soon.err;
   EXPECT_FALSE(api_get_focus(client_of(host))->session) << "nothing was started";
 
-  // Without the application even wrong words end with 3.
+  // Without the application wrong words are still a usage error; right ones end with 3.
   const TempFolder empty;
   const auto away = test::run_program(test::pivra_path(), {"focus", "break", "1", "2"},
                                       {{"PIVRA_DATA_DIR", empty.path().string()}});
-  EXPECT_EQ(away.exit_code, 3) << away.err;
+  EXPECT_EQ(away.exit_code, 2) << away.err;
+  const auto right = test::run_program(test::pivra_path(), {"focus", "break", "1"},
+                                       {{"PIVRA_DATA_DIR", empty.path().string()}});
+  EXPECT_EQ(right.exit_code, 3) << right.err;
 }
 
 TEST(UsageCommand, ReportAndJsonOfTheDays) {

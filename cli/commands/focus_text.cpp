@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/args/value_parsers.h"
 #include "core/duration/duration.h"
 #include "core/text/unicode.h"
 
@@ -65,7 +66,7 @@ std::string plural(std::uint32_t count, std::string_view noun) {
 }
 
 Result<std::uint32_t> focus_minutes(std::string_view text) {
-  DurationResult ms = parse_duration(text);
+  Result<std::uint64_t> ms = parse_positive_duration_arg(text);
   if (!ms) return ms.take_error();
   const std::uint64_t minutes = *ms / 60'000 + (*ms % 60'000 != 0 ? 1 : 0);
   if (minutes > std::numeric_limits<std::uint32_t>::max()) return Error{fmt::format("'{}' is too long", text)};
@@ -122,6 +123,16 @@ std::string render_focus_status(const FocusStatus& status, std::uint64_t now_ms)
   const std::string head = on_break ? std::string("On a break") : fmt::format("Focusing on {}", session.label);
   const std::string tail = on_break ? std::string() : fmt::format(" \xC2\xB7 {}", plural(session.distractions, "distraction"));
   return fmt::format("{} \xC2\xB7 {} left{}\n{}", head, left, tail, today);
+}
+
+std::string render_focus_stopped(const std::optional<FocusSession>& stopped, const FocusStatus& after,
+                                 std::uint64_t now_ms) {
+  if (!stopped || after.session) return render_focus_status(after, now_ms);
+  const std::string today = fmt::format("Today: {} focused in {}.", format_hours_minutes(after.focused_today_ms),
+                                        plural(after.sessions_today, "session"));
+  const std::string ran = format_duration(now_ms > stopped->started_at ? now_ms - stopped->started_at : 0);
+  if (stopped->kind == SessionKind::break_) return fmt::format("Ended the break after {}. {}", ran, today);
+  return fmt::format("Stopped focusing on {} after {}. {}", stopped->label, ran, today);
 }
 
 std::string usage_bar(std::uint64_t value, std::uint64_t largest, std::uint64_t width) {

@@ -4,6 +4,7 @@
 // characters (code points), never by bytes.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,13 +16,14 @@
 
 namespace pivra::cli {
 
-inline constexpr std::string_view kFocusUsageError = "usage: pivra focus break [duration]";
+inline constexpr std::string_view kFocusUsageError = "a break takes one duration at most (pivra focus break [duration])";
 
 // "0 sessions", "1 session", "2 sessions".
 std::string plural(std::uint32_t count, std::string_view noun);
 
 // A duration rounded up to whole minutes ("90s" is 2, a bare "25" is
-// seconds, so 1); fails with the duration's own message or "'{}' is too long".
+// seconds, so 1); fails with the duration's own message, for no time at all,
+// or "'{}' is too long".
 Result<std::uint32_t> focus_minutes(std::string_view text);
 
 // What the words ask for.
@@ -38,6 +40,11 @@ Result<FocusWords> read_focus_words(std::span<const std::string> words);
 
 // One line without a session, two while one runs; no line break at the end.
 std::string render_focus_status(const FocusStatus& status, std::uint64_t now_ms);
+
+// After `pivra focus stop`: what was stopped (the session as it was just
+// before) and the day's line; as render_focus_status when nothing ran.
+std::string render_focus_stopped(const std::optional<FocusSession>& stopped, const FocusStatus& after,
+                                 std::uint64_t now_ms);
 
 // `width` × value / largest cells of "█", rounded, at least 1 and at most
 // `width`; empty when `largest` is 0.

@@ -35,13 +35,15 @@ TEST(FocusWords, ChooseTheRequest) {
       {{"break"}, R"(POST {"kind":"break"})"},
       {{"BREA\xE2\x84\xAA"}, R"(POST {"kind":"break"})"},  // the Kelvin sign lower-cases to k
       {{"break", "10m"}, R"(POST {"minutes":10,"kind":"break"})"},
-      {{"break", "10m", "extra"}, "error usage: pivra focus break [duration]"},
+      {{"break", "10m", "extra"}, "error a break takes one duration at most (pivra focus break [duration])"},
       {{"break", "soon", "extra"}, "error 'soon' is not a valid duration"},
       {{"25m", "Deep", "work"}, R"(POST {"minutes":25,"label":"Deep work","kind":"focus"})"},
       {{"Deep", "work"}, R"(POST {"label":"Deep work","kind":"focus"})"},
       {{"90s"}, R"(POST {"minutes":2,"kind":"focus"})"},
       {{"25"}, R"(POST {"minutes":1,"kind":"focus"})"},
-      {{"0"}, R"(POST {"minutes":0,"kind":"focus"})"},
+      // A session of no time means nothing.
+      {{"0"}, "error '0' is no time at all; give more than 0"},
+      {{"break", "0s"}, "error '0s' is no time at all; give more than 0"},
       {{""}, R"(POST {"label":"","kind":"focus"})"},
       {{"", "x"}, R"(POST {"label":" x","kind":"focus"})"},
       {{"-5m", "x"}, "error '-5m' is not a valid duration"},
@@ -66,7 +68,8 @@ TEST(FocusWords, ChooseTheRequest) {
 TEST(FocusWords, MinutesRoundUpAndHaveALimit) {
   EXPECT_EQ(focus_minutes("60s").value(), 1u);
   EXPECT_EQ(focus_minutes("61s").value(), 2u);
-  EXPECT_EQ(focus_minutes("0").value(), 0u);
+  EXPECT_EQ(focus_minutes("0").error().message, "'0' is no time at all; give more than 0");
+  EXPECT_EQ(focus_minutes("1ms").value(), 1u);
   EXPECT_EQ(focus_minutes("1h30m").value(), 90u);
   EXPECT_EQ(focus_minutes("4294967295m").value(), 4294967295u);
   EXPECT_EQ(focus_minutes("4294967296m").error().message, "'4294967296m' is too long");
@@ -89,6 +92,18 @@ TEST(FocusStatusText, OneLineWithoutASessionTwoWithOne) {
   FocusStatus overrun{FocusSession{SessionKind::focus, "Focus", now - 60'000, now - 1, 2}, 0, 0};
   EXPECT_EQ(render_focus_status(overrun, now),
             "Focusing on Focus \xC2\xB7 0ms left \xC2\xB7 2 distractions\nToday: <1m focused in 0 sessions.");
+}
+
+// `pivra focus stop` says what it stopped; with nothing running, the status.
+TEST(FocusStatusText, WhatAStopEnded) {
+  const std::uint64_t now = 1'000'000'000;
+  const FocusStatus after{std::nullopt, 3'900'000, 1};
+  const FocusSession focusing{SessionKind::focus, "Deep work", now - 754'000, now + 746'000, 1};
+  const FocusSession on_break{SessionKind::break_, "Break", now - 61'000, now + 239'000, 0};
+  EXPECT_EQ(render_focus_stopped(focusing, after, now),
+            "Stopped focusing on Deep work after 12m 34s. Today: 1h 5m focused in 1 session.");
+  EXPECT_EQ(render_focus_stopped(on_break, after, now), "Ended the break after 1m 01s. Today: 1h 5m focused in 1 session.");
+  EXPECT_EQ(render_focus_stopped(std::nullopt, after, now), "No focus session running. Today: 1h 5m focused in 1 session.");
 }
 
 TEST(UsageBar, RoundsAndKeepsOneCellForAnyTime) {

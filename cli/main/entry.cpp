@@ -7,6 +7,8 @@
 #include "cli/main/dispatch.h"
 #include "core/text/unicode.h"
 
+#include <fmt/format.h>
+
 namespace pivra::cli {
 namespace {
 
@@ -14,6 +16,19 @@ namespace {
 void write(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
+}
+
+// As the parser words a value it refuses, under the subcommand's usage.
+std::string usage_error_text(const UsageError& usage, std::string_view program) {
+  const CommandDef top = build_cli_definition();
+  const CommandDef* command = top.find_subcommand(usage.command);
+  if (command == nullptr) return format_usage_error(top, program, usage.reason);
+  std::string name = usage.arg;
+  for (const ArgDef& arg : command->args) {
+    if (arg.id == usage.arg) name = display_name(arg);
+  }
+  return format_usage_error(*command, std::string(program) + " " + usage.command,
+                            fmt::format("invalid value for '{}': {}", name, usage.reason));
 }
 
 } // namespace
@@ -39,7 +54,14 @@ int run_cli(std::string_view program_path, const std::vector<std::string>& words
     return 2;
   }
 
-  return finish_command(dispatch_command(std::move(*command)), err);
+  HandlerResult result = dispatch_command(std::move(*command));
+  if (!result) {
+    if (const UsageError* usage = result.error().usage_error()) {
+      write(err, usage_error_text(*usage, program));
+      return 2;
+    }
+  }
+  return finish_command(result, err);
 }
 
 int finish_command(const HandlerResult& result, std::FILE* err) {

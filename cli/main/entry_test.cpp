@@ -147,10 +147,18 @@ TEST(Program, ExitCodesAndStreams) {
   EXPECT_EQ(agents.out, "");
   EXPECT_NE(agents.err.find("Usage: pivra agents <COMMAND>"), std::string::npos) << agents.err;
 
-  const Outcome failed = run_binary({"push", "Build", "--progress", "150"});
+  // A value the command line cannot take: 2, naming the option.
+  const Outcome refused = run_binary({"push", "Build", "--progress", "150"});
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')),
+            "error: invalid value '150' for '--progress <PROGRESS>': progress '150' is out of range");
+
+  // What fails after the command line was read: 1.
+  const Outcome failed = run_binary({"agents", "install", "--agent", "claude", "--exe", "/nonexistent/pivra"});
   EXPECT_EQ(failed.code, 1);
   EXPECT_EQ(failed.out, "");
-  EXPECT_EQ(failed.err, "pivra: progress '150' is out of range\n");
+  EXPECT_EQ(failed.err, "pivra: /nonexistent/pivra does not exist\n");
 }
 
 TEST(Program, BadBytesAreUsageErrors) {

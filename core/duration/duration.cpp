@@ -107,6 +107,12 @@ Error not_valid(std::string_view typed) { return {quoted(typed) + " is not a val
 
 } // namespace
 
+std::optional<double> parse_decimal_number(std::string_view text) {
+  const std::string lowered = ascii_lower(text);
+  if (!is_decimal_number(lowered)) return std::nullopt;
+  return to_double(lowered);
+}
+
 DurationResult duration_term_ms(double number, double unit_ms, std::string_view typed) {
   const double value = number * unit_ms;
   if (std::isnan(value) || std::isinf(value) || value < 0 || value > kTermLimitMs) {

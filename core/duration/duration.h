@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,11 @@ DurationResult parse_duration(std::string_view text);
 // One term: `number` units of `unit_ms` milliseconds, rounded half away from
 // zero. `typed` is the user's text, quoted in the out-of-range message.
 DurationResult duration_term_ms(double number, double unit_ms, std::string_view typed);
+
+// A bare number as durations read it: a sign, digits with at most one point
+// (a digit on at least one side), an exponent; or inf, infinity, nan; in any
+// case and independent of the locale. None when `text` is not one.
+std::optional<double> parse_decimal_number(std::string_view text);
 
 // "1h 05m", "2m 07s", "59s", "250ms".
 std::string format_duration(std::uint64_t ms);

@@ -11,7 +11,17 @@ import { ISLAND_REPLIES } from "./island_replies";
 import { STORED, open_served_page, open_settings, serve_settings_page, when_loaded } from "./settings_page";
 import type { StubConfig } from "./stub_bridge.js";
 
-const FORBIDDEN = [/Windows/, /PowerShell/i, /%APPDATA%/i, /Start menu/i, /\$env:/i];
+const FORBIDDEN = [
+  /Windows/,
+  /PowerShell/i,
+  /%APPDATA%/i,
+  /Start menu/i,
+  /\$env:/i,
+  /\b(this|the|your) PC\b/i,
+  /\bWin\b/,
+  /app-data folder/i,
+  /in development/i,
+];
 
 serve_settings_page();
 

@@ -73,6 +73,8 @@ export const REPLIES: StubConfig["replies"] = {
   get_week_compare: { ok: null },
   get_phone_status: { ok: { running: false, address: null, error: null, devices: [], pairing: null } },
   memo_folder: { ok: "/home/me/.config/Pivra/memos" },
+  usage_folder: { ok: "/home/me/.config/Pivra/usage" },
+  get_update_address: { ok: "https://updates.example.test" },
   get_api_details: { ok: { enabled: true, running: false, port: null, token: null, info_file: "/home/me/.config/Pivra/api.json" } },
   get_cli_status: { ok: { available: false, dir: null, on_path: false } },
   get_agents_status: {

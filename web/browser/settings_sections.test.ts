@@ -4,6 +4,7 @@
 import { describe, expect, it } from "vitest";
 import type { Dialog } from "playwright-core";
 import { version } from "../package.json";
+import { NO_UPDATE_ADDRESS } from "../settings/about/UpdatesGroup";
 import { RECIPES } from "../settings/developers/recipes";
 import type { LoadedPage } from "./chromium";
 import { cut_placeholder } from "./text_fit";
@@ -400,7 +401,7 @@ describe("phone", () => {
         get_phone_status: { ok: status },
         set_phone_enabled: { error: "could not save settings: No space left on device (os error 28)" },
         remove_phone_device: { ok: true },
-        start_phone_pairing: { error: "this PC does not seem to be on a network" },
+        start_phone_pairing: { error: "this computer does not seem to be on a network" },
       },
     });
     await when_loaded(loaded);
@@ -433,7 +434,7 @@ describe("phone", () => {
     expect(await calls_of(loaded, "set_phone_enabled")).toEqual([{ enabled: true }, { enabled: true }]);
 
     await row(loaded, "Show a pairing code").getByRole("button", { name: "Pair" }).click();
-    await expect.poll(() => texts(loaded, ".error-box")).toEqual(["this PC does not seem to be on a network"]);
+    await expect.poll(() => texts(loaded, ".error-box")).toEqual(["this computer does not seem to be on a network"]);
 
     const remove = loaded.page.getByRole("button", { name: `Remove Old ${MARKUP}` });
     let asked_dialog = answer_dialog(loaded, false);
@@ -454,7 +455,7 @@ describe("phone", () => {
     await loaded.emit("phone-live", { connected: false });
     await loaded.emit("phone-changed", null);
     await expect.poll(() => count(loaded, "get_phone_status")).toBe(before + 2);
-    await expect.poll(() => texts(loaded, ".no-phones")).toEqual([" No phones yet. The Android app is in development."]);
+    await expect.poll(() => texts(loaded, ".no-phones")).toEqual([" No phones yet."]);
     await expect_clean(loaded);
     await loaded.close();
   });
@@ -484,7 +485,7 @@ describe("phone", () => {
         return loaded.page.locator(".pairing-text .row-hint").allTextContents();
       };
       const expires_in = (left: string) => [
-        `The code works once and expires in ${left}. Your phone and this PC must be on the same network.`,
+        `The code works once and expires in ${left}. Your phone and this computer must be on the same network.`,
       ];
       await expect.poll(asked).toBe(1);
 
@@ -644,7 +645,7 @@ describe("developers", () => {
     expect(await calls_of(loaded, "set_cli_on_path")).toEqual([{ enabled: true }]);
 
     const agent_hint = (label: string) => agent_row(loaded, label).locator(".row-hint").textContent();
-    expect(await agent_hint("Codex on the island")).toBe("Codex isn't set up on this PC yet. Run it once, then switch this on.");
+    expect(await agent_hint("Codex on the island")).toBe("Codex isn't set up on this computer yet. Run it once, then switch this on.");
     expect(await agent_hint("Gemini CLI on the island")).toMatch(/^Shows each Gemini CLI session/);
     expect(await agent_hint("Claude Code on the island")).toMatch(/^Shows each Claude Code session/);
     const checked = () =>
@@ -741,6 +742,84 @@ describe("about", () => {
     await settle(loaded.page);
     expect(await updates.locator(".row-label").textContent()).toBe("Pivra checks for updates twice a day.");
     expect(await calls_of(loaded, "start_update")).toEqual([{}]);
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
+  it("says that nothing is checked when this copy has no update address, and offers no check", async () => {
+    const loaded = await open_settings({ replies: { get_update_address: { ok: null } } });
+    await when_loaded(loaded);
+    await go(loaded, "about");
+    const updates = loaded.page.locator(".settings-group", { hasText: "Updates" }).locator(".settings-row");
+    await expect.poll(() => updates.locator(".row-label").textContent()).toBe(NO_UPDATE_ADDRESS);
+    expect(await updates.getByRole("button").count()).toBe(0);
+    expect(await calls_of(loaded, "check_for_updates")).toEqual([]);
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+});
+
+describe("paths and code in a narrow window", () => {
+  const DATA = "/home/someone-with-a-rather-long-login-name/.config/Pivra";
+  const DETAILS = { enabled: true, running: true, port: 47823, token: "ab".repeat(32), info_file: `${DATA}/api.json` };
+
+  // Where each line of a path's text ends: the text up to every place the next character sits lower.
+  function path_line_ends(loaded: LoadedPage, selector: string): Promise<string[][]> {
+    return loaded.page.locator(selector).evaluateAll((spans) =>
+      spans.map((span) => {
+        const ends: string[] = [];
+        const walker = document.createTreeWalker(span, NodeFilter.SHOW_TEXT);
+        let text = "";
+        let top: number | null = null;
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          for (let i = 0; i < (node.textContent ?? "").length; i++) {
+            const range = document.createRange();
+            range.setStart(node, i);
+            range.setEnd(node, i + 1);
+            const at = range.getBoundingClientRect().top;
+            if (top !== null && at > top + 2) ends.push(text);
+            top = at;
+            text += (node.textContent ?? "")[i];
+          }
+        }
+        return ends;
+      }),
+    );
+  }
+
+  it("breaks a folder path only after a slash, and keeps the Quick start code inside its card", async () => {
+    const loaded = await open_settings({
+      replies: {
+        memo_folder: { ok: `${DATA}/memos` },
+        usage_folder: { ok: `${DATA}/usage` },
+        get_api_details: { ok: DETAILS },
+      },
+    });
+    await when_loaded(loaded);
+    await loaded.page.setViewportSize({ width: 680, height: 600 });
+    for (const section of ["features", "focus", "developer"]) {
+      await go(loaded, section);
+      await expect.poll(() => loaded.page.locator(".path-text").count()).toBeGreaterThan(0);
+      await settle(loaded.page);
+      const lines = await path_line_ends(loaded, ".path-text");
+      // The path is long enough to need two lines here; every line ends at a slash.
+      expect(lines.flat().length, section).toBeGreaterThan(0);
+      for (const end of lines.flat()) expect(end.endsWith("/"), `${section}: ${end}`).toBe(true);
+    }
+
+    // Every character of the code is in view: the lines wrap inside the box (a scroll bar may
+    // not even show in the application's window), and the box ends inside its card.
+    const cut = await loaded.page.locator(".snippet").evaluateAll((blocks) =>
+      blocks.flatMap((block) => {
+        const card = block.closest(".group-card");
+        const right = card ? card.getBoundingClientRect().right : window.innerWidth;
+        const box = block as HTMLElement;
+        const hidden = box.scrollWidth > box.clientWidth + 1;
+        return hidden || box.getBoundingClientRect().right > right + 0.5 ? [box.textContent ?? ""] : [];
+      }),
+    );
+    expect(await loaded.page.locator(".snippet").count()).toBeGreaterThan(0);
+    expect(cut).toEqual([]);
     await expect_clean(loaded);
     await loaded.close();
   });

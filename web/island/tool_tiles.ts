@@ -66,7 +66,7 @@ export function tool_tiles(s: TileInputs): TileRow[] {
       icon: Coffee,
       label: "Awake",
       on: tools.keep_awake,
-      title: "Stop the PC and screen from sleeping until you switch it off",
+      title: "Keep the computer and screen from sleeping until you switch it off",
       press: { command: "set_keep_awake", args: { enabled: !tools.keep_awake } },
     },
     {
@@ -144,7 +144,7 @@ export function tool_tiles(s: TileInputs): TileRow[] {
       on: quick.reading,
       title: quick.reading
         ? "Snip the area with the text in it. Click to open the snipping bar again."
-        : "Copy the text in any part of the screen: snip it and the text is copied (read on this PC)",
+        : "Copy the text in any part of the screen: snip it and the text is copied (read on this computer)",
       press: { command: "text_from_screen" },
     },
     phone.connected && phone.can_ring

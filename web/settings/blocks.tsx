@@ -1,5 +1,5 @@
 // The building blocks every settings section is made of.
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { Fragment, useEffect, useRef, useState, type ReactNode } from "react";
 import { Check, Copy } from "lucide-react";
 
 export function SectionFrame({ title, lead, children }: { title: string; lead?: ReactNode; children?: ReactNode }) {
@@ -18,6 +18,23 @@ export function SettingsGroup({ title, children }: { title?: string; children?: 
       {title !== undefined && <h2 className="group-title">{title}</h2>}
       <div className="group-card">{children}</div>
     </section>
+  );
+}
+
+// A file or folder path in running text: a line breaks only after a "/", never inside a name
+// (not even at a hyphen).
+export function PathText({ path }: { path: string }) {
+  const parts = path.split("/");
+  const last = parts.length - 1;
+  return (
+    <span className="path-text">
+      {parts.map((part, i) => (
+        <Fragment key={i}>
+          <span className="path-part">{i < last ? `${part}/` : part}</span>
+          {i < last && <wbr />}
+        </Fragment>
+      ))}
+    </span>
   );
 }
 

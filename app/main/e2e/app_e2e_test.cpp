@@ -20,6 +20,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@
 #include "core/testing/desktop_services.h"
 #include "core/testing/https_test_server.h"
 #include "core/testing/temp_folder.h"
+#include "core/testing/terminal_session.h"
 
 namespace pivra {
 namespace {
@@ -248,7 +250,7 @@ TEST(PivraApp, IslandLoadsAnswersItsCommandAndASecondStartHandsOver) {
 }
 
 // The PATH switch as a short job: no display, no data folder, exit code 0
-// whatever happens, one line when it fails.
+// whatever happens, one line saying what it did or why it failed.
 TEST(PivraApp, RegisterAndUnregisterTheCommandLineTool) {
   TempDir home;
   const std::map<std::string, std::string> env = {{"HOME", home.path().string()}};
@@ -260,10 +262,13 @@ TEST(PivraApp, RegisterAndUnregisterTheCommandLineTool) {
     return std::pair(code.value_or(-1), process.output());
   };
 
-  EXPECT_EQ(run({PIVRA_APP_EXE, "--register-cli"}), std::pair(0, std::string()));
+  const std::string tool = (std::filesystem::path(PIVRA_APP_EXE).parent_path() / "bin/pivra").string();
+  EXPECT_EQ(run({PIVRA_APP_EXE, "--register-cli"}), std::pair(0, "Linked " + link.string() + " -> " + tool + "\n"));
   EXPECT_EQ(run({link.string(), "--version"}), std::pair(0, std::string("pivra 0.5.2\n")));
-  EXPECT_EQ(run({PIVRA_APP_EXE, "--unregister-cli"}), std::pair(0, std::string()));
+  EXPECT_EQ(run({PIVRA_APP_EXE, "--register-cli"}), std::pair(0, link.string() + " already links to " + tool + "\n"));
+  EXPECT_EQ(run({PIVRA_APP_EXE, "--unregister-cli"}), std::pair(0, "Removed the link " + link.string() + "\n"));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+  EXPECT_EQ(run({PIVRA_APP_EXE, "--unregister-cli"}), std::pair(0, "No link to this copy's pivra at " + link.string() + "\n"));
 
   write_test_file(link, "#!/bin/sh\necho mine\n");
   EXPECT_EQ(run({PIVRA_APP_EXE, "--register-cli"}),
@@ -283,11 +288,100 @@ TEST(PivraApp, HelpPrintsTheSwitchesAndStartsNothing) {
                       {"DISPLAY", ""}},
                      {PIVRA_APP_EXE, "--register-cli", "--help"});
   ASSERT_EQ(process.wait_for_exit(30s), std::optional<int>(0)) << process.output();
-  EXPECT_EQ(process.output().rfind("Usage: pivra_app [--register-cli | --unregister-cli | --help]\n", 0), 0u)
+  EXPECT_EQ(process.output().rfind("Usage: pivra_app [--register-cli | --unregister-cli | --version | --help]\n", 0), 0u)
       << process.output();
   EXPECT_NE(process.output().find("  --unregister-cli  take it off your PATH again, then end\n"), std::string::npos)
       << process.output();
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(home.path() / ".local/bin/pivra")));
+}
+
+// --version answers and an unknown switch is refused with 2, both without a
+// display and before the data folder is made: nothing of the application starts.
+TEST(PivraApp, VersionAndUnknownSwitchesStartNothing) {
+  TempDir home;
+  TempDir runtime;
+  const std::map<std::string, std::string> env{{"HOME", home.path().string()},
+                                               {"PIVRA_DATA_DIR", (home.path() / "data").string()},
+                                               {"XDG_RUNTIME_DIR", runtime.path().string()},
+                                               {"DISPLAY", ""}};
+  struct Case {
+    std::vector<std::string> argv;
+    int code;
+    std::string output;
+  };
+  const Case cases[] = {
+      {{PIVRA_APP_EXE, "--version"}, 0, "pivra_app 0.5.2\n"},
+      {{PIVRA_APP_EXE, "-V"}, 0, "pivra_app 0.5.2\n"},
+      {{PIVRA_APP_EXE, "--bogus"}, 2, "pivra_app: unknown switch '--bogus' (pivra_app --help lists the switches)\n"},
+      {{PIVRA_APP_EXE, "--register-cli", "now"}, 2,
+       "pivra_app: unknown switch 'now' (pivra_app --help lists the switches)\n"},
+  };
+  for (const Case& c : cases) {
+    AppProcess process(env, c.argv);
+    EXPECT_EQ(process.wait_for_exit(30s), std::optional<int>(c.code)) << c.argv.back() << process.output();
+    EXPECT_EQ(process.output(), c.output);
+  }
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "data"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(home.path() / ".local/bin/pivra")));
+}
+
+// The card the shell hook leaves after a 12-s command (above the default
+// threshold) is still there after a minute. The minute is the application's
+// own: a card pushed with a 60-s ttl next to it is the clock, and its removal
+// by the application is the event waited for. The shell finds the tool only
+// through the hook, made by the tool's path.
+TEST(PivraApp, ShellHookCardOutlastsAMinute) {
+  test::XServer display;
+  display.apply_to_process();
+  TempDir data;
+  TempDir runtime;
+  TempDir home;
+  const std::map<std::string, std::string> env = app_env(data, runtime);
+  AppProcess app(env);
+  ASSERT_TRUE(app.started());
+  ASSERT_TRUE(app.wait_for_output("[pivra] local API listening on http://127.0.0.1:", 90s)) << app.output();
+
+  const auto cards = [&env]() {
+    AppProcess ls(env, {PIVRA_CLI_EXE, "ls", "--json"});
+    EXPECT_EQ(ls.wait_for_exit(20s), std::optional<int>(0)) << ls.output();
+    return ls.output();
+  };
+  // Waits (within `limit`) until `done` holds for the listed cards; gives the last list.
+  const auto wait_for_cards = [&cards](auto done, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string list = cards();
+    while (!done(list) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(500ms);
+      list = cards();
+    }
+    return list;
+  };
+  const auto has = [](const std::string& part) {
+    return [part](const std::string& list) { return list.find(part) != std::string::npos; };
+  };
+
+  write_test_file(home.path() / ".bashrc", "PS1='<prompt>'\n");
+  test::TerminalSession shell("/bin/bash", {"--noprofile", "--rcfile", (home.path() / ".bashrc").string(), "-i"},
+                              {{"PIVRA_DATA_DIR", data.path().string()},
+                               {"HOME", home.path().string()},
+                               {"PATH", "/usr/bin:/bin"},
+                               {"TERM", "dumb"},
+                               {"LANG", "C.UTF-8"}});
+  ASSERT_TRUE(shell.wait_for("<prompt>", 1)) << shell.shown();
+  shell.type_line("eval \"$('" + std::string(PIVRA_CLI_EXE) + "' hook bash)\"");
+  ASSERT_TRUE(shell.wait_for("<prompt>", 2)) << shell.shown();
+  shell.type_line("sleep 12");
+  ASSERT_TRUE(shell.wait_for("<prompt>", 3)) << shell.shown();
+  std::string list = wait_for_cards(has(R"("title": "sleep 12")"), 60s);
+  ASSERT_TRUE(has(R"("title": "sleep 12")")(list)) << list;
+  EXPECT_FALSE(has("expires_at")(list)) << list;
+
+  AppProcess clock(env, {PIVRA_CLI_EXE, "push", "A minute", "--id", "minute", "--ttl", "60s"});
+  ASSERT_EQ(clock.wait_for_exit(20s), std::optional<int>(0)) << clock.output();
+  list = wait_for_cards([](const std::string& shown) { return shown.find(R"("id": "minute")") == std::string::npos; },
+                        180s);
+  ASSERT_EQ(list.find(R"("id": "minute")"), std::string::npos) << "the 60-s card was not removed: " << list;
+  EXPECT_TRUE(has(R"("title": "sleep 12")")(list)) << list;
 }
 
 std::size_t count_of(const std::string& text, const std::string& part) {

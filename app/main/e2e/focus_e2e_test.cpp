@@ -95,8 +95,14 @@ TEST(PivraApp, FocusSessionMinimisesADistractionAndQuitSavesTheDay) {
   EXPECT_NE(shown.output().find(R"("title": "Deep work")"), std::string::npos) << shown.output();
   AppProcess stop(env, {PIVRA_CLI_EXE, "focus", "stop"});
   ASSERT_EQ(stop.wait_for_exit(20s), 0) << stop.output();
-  EXPECT_TRUE(std::regex_match(stop.output(), std::regex(R"(No focus session running\. Today: \d+m focused in 1 session\.\n)")))
+  // It says what it stopped.
+  EXPECT_TRUE(std::regex_match(stop.output(), std::regex(R"(Stopped focusing on Deep work after [0-9hms ]+\. )"
+                                                         R"(Today: \d+m focused in 1 session\.\n)")))
       << stop.output();
+  AppProcess again(env, {PIVRA_CLI_EXE, "focus", "stop"});
+  ASSERT_EQ(again.wait_for_exit(20s), 0) << again.output();
+  EXPECT_TRUE(std::regex_match(again.output(), std::regex(R"(No focus session running\. Today: \d+m focused in 1 session\.\n)")))
+      << again.output();
   AppProcess week(env, {PIVRA_CLI_EXE, "usage", "--days", "7", "--json"});
   ASSERT_EQ(week.wait_for_exit(20s), 0) << week.output();
   std::vector<std::string> dates;

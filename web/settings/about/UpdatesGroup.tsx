@@ -1,10 +1,10 @@
 // Checking for a newer Pivra and starting its download, which the island then follows.
-import { useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { Download, RefreshCw } from "lucide-react";
 import { invoke } from "../../shared/bridge";
 import { invoke_logged } from "../../shared/invoke_logged";
 import { SettingsGroup, SettingsRow } from "../blocks";
-import { use_shown } from "../use_native_value";
+import { use_native_value, use_shown } from "../use_native_value";
 import { error_sentence } from "./error_sentence";
 
 export interface UpdateCheck {
@@ -14,6 +14,8 @@ export interface UpdateCheck {
   can_install: boolean;
   message: string;
 }
+
+export const NO_UPDATE_ADDRESS = "This copy of Pivra has no update address, so it does not check for updates.";
 
 function failed_check(sentence: unknown): UpdateCheck {
   return { current: "", latest: null, available: false, can_install: false, message: error_sentence(String(sentence)) };
@@ -26,6 +28,10 @@ export function UpdatesGroup() {
   // Two presses can land before the button is drawn disabled; only the first one counts.
   const pressed = useRef({ checking: false, downloading: false });
   const shown = use_shown();
+  // undefined until the application answers; null when there is no service to ask.
+  const address = use_native_value<string | null | undefined>("get_update_address", undefined);
+  const { ask: ask_address } = address;
+  useEffect(ask_address, [ask_address]);
 
   const check = () => {
     if (pressed.current.checking) return;
@@ -52,6 +58,13 @@ export function UpdatesGroup() {
   };
 
   const installable = result?.available === true && result.can_install === true;
+  if (address.value === null) {
+    return (
+      <SettingsGroup title="Updates">
+        <SettingsRow label={NO_UPDATE_ADDRESS} />
+      </SettingsGroup>
+    );
+  }
   return (
     <SettingsGroup title="Updates">
       <SettingsRow

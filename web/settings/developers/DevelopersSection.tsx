@@ -4,7 +4,7 @@ import { useEffect, useState } from "react";
 import { Eye, EyeOff, RefreshCw } from "lucide-react";
 import { invoke } from "../../shared/bridge";
 import { invoke_logged } from "../../shared/invoke_logged";
-import { CopyButton, SectionFrame, SettingsGroup, SettingsRow, Switch } from "../blocks";
+import { CopyButton, PathText, SectionFrame, SettingsGroup, SettingsRow, Switch } from "../blocks";
 import type { SectionProps } from "../sections";
 import { use_native_value, use_shown } from "../use_native_value";
 import { ExamplesPanel } from "./ExamplesPanel";
@@ -63,7 +63,11 @@ function TokenBlock({ details, on_renewed }: { details: ApiDetails; on_renewed: 
         </button>
       </div>
       <div className="row-hint">
-        Local tools read the port and token from <span className="code-text">{details.info_file}</span> automatically.
+        Local tools read the port and token from{" "}
+        <span className="code-text">
+          <PathText path={details.info_file} />
+        </span>{" "}
+        automatically.
       </div>
     </div>
   );
@@ -135,7 +139,7 @@ const AGENT_ROWS: readonly AgentRow[] = [
     hint: (a) =>
       a.codex_found
         ? "Shows each Codex session, with Allow or Deny for its permission requests. Adds Pivra's hooks to Codex's hooks.json (a backup is kept). Then open /hooks in Codex once and trust them."
-        : "Codex isn't set up on this PC yet. Run it once, then switch this on.",
+        : "Codex isn't set up on this computer yet. Run it once, then switch this on.",
     command: "set_agent_hooks",
     args: { agent: "codex" },
   },
@@ -145,7 +149,7 @@ const AGENT_ROWS: readonly AgentRow[] = [
     hint: (a) =>
       a.gemini_found
         ? "Shows each Gemini CLI session and when it asks for permission (you answer in the terminal; Gemini has no way to answer from outside). Adds Pivra's hooks to Gemini's settings.json (a backup is kept)."
-        : "Gemini CLI isn't set up on this PC yet. Run it once, then switch this on.",
+        : "Gemini CLI isn't set up on this computer yet. Run it once, then switch this on.",
     command: "set_agent_hooks",
     args: { agent: "gemini" },
   },
@@ -202,7 +206,7 @@ export function DevelopersSection(props: SectionProps) {
   return (
     <SectionFrame
       title="Developers"
-      lead="Any app, script or service on this PC can show live activities through the local API."
+      lead="Any app, script or service on this computer can show live activities through the local API."
     >
       <LocalApiGroup {...props} details={details.value} ask_details={ask_details} />
       <CommandLineGroup />

@@ -115,7 +115,7 @@ export function CalendarGroup({ settings, save_settings_patch }: SectionProps) {
         <div className="row-hint">
           Paste its secret iCal address. <b>Google Calendar:</b> Settings → your calendar → Integrate calendar → Secret
           address in iCal format. <b>Outlook:</b> Settings → Calendar → Shared calendars → Publish a calendar → ICS link.
-          The address stays on this PC.
+          The address stays on this computer.
         </div>
         <div className="field-line">
           <input

@@ -1,7 +1,7 @@
 // The built-in features, the calendar feeds of the meeting reminders, and two settings of the
 // island's Tools tab.
 import { useEffect } from "react";
-import { SectionFrame, SegmentedControl, SettingsGroup, SettingsRow, Switch } from "../blocks";
+import { PathText, SectionFrame, SegmentedControl, SettingsGroup, SettingsRow, Switch } from "../blocks";
 import type { SectionProps } from "../sections";
 import { use_native_value } from "../use_native_value";
 import { CalendarGroup } from "./CalendarGroup";
@@ -34,7 +34,12 @@ export function FeaturesSection(props: SectionProps) {
       <SettingsGroup title="Tools tab">
         <SettingsRow
           label="Voice memo length"
-          hint={`A memo stops by itself after this long. The newest ${memo.keep} are kept in ${memo_folder.value ?? "the memos folder"}.`}
+          hint={
+            <>
+              A memo stops by itself after this long. The newest {memo.keep} are kept in{" "}
+              {memo_folder.value === null ? "the memos folder" : <PathText path={memo_folder.value} />}.
+            </>
+          }
         >
           <SegmentedControl
             value={memo.max_minutes}

@@ -15,7 +15,7 @@ export const FEATURE_ROWS: readonly FeatureRow[] = [
   {
     key: "clipboard",
     label: "Clipboard history",
-    hint: "Keeps the last 50 pieces of text you copy, on this PC only, so you can copy them again from the island. Passwords from password managers are never kept. Switching it off deletes the history.",
+    hint: "Keeps the last 50 pieces of text you copy, on this computer only, so you can copy them again from the island. Passwords from password managers are never kept. Switching it off deletes the history.",
   },
   {
     key: "shelf",

@@ -1,9 +1,11 @@
 // Focus sessions, today's screen time, the week, and the focus coach's settings.
+import { useEffect } from "react";
 import { Trash2 } from "lucide-react";
 import { invoke_logged } from "../../shared/invoke_logged";
 import type { FocusSettings } from "../../shared/types";
-import { SectionFrame, SegmentedControl, SettingsGroup, SettingsRow, Switch } from "../blocks";
+import { PathText, SectionFrame, SegmentedControl, SettingsGroup, SettingsRow, Switch } from "../blocks";
 import type { SectionProps } from "../sections";
+import { use_native_value } from "../use_native_value";
 import { DistractionList } from "./DistractionList";
 import { AppBars, TodayTiles, WeekChart, WeekCompareTable } from "./FocusCharts";
 import { FocusSessionCard } from "./FocusSessionCard";
@@ -35,6 +37,10 @@ const IDLE_CHOICES = [1, 2, 5, 10];
 export function FocusSection({ settings, save_settings_patch }: SectionProps) {
   const focus = settings.focus;
   const figures = use_focus_figures();
+  // The application names the folder: it lies in the data folder, wherever that is.
+  const usage_folder = use_native_value<string | null>("usage_folder", null);
+  const { ask: ask_usage_folder } = usage_folder;
+  useEffect(ask_usage_folder, [ask_usage_folder]);
   const today = figures.week.at(-1) ?? null;
   const save = (fields: Partial<FocusSettings>) => save_settings_patch({ focus: { ...focus, ...fields } });
   const clear = () => {
@@ -44,7 +50,7 @@ export function FocusSection({ settings, save_settings_patch }: SectionProps) {
   return (
     <SectionFrame
       title="Focus"
-      lead="Focus sessions, gentle nudges and your screen time. Everything stays on this PC."
+      lead="Focus sessions, gentle nudges and your screen time. Everything stays on this computer."
     >
       <FocusSessionCard
         session={figures.status?.session ?? null}
@@ -116,7 +122,13 @@ export function FocusSection({ settings, save_settings_patch }: SectionProps) {
       <SettingsGroup title="Screen time">
         <SettingsRow
           label="Track time per app"
-          hint="Only the app name and minutes are stored, in your app-data folder. Nothing is uploaded."
+          hint={
+            <>
+              Only the app name and minutes are stored, in{" "}
+              {usage_folder.value === null ? "Pivra's data folder" : <PathText path={usage_folder.value} />}. Nothing is
+              uploaded.
+            </>
+          }
         >
           <Switch on={focus.track_usage} on_change={(track_usage) => save({ track_usage })} />
         </SettingsRow>

@@ -29,7 +29,7 @@ export const SHORTCUT_KEY_NAMES: Readonly<Record<string, string>> = {
 };
 
 export const KEY_CANNOT_BE_USED = "That key can't be used. Try a letter, a number or F1–F24.";
-export const HOLD_A_MODIFIER = "Hold Ctrl, Alt or Win with the key, so typing still works.";
+export const HOLD_A_MODIFIER = "Hold Ctrl, Alt or Super with the key, so typing still works.";
 
 export type ShortcutKeyResult =
   | { kind: "partial"; text: string }

@@ -38,7 +38,7 @@ function PairingOffer({ offer, clock, run }: { offer: PhonePairing; clock: numbe
       <div className="pairing-text">
         <div className="row-label">Scan with the Pivra app on your phone</div>
         <div className="row-hint">
-          {`The code works once and expires in ${left}. Your phone and this PC must be on the same network.`}
+          {`The code works once and expires in ${left}. Your phone and this computer must be on the same network.`}
         </div>
         <div className="pairing-buttons">
           <button type="button" className="small-button" onClick={() => run("cancel_phone_pairing")}>
@@ -146,7 +146,7 @@ export function PhoneSection({ settings, save_settings_patch }: SectionProps) {
           ))
         ) : (
           <div className="no-phones muted">
-            <Smartphone size={15} aria-hidden="true" /> No phones yet. The Android app is in development.
+            <Smartphone size={15} aria-hidden="true" /> No phones yet.
           </div>
         )}
       </SettingsGroup>
