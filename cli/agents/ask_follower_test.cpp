@@ -55,5 +55,42 @@ TEST(AskFollower, OutcomesOfOurCard) {
   for (const auto& c : cases) EXPECT_EQ(follow(mine, c.events), c.outcome) << c.what;
 }
 
+// The application numbers its cards: a run takes only presses made on the
+// revision it posted, and a change that kept the question keeps the card its own.
+TEST(AskFollower, PressesCountOnlyOnTheRevisionPosted) {
+  const auto numbered = [](std::uint64_t updated_at, std::uint64_t revision, std::string subtitle = "Run ls") {
+    Activity a = card(updated_at, std::move(subtitle));
+    a.revision = revision;
+    return a;
+  };
+  const Activity mine = numbered(100, 7);
+  Activity progressed = mine;
+  progressed.progress = 0.5;
+  progressed.updated_at = 120;
+  const AskOutcome allow{AskEnd::pressed, "allow"};
+  const AskOutcome replaced{AskEnd::replaced, {}};
+  struct Case {
+    const char* what;
+    std::vector<CardEvent> events;
+    std::optional<AskOutcome> outcome;
+  };
+  const Case cases[] = {
+      {"pressed on our revision", {CardUpdated{mine}, CardPressed{"allow", 7}}, allow},
+      {"a press on an earlier card of the id", {CardUpdated{mine}, CardPressed{"allow", 6}}, std::nullopt},
+      {"a press on a later card of the id", {CardUpdated{mine}, CardPressed{"allow", 8}}, std::nullopt},
+      {"a press that names no revision", {CardUpdated{mine}, CardPressed{"allow", std::nullopt}}, allow},
+      {"only the progress changed, then pressed",
+       {CardUpdated{mine}, CardUpdated{progressed}, CardPressed{"allow", 7}},
+       allow},
+      {"posted anew", {CardUpdated{mine}, CardUpdated{numbered(100, 8)}, CardPressed{"allow", 8}}, replaced},
+      {"a later revision seen before ours", {CardUpdated{numbered(90, 9)}}, replaced},
+      {"an earlier card and its press before ours",
+       {CardUpdated{numbered(90, 6, "Run rm")}, CardPressed{"allow", 6}, CardRemoved{RemovalReason::dismissed},
+        CardUpdated{mine}, CardPressed{"deny", 7}},
+       AskOutcome{AskEnd::pressed, "deny"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(follow(mine, c.events), c.outcome) << c.what;
+}
+
 } // namespace
 } // namespace pivra::cli
