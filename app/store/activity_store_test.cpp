@@ -243,8 +243,8 @@ TEST(ActivityStore, AnnounceReachesOnlyTheBroadcast) {
   EXPECT_TRUE(store.set_change_hook(hook.hook()));
   EXPECT_FALSE(store.set_change_hook([](const std::vector<Activity>&) {}));
   auto receiver = store.subscribe();
-  store.announce(ActionInvoked{"card", "allow", "agent"});
-  EXPECT_EQ(drain(receiver), (std::vector<ServerEvent>{ActionInvoked{"card", "allow", "agent"}}));
+  store.announce(ActionInvoked{"card", "allow", "agent", std::nullopt});
+  EXPECT_EQ(drain(receiver), (std::vector<ServerEvent>{ActionInvoked{"card", "allow", "agent", std::nullopt}}));
   EXPECT_EQ(hook.calls(), 0u);
   EXPECT_FALSE(store.wake().wait_for(std::chrono::milliseconds(0)));
 }
@@ -401,6 +401,7 @@ TEST(ActivityStore, PatchKeepsClearsOrReplacesEachField) {
     Activity expected = *original;
     c.expect(expected);
     expected.updated_at = 5000;
+    expected.revision = patched->revision;  // RevisionGrowsWhenTheQuestionChanges
     EXPECT_EQ(*patched, expected) << c.name;
     EXPECT_EQ(*store.get("p"), expected) << c.name;
     EXPECT_EQ(drain(receiver), std::vector<ServerEvent>{ActivityUpdated{expected}}) << c.name;

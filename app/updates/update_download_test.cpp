@@ -380,12 +380,12 @@ TEST(UpdateDownload, OneAtATimeAndTryAgainAtOnce) {
   EXPECT_FALSE(fixture.state->downloading);
 
   // Two presses of "Try again" and the command together: one download.
-  const ServerEvent press = ActionInvoked{"pivra.update", "update", "pivra.update"};
+  const ServerEvent press = ActionInvoked{"pivra.update", "update", "pivra.update", std::nullopt};
   fixture.store->announce(press);
   fixture.store->announce(press);
   start_update_download(fixture.state);
-  fixture.store->announce(ActionInvoked{"pivra.update", "later", "pivra.update"});
-  fixture.store->announce(ActionInvoked{"other", "update", "cli"});
+  fixture.store->announce(ActionInvoked{"pivra.update", "later", "pivra.update", std::nullopt});
+  fixture.store->announce(ActionInvoked{"other", "update", "cli", std::nullopt});
   ASSERT_TRUE(server.wait_for_requests(2));
   release = true;
   ASSERT_TRUE(fixture.launches.wait_for(1));

@@ -25,6 +25,8 @@ std::optional<AskOutcome> follow(const Activity& posted, const std::vector<CardE
   return std::nullopt;
 }
 
+// Cards of an application that does not number them (revision 0), and presses
+// that name no revision.
 TEST(AskFollower, OutcomesOfOurCard) {
   const Activity mine = card(100);
   const AskOutcome allow{AskEnd::pressed, "allow"};
@@ -36,21 +38,21 @@ TEST(AskFollower, OutcomesOfOurCard) {
     std::optional<AskOutcome> outcome;
   };
   const Case cases[] = {
-      {"pressed", {CardUpdated{mine}, CardPressed{"allow"}, CardRemoved{RemovalReason::dismissed}}, allow},
+      {"pressed", {CardUpdated{mine}, CardPressed{"allow", std::nullopt}, CardRemoved{RemovalReason::dismissed}}, allow},
       {"closed without a button", {CardUpdated{mine}, CardRemoved{RemovalReason::dismissed}}, std::nullopt},
       {"deleted by a later event", {CardUpdated{mine}, CardRemoved{RemovalReason::deleted}}, removed},
       {"expired", {CardUpdated{mine}, CardRemoved{RemovalReason::expired}}, removed},
       {"replaced, then pressed",
-       {CardUpdated{mine}, CardUpdated{card(100, "Run rm")}, CardPressed{"allow"}},
+       {CardUpdated{mine}, CardUpdated{card(100, "Run rm")}, CardPressed{"allow", std::nullopt}},
        replaced},
-      {"replaced by an identical card", {CardUpdated{mine}, CardUpdated{mine}, CardPressed{"allow"}}, replaced},
-      {"a newer card seen before ours", {CardUpdated{card(150)}, CardPressed{"allow"}}, replaced},
+      {"replaced by an identical card", {CardUpdated{mine}, CardUpdated{mine}, CardPressed{"allow", std::nullopt}}, replaced},
+      {"a newer card seen before ours", {CardUpdated{card(150)}, CardPressed{"allow", std::nullopt}}, replaced},
       {"an older card and its press before ours",
-       {CardUpdated{card(90, "Run rm")}, CardPressed{"allow"}, CardRemoved{RemovalReason::dismissed},
-        CardUpdated{mine}, CardPressed{"deny"}},
+       {CardUpdated{card(90, "Run rm")}, CardPressed{"allow", std::nullopt}, CardRemoved{RemovalReason::dismissed},
+        CardUpdated{mine}, CardPressed{"deny", std::nullopt}},
        AskOutcome{AskEnd::pressed, "deny"}},
       {"an older card deleted before ours", {CardRemoved{RemovalReason::deleted}, CardUpdated{mine}}, std::nullopt},
-      {"a press before our card showed", {CardPressed{"allow"}}, std::nullopt},
+      {"a press before our card showed", {CardPressed{"allow", std::nullopt}}, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(follow(mine, c.events), c.outcome) << c.what;
 }

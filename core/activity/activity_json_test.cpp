@@ -83,7 +83,7 @@ TEST(ActivityWriter, ListsEventsAndOneFormEverywhere) {
               R"({"type":"activity.updated","activity":)" + activity_to_json(minimal_activity()) + "}");
     EXPECT_EQ(server_event_to_json(ActivityRemoved{"a", RemovalReason::evicted}),
               R"({"type":"activity.removed","id":"a","reason":"evicted"})");
-    EXPECT_EQ(server_event_to_json(ActionInvoked{"a", "allow", "pivra.agent"}),
+    EXPECT_EQ(server_event_to_json(ActionInvoked{"a", "allow", "pivra.agent", std::nullopt}),
               R"({"type":"action.invoked","activity_id":"a","action_id":"allow","source":"pivra.agent"})");
     // The revision pressed follows the fields that agents' hooks and scripts read.
     EXPECT_EQ(server_event_to_json(ActionInvoked{"a", "allow", "pivra.agent", 12}),

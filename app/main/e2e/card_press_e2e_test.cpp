@@ -56,6 +56,8 @@ class CardPress : public ::testing::Test {
     display_.apply_to_process();
     env_ = e2e::app_env(data_, runtime_);
     env_["HOME"] = home_.path().string();
+    // No first-run tour in the island's place.
+    std::ofstream(data_.path() / "settings.json") << R"({"tour_done": true})";
     app_ = std::make_unique<AppProcess>(env_);
     ASSERT_TRUE(app_->started());
     ASSERT_TRUE(app_->wait_for_output("[pivra] local API listening on http://127.0.0.1:", 90s)) << app_->output();
@@ -179,7 +181,8 @@ TEST_F(CardPress, AllowClickedOnTheIslandAnswersTheQuestionShown) {
                 .exit_code,
             0);
   const std::string target = centre_when_ready(allow);
-  ASSERT_TRUE(target.ends_with(" hit")) << target << app_->output();
+  ASSERT_TRUE(target.ends_with(" hit"))
+      << target << "; the island shows: " << island.ask("document.querySelector('.island').innerText");
   const int to_x = std::stoi(target);
   const int to_y = std::stoi(target.substr(target.find(' ') + 1));
   for (int step = 1; step <= 8; ++step) {
@@ -196,7 +199,8 @@ TEST_F(CardPress, AllowClickedOnTheIslandAnswersTheQuestionShown) {
   ASSERT_TRUE(run->wait_for_exit(60s)) << app_->output();
   EXPECT_EQ(run->output(), kAllowLine + "\n");
   const std::string pressed = R"("type":"action.invoked","activity_id":")" + kAskCard +
-                              R"(","action_id":"allow","source":"claude","revision":)" + shown["revision"].dump() + "}";
+                              R"(","action_id":"allow","source":)" + shown["source"].dump() +
+                              R"(,"revision":)" + shown["revision"].dump() + "}";
   EXPECT_TRUE(stream.wait_for(pressed, 60s)) << stream.received();
 }
 
@@ -217,7 +221,8 @@ TEST_F(CardPress, ProgressAloneKeepsAnEarlierPressGood) {
   const std::string cancel = before["actions"][0]["id"];
   EXPECT_EQ(press_from_island("fetch", cancel, before["revision"].dump()), "ok");
   EXPECT_TRUE(stream.wait_for(R"("type":"action.invoked","activity_id":"fetch","action_id":")" + cancel +
-                                  R"(","source":"api","revision":)" + before["revision"].dump() + "}",
+                                  R"(","source":)" + before["source"].dump() +
+                                  R"(,"revision":)" + before["revision"].dump() + "}",
                               60s))
       << stream.received();
 }
