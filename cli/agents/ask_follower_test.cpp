@@ -17,6 +17,12 @@ Activity card(std::uint64_t updated_at, std::string subtitle = "Run ls") {
   return a;
 }
 
+struct FollowCase {
+  const char* what;
+  std::vector<CardEvent> events;
+  std::optional<AskOutcome> outcome;
+};
+
 std::optional<AskOutcome> follow(const Activity& posted, const std::vector<CardEvent>& events) {
   AskFollower follower(posted);
   for (const auto& event : events) {
@@ -32,12 +38,7 @@ TEST(AskFollower, OutcomesOfOurCard) {
   const AskOutcome allow{AskEnd::pressed, "allow"};
   const AskOutcome removed{AskEnd::removed, {}};
   const AskOutcome replaced{AskEnd::replaced, {}};
-  struct Case {
-    const char* what;
-    std::vector<CardEvent> events;
-    std::optional<AskOutcome> outcome;
-  };
-  const Case cases[] = {
+  const FollowCase cases[] = {
       {"pressed", {CardUpdated{mine}, CardPressed{"allow", std::nullopt}, CardRemoved{RemovalReason::dismissed}}, allow},
       {"closed without a button", {CardUpdated{mine}, CardRemoved{RemovalReason::dismissed}}, std::nullopt},
       {"deleted by a later event", {CardUpdated{mine}, CardRemoved{RemovalReason::deleted}}, removed},
@@ -71,12 +72,7 @@ TEST(AskFollower, PressesCountOnlyOnTheRevisionPosted) {
   progressed.updated_at = 120;
   const AskOutcome allow{AskEnd::pressed, "allow"};
   const AskOutcome replaced{AskEnd::replaced, {}};
-  struct Case {
-    const char* what;
-    std::vector<CardEvent> events;
-    std::optional<AskOutcome> outcome;
-  };
-  const Case cases[] = {
+  const FollowCase cases[] = {
       {"pressed on our revision", {CardUpdated{mine}, CardPressed{"allow", 7}}, allow},
       {"a press on an earlier card of the id", {CardUpdated{mine}, CardPressed{"allow", 6}}, std::nullopt},
       {"a press on a later card of the id", {CardUpdated{mine}, CardPressed{"allow", 8}}, std::nullopt},
