@@ -36,7 +36,7 @@ export function ActivityCard({ activity, lyrics }: Props) {
 function GenericCard({ activity }: { activity: Activity }) {
   const replying = use_open_reply() === activity.id;
   const actions = activity.actions ?? [];
-  const settling = use_settling(question_key(activity));
+  const settling = use_settling(activity.id, question_key(activity));
   const [refusal, set_refusal] = useState<string | null>(null);
   const press = (action_id: string) => {
     if (settling) return;

@@ -1,6 +1,6 @@
 // A card's buttons hold still for a moment after its question changed (title, subtitle, state,
-// buttons, or the card posted anew), so a click aimed at the question before cannot land on the
-// new one.
+// buttons, or the card posted anew) or it first appeared, so a click aimed at the question before
+// cannot land on the new one.
 import { useEffect, useState } from "react";
 import type { Activity } from "./island_types";
 
@@ -17,16 +17,32 @@ export function question_key(activity: Activity): string {
   ]);
 }
 
-// True while the question `key` has been shown for less than QUESTION_SETTLE_MS (a card that
-// has just appeared included); the component renders again when that time is over.
-export function use_settling(key: string): boolean {
-  const [shown, set_shown] = useState(() => ({ key, at: performance.now() }));
-  const [settled, set_settled] = useState<typeof shown | null>(null);
-  const current = shown.key === key ? shown : { key, at: performance.now() };
-  if (current !== shown) set_shown(current);
+// When the page first rendered each card's current question, by card id: a card rendered again
+// (the island expanding shows its cards anew) keeps the time its question was first shown. Only
+// the latest cards are remembered.
+const shown_at = new Map<string, { key: string; at: number }>();
+const REMEMBERED_CARDS = 256;
+
+function question_shown_at(id: string, key: string): number {
+  const known = shown_at.get(id);
+  if (known && known.key === key) return known.at;
+  shown_at.delete(id);
+  const at = performance.now();
+  shown_at.set(id, { key, at });
+  if (shown_at.size > REMEMBERED_CARDS) shown_at.delete(shown_at.keys().next().value!);
+  return at;
+}
+
+// True while card `id` has shown its question `key` for less than QUESTION_SETTLE_MS; the
+// component renders again when that time is over.
+export function use_settling(id: string, key: string): boolean {
+  const at = question_shown_at(id, key);
+  const [settled, set_settled] = useState<number | null>(null);
   useEffect(() => {
-    const timer = setTimeout(() => set_settled(current), QUESTION_SETTLE_MS - (performance.now() - current.at));
+    const left = QUESTION_SETTLE_MS - (performance.now() - at);
+    if (left <= 0) return;
+    const timer = setTimeout(() => set_settled(at), left);
     return () => clearTimeout(timer);
-  }, [current]);
-  return settled !== current;
+  }, [at]);
+  return settled !== at && performance.now() - at < QUESTION_SETTLE_MS;
 }
