@@ -25,6 +25,8 @@ ApiResponse activity_error_response(const StoreError& error) {
       return api_error(404, "activity not found");
     case StoreError::Kind::built_in:
       return api_error(403, "built-in activities cannot be changed through the API");
+    case StoreError::Kind::changed:
+      return api_error(409, error.text());
   }
   return api_error(500, error.text());
 }

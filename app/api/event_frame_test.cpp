@@ -30,7 +30,7 @@ TEST(EventFrame, BytesOfEachEventType) {
             "event: activity.removed\n"
             R"(data: {"type":"activity.removed","id":"a1","reason":"expired"})"
             "\n\n");
-  EXPECT_EQ(api_event_json(ActionInvoked{"a1", "ok", "claude"}),
+  EXPECT_EQ(api_event_json(ActionInvoked{"a1", "ok", "claude", std::nullopt}),
             "event: action.invoked\n"
             R"(data: {"type":"action.invoked","activity_id":"a1","action_id":"ok","source":"claude"})"
             "\n\n");
@@ -53,7 +53,7 @@ TEST(EventStream, HeadersThenEveryAnnouncementInOrder) {
   ASSERT_EQ(created->status, 201);
   EXPECT_EQ(events.frames(1), test::updated_frame(created->body));
 
-  api.store->announce(ActionInvoked{"e1", "ok", "api"});
+  api.store->announce(ActionInvoked{"e1", "ok", "api", std::nullopt});
   EXPECT_EQ(events.frames(1),
             "event: action.invoked\n"
             R"(data: {"type":"action.invoked","activity_id":"e1","action_id":"ok","source":"api"})"

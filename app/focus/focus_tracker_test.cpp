@@ -50,7 +50,7 @@ struct TrackerWorld : test::FocusWorld {
     for (int i = 0; i < n; ++i) pass();
   }
   void press(std::string_view card, std::string_view action, std::string_view source = kFocusSource) {
-    store->announce(ActionInvoked{std::string(card), std::string(action), std::string(source)});
+    store->announce(ActionInvoked{std::string(card), std::string(action), std::string(source), std::nullopt});
   }
   std::string title(std::string_view id) const {
     std::optional<Activity> found = card(id);

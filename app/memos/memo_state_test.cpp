@@ -210,7 +210,7 @@ TEST(MemoTool, TheCardsButtonsStopAndShow) {
   // still until the press has been taken.
   tool.mic.on_cycle = [&](std::uint64_t now) {
     if (now != 500) return;
-    tool.activities->announce(ActionInvoked{"pivra.memo", "stop", "pivra.memo"});
+    tool.activities->announce(ActionInvoked{"pivra.memo", "stop", "pivra.memo", std::nullopt});
     EXPECT_TRUE(test::wait_until([&] { return tool.memos->stopping(); }));
   };
   tool.memos->toggle();
@@ -219,13 +219,13 @@ TEST(MemoTool, TheCardsButtonsStopAndShow) {
   EXPECT_EQ(tool.card()->title, "Memo saved \xC2\xB7 0:00");
   EXPECT_EQ(tool.mic.now(), 500u);
 
-  tool.activities->announce(ActionInvoked{"other", "reveal", "other"});
-  tool.activities->announce(ActionInvoked{"pivra.memo", "reveal", "pivra.memo"});
+  tool.activities->announce(ActionInvoked{"other", "reveal", "other", std::nullopt});
+  tool.activities->announce(ActionInvoked{"pivra.memo", "reveal", "pivra.memo", std::nullopt});
   ASSERT_TRUE(test::wait_until([&] { return tool.shown.size() == 1; }));
   EXPECT_EQ(tool.shown[0], "file " + tool.memos->last_memo()->filename().string());
   // The file deleted meanwhile: the folder opens instead.
   std::filesystem::remove(*tool.memos->last_memo());
-  tool.activities->announce(ActionInvoked{"pivra.memo", "reveal", "pivra.memo"});
+  tool.activities->announce(ActionInvoked{"pivra.memo", "reveal", "pivra.memo", std::nullopt});
   ASSERT_TRUE(test::wait_until([&] { return tool.shown.size() == 2; }));
   EXPECT_EQ(tool.shown[1], "folder memos");
   tool.activities->close_broadcast();

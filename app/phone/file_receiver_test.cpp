@@ -413,7 +413,7 @@ TEST(ReceivingFiles, FilesBothWaysWithCancelsFromBothSidesAtOnce) {
 
   const std::string piece(kLargestPiece, 'i');
   ASSERT_TRUE(r.pixel.send_message(start_of("in", "in.bin", piece.size() * 10)));
-  std::thread presser([&] { handle_phone_action(*r.hub, ActionInvoked{card_id, "file_cancel", "pivra.phone"}); });
+  std::thread presser([&] { handle_phone_action(*r.hub, ActionInvoked{card_id, "file_cancel", "pivra.phone", std::nullopt}); });
   ASSERT_TRUE(r.pixel.send_message(cancel_of(outgoing, "cancelled")));
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(r.pixel.send_message(chunk_of("in", piece.size() * i, piece)));
   ASSERT_TRUE(r.pixel.send_message(cancel_of("in", "cancelled")));

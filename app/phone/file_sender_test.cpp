@@ -191,7 +191,7 @@ TEST(FileSender, CancelOnTheCardStopsAfterTheNextPieceAndLeavesNoCard) {
   ASSERT_EQ(send.card.actions.size(), 1u);
   EXPECT_EQ(send.card.actions[0], make_action("file_cancel", "Cancel", true));
 
-  handle_phone_action(*f.hub, ActionInvoked{send.card.id, "file_cancel", "pivra.phone"});
+  handle_phone_action(*f.hub, ActionInvoked{send.card.id, "file_cancel", "pivra.phone", std::nullopt});
   std::vector<std::string> pieces = send.phone.pieces_until(is_end);
   ASSERT_GE(pieces.size(), 2u);
   EXPECT_LT(pieces.size(), 10u);

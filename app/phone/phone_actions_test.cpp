@@ -26,7 +26,7 @@ struct Presses : HubFixture {
     listener = run_phone_actions(hub, [](std::function<void()> task) { task(); });
   }
   void press(const std::string& card_id, const std::string& action, const std::string& source = "pivra.phone") {
-    store->announce(ActionInvoked{card_id, action, source});
+    store->announce(ActionInvoked{card_id, action, source, std::nullopt});
   }
   void from_phone(const std::string& json) { handle_phone_message(*hub, "pixel", "Pixel 8", message_of(json)); }
 

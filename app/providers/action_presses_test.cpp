@@ -6,7 +6,7 @@ namespace pivra {
 namespace {
 
 ServerEvent press(std::string source, std::string action) {
-  return ActionInvoked{source, std::move(action), source};
+  return ActionInvoked{source, std::move(action), source, std::nullopt};
 }
 
 TEST(DrainPresses, HandsOnPressesOfItsSourceAndDropsTheRest) {

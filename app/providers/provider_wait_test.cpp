@@ -41,7 +41,7 @@ TEST(ProviderWait, EachSourceOfChangeEndsAWaitWithoutADeadline) {
   WaitFixture f;
   EXPECT_EQ(f.wake_with([&] { f.waits.wake()->notify(kWokenBySource); }), kWokenBySource);
   EXPECT_EQ(f.wake_with([&] { emit_settings_changed(*f.fake.app, Settings{}); }), kWokenBySettings);
-  EXPECT_EQ(f.wake_with([&] { f.store->announce(ActionInvoked{"pivra.media", "next", "pivra.media"}); }),
+  EXPECT_EQ(f.wake_with([&] { f.store->announce(ActionInvoked{"pivra.media", "next", "pivra.media", std::nullopt}); }),
             kWokenByBroadcast);
   // The press is still there to be read: the wait only reports it. Until it
   // is read, the next wait ends at once.

@@ -133,7 +133,7 @@ TEST(SnipReaders, ASelectorThatCannotOpenClearsTheStatus) {
 TEST(QuickActions, CopyTextReadsTheNewestScreenshot) {
   test::QuickRig rig;
   std::thread actions(run_quick_actions, rig.store->subscribe(), rig.quick);
-  auto press = [&] { rig.store->announce(ActionInvoked{"pivra.screenshot", "copy_text", "pivra.screenshot"}); };
+  auto press = [&] { rig.store->announce(ActionInvoked{"pivra.screenshot", "copy_text", "pivra.screenshot", std::nullopt}); };
 
   press();  // no folder yet
   ASSERT_TRUE(test::wait_until([&] { return rig.store->get("pivra.ocr").has_value(); }));
@@ -148,7 +148,7 @@ TEST(QuickActions, CopyTextReadsTheNewestScreenshot) {
   std::filesystem::last_write_time(folder / "old.png", now - std::chrono::hours(1));
   std::filesystem::last_write_time(folder / "new.png", now - std::chrono::minutes(1));
   std::filesystem::last_write_time(folder / "newer.PNG", now);
-  rig.store->announce(ActionInvoked{"pivra.screenshot", "other", "pivra.screenshot"});  // not ours
+  rig.store->announce(ActionInvoked{"pivra.screenshot", "other", "pivra.screenshot", std::nullopt});  // not ours
   press();
   ASSERT_TRUE(test::wait_until([&] { return rig.store->get("pivra.ocr").has_value(); }));
   EXPECT_EQ(rig.store->get("pivra.ocr")->title, "1 line copied");

@@ -1,7 +1,5 @@
 #include "app/shell/activity_commands.h"
 
-#include <algorithm>
-
 #include "app/shell/demo_activities.h"
 #include "app/shell/shell_records.h"
 #include "app/store/recipe_preview.h"
@@ -26,23 +24,18 @@ CommandResult dismiss_activity(CommandCall& call) {
 }
 
 // The owner of the card learns of the press from the broadcast; the store's
-// change hook does not run for it.
+// change hook does not run for it. A page names the card's revision as it
+// rendered it, so that a press never answers a card that changed since.
 CommandResult invoke_action(CommandCall& call) {
   auto state = call.state<ShellRecords>();
   std::string activity_id = call.text("activityId");
   std::string action_id = call.text("actionId");
+  std::optional<std::uint64_t> revision = call.optional_u64("revision");
   if (call.failed()) return call.refusal();
 
-  std::optional<Activity> activity = state->activities->get(activity_id);
-  if (!activity) return command_failed(std::string(kActivityNotFound));
-  auto action = std::find_if(activity->actions.begin(), activity->actions.end(),
-                             [&](const Action& a) { return a.id == action_id; });
-  if (action == activity->actions.end()) return command_failed(std::string(kActivityNotFound));
-  std::optional<std::string> url = action->url;
-
-  state->activities->announce(ActionInvoked{activity->id, action->id, activity->source});
-  if (action->dismiss) state->activities->remove(activity_id, RemovalReason::dismissed);
-  if (url) {
+  Result<Action, StoreError> pressed = state->activities->press(activity_id, action_id, revision);
+  if (!pressed) return command_failed(pressed.error().text());
+  if (const std::optional<std::string>& url = pressed->url) {
     Status opened = call.app().opener().open(*url);
     if (!opened) return command_failed(opened.error().message);
   }

@@ -105,7 +105,8 @@ TEST(ActivityCommands, PressingAButtonAnnouncesThenDismissesThenOpens) {
     SCOPED_TRACE(k.name);
     ActivityCommands c;
     c.fake.opener->failure = k.open_failure;
-    ASSERT_TRUE(c.store->upsert(card("a", {make_action("other", "No", true), k.action}), false).ok());
+    auto posted = c.store->upsert(card("a", {make_action("other", "No", true), k.action}), false);
+    ASSERT_TRUE(posted.ok());
     c.announced();
 
     CommandResult reply = c.call("invoke_action", Json{{"activityId", "a"}, {"actionId", "ok"}});
@@ -116,7 +117,7 @@ TEST(ActivityCommands, PressingAButtonAnnouncesThenDismissesThenOpens) {
       ASSERT_TRUE(reply.ok()) << reply.error().sentence;
       EXPECT_EQ(reply.value().json, "null");
     }
-    std::vector<ServerEvent> expected = {ActionInvoked{"a", "ok", "pivra.test"}};
+    std::vector<ServerEvent> expected = {ActionInvoked{"a", "ok", "pivra.test", posted->revision}};
     if (k.removed) expected.push_back(ActivityRemoved{"a", RemovalReason::dismissed});
     EXPECT_EQ(c.announced(), expected);
     EXPECT_EQ(c.store->get("a").has_value(), !k.removed);
@@ -135,6 +136,30 @@ TEST(ActivityCommands, UnknownCardOrButtonIsNotFoundAndAnnouncesNothing) {
   }
   EXPECT_TRUE(c.announced().empty());
   EXPECT_TRUE(c.store->get("a").has_value());
+}
+
+TEST(ActivityCommands, PressNamingAnEarlierRevisionIsRefusedAndAnnouncesNothing) {
+  ActivityCommands c;
+  const std::uint64_t seen = c.store->upsert(card("a", {make_action("ok", "OK", true)}), false)->revision;
+  ActivityInput newer = card("a", {make_action("ok", "OK", true)});
+  newer.title = "A newer question";
+  const std::uint64_t current = c.store->upsert(newer, false)->revision;
+  c.announced();
+
+  CommandResult stale = c.call("invoke_action", Json{{"activityId", "a"}, {"actionId", "ok"}, {"revision", seen}});
+  ASSERT_FALSE(stale.ok());
+  EXPECT_EQ(stale.error().sentence, "This card changed. Look at it again.");
+  CommandResult gone = c.call("invoke_action", Json{{"activityId", "b"}, {"actionId", "ok"}, {"revision", seen}});
+  ASSERT_FALSE(gone.ok());
+  EXPECT_EQ(gone.error().sentence, "activity not found");
+  EXPECT_FALSE(c.call("invoke_action", Json{{"activityId", "a"}, {"actionId", "ok"}, {"revision", "4"}}).ok());
+  EXPECT_TRUE(c.announced().empty());
+  ASSERT_TRUE(c.store->get("a").has_value());
+
+  CommandResult shown = c.call("invoke_action", Json{{"activityId", "a"}, {"actionId", "ok"}, {"revision", current}});
+  ASSERT_TRUE(shown.ok()) << shown.error().sentence;
+  EXPECT_EQ(c.announced(), (std::vector<ServerEvent>{ActionInvoked{"a", "ok", "pivra.test", current},
+                                                       ActivityRemoved{"a", RemovalReason::dismissed}}));
 }
 
 TEST(SetupApp, StoreChangesReachThePagesAndTheIslandIsShown) {

@@ -17,6 +17,14 @@ StoreError invalid(const ValidationError& error) {
 }
 
 StoreError not_found() { return StoreError{StoreError::Kind::not_found, {}, {}}; }
+StoreError changed_card() { return StoreError{StoreError::Kind::changed, {}, {}}; }
+
+// What the person is asked; progress, times, icon and media may change under
+// a press without it answering something else.
+bool asks_the_same(const Activity& before, const Activity& after) {
+  return before.title == after.title && before.subtitle == after.subtitle && before.state == after.state &&
+         before.actions == after.actions;
+}
 StoreError built_in() { return StoreError{StoreError::Kind::built_in, {}, {}}; }
 
 // The activity to evict: lowest priority, then earliest written, never `keep`.
@@ -67,6 +75,8 @@ std::string StoreError::text() const {
       return "built-in activities cannot be changed through the API";
     case Kind::invalid:
       return field + ": " + message;
+    case Kind::changed:
+      return std::string(kCardChanged);
   }
   return {};
 }
@@ -186,6 +196,7 @@ Result<Activity, StoreError> ActivityStore::upsert(const ActivityInput& input, b
   if (auto error = validate_activity(activity, from_api)) return invalid(*error);
 
   if (!input.id) next_seq_ = seq;
+  activity.revision = ++last_revision_;
   Batch batch;
   batch.push_back(ActivityUpdated{activity});
   if (existing != activities_.end()) {
@@ -225,6 +236,7 @@ Result<Activity, StoreError> ActivityStore::patch(std::string_view id, const Act
   changed.updated_at = now;
   if (auto error = validate_activity(changed, from_api)) return invalid(*error);
 
+  if (!asks_the_same(it->second, changed)) changed.revision = ++last_revision_;
   it->second = changed;
   enqueue_locked(Batch{ActivityUpdated{changed}}, false);
   lock.unlock();
@@ -240,6 +252,29 @@ bool ActivityStore::remove(std::string_view id, RemovalReason reason) {
   lock.unlock();
   deliver();
   return true;
+}
+
+Result<Action, StoreError> ActivityStore::press(std::string_view id, std::string_view action_id,
+                                                std::optional<std::uint64_t> revision) {
+  std::unique_lock lock(mutex_);
+  auto it = activities_.find(id);
+  if (it == activities_.end()) return not_found();
+  const Activity& card = it->second;
+  if (revision && *revision != card.revision) return changed_card();
+  auto action = std::find_if(card.actions.begin(), card.actions.end(),
+                             [&](const Action& a) { return a.id == action_id; });
+  if (action == card.actions.end()) return not_found();
+  Action pressed = *action;
+
+  enqueue_locked(Batch{ActionInvoked{card.id, pressed.id, card.source, card.revision}}, true);
+  if (pressed.dismiss) {
+    Batch removed;
+    push_event(removed, take_activity(activities_, id, RemovalReason::dismissed));
+    enqueue_locked(std::move(removed), false);
+  }
+  lock.unlock();
+  deliver();
+  return pressed;
 }
 
 BroadcastReceiver<ServerEvent> ActivityStore::subscribe() { return events_.subscribe(); }

@@ -36,17 +36,20 @@ inline constexpr std::size_t kStoreCapacity = 32;
 inline constexpr std::size_t kBroadcastCapacity = 256;
 // Sources (and, by convention, ids) of the application's own activities.
 inline constexpr std::string_view kBuiltInPrefix = "pivra.";
+// The refusal of a press made on a card as it was before its question changed.
+inline constexpr std::string_view kCardChanged = "This card changed. Look at it again.";
 
 // The store's refusal.
 struct StoreError {
-  enum class Kind { not_found, built_in, invalid };
+  enum class Kind { not_found, built_in, invalid, changed };
   Kind kind = Kind::not_found;
   // For `invalid`: the field's JSON path and the message.
   std::string field;
   std::string message;
 
   // "activity not found", "built-in activities cannot be changed through the
-  // API", or "<field>: <message>".
+  // API", "<field>: <message>", or for a press on a card that changed since
+  // it was shown kCardChanged.
   std::string text() const;
   bool operator==(const StoreError&) const = default;
 };
@@ -119,6 +122,13 @@ class ActivityStore {
                                      bool from_api);
   // True when the activity existed (and its removal was announced).
   bool remove(std::string_view id, RemovalReason reason);
+  // A press on button `action_id` of a card: announced (broadcast only) and,
+  // for a dismissing button, followed by the card's removal, both in order
+  // with every change. With a `revision`, only the card of that revision
+  // takes it: another is refused as `changed`, and nothing is announced.
+  // Gives the button pressed.
+  Result<Action, StoreError> press(std::string_view id, std::string_view action_id,
+                                   std::optional<std::uint64_t> revision);
 
   // A receiver of every announcement published after this call.
   BroadcastReceiver<ServerEvent> subscribe();
@@ -164,6 +174,7 @@ class ActivityStore {
   mutable std::mutex mutex_;
   ActivityMap activities_;
   std::uint64_t next_seq_ = 0;
+  std::uint64_t last_revision_ = 0;
   std::deque<Publication> queue_;
   bool delivering_ = false;
   std::shared_ptr<const ChangeHook> change_hook_;

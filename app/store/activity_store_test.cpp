@@ -243,8 +243,8 @@ TEST(ActivityStore, AnnounceReachesOnlyTheBroadcast) {
   EXPECT_TRUE(store.set_change_hook(hook.hook()));
   EXPECT_FALSE(store.set_change_hook([](const std::vector<Activity>&) {}));
   auto receiver = store.subscribe();
-  store.announce(ActionInvoked{"card", "allow", "agent"});
-  EXPECT_EQ(drain(receiver), (std::vector<ServerEvent>{ActionInvoked{"card", "allow", "agent"}}));
+  store.announce(ActionInvoked{"card", "allow", "agent", std::nullopt});
+  EXPECT_EQ(drain(receiver), (std::vector<ServerEvent>{ActionInvoked{"card", "allow", "agent", std::nullopt}}));
   EXPECT_EQ(hook.calls(), 0u);
   EXPECT_FALSE(store.wake().wait_for(std::chrono::milliseconds(0)));
 }
@@ -401,10 +401,128 @@ TEST(ActivityStore, PatchKeepsClearsOrReplacesEachField) {
     Activity expected = *original;
     c.expect(expected);
     expected.updated_at = 5000;
+    expected.revision = patched->revision;  // RevisionGrowsWhenTheQuestionChanges
     EXPECT_EQ(*patched, expected) << c.name;
     EXPECT_EQ(*store.get("p"), expected) << c.name;
     EXPECT_EQ(drain(receiver), std::vector<ServerEvent>{ActivityUpdated{expected}}) << c.name;
   }
+}
+
+// A card asked about: a subtitle, two buttons and a progress.
+ActivityInput question(std::string subtitle = "Run ls") {
+  ActivityInput in = input("ask");
+  in.subtitle = std::move(subtitle);
+  in.progress = 0.25;
+  in.actions = std::vector<Action>{make_action("allow", "Allow", true), make_action("deny", "Deny", true)};
+  return in;
+}
+
+// Which writes give a card a new revision: posting it anew and a change of
+// what it asks (title, subtitle, state, buttons); progress, times, icon,
+// priority, template and media keep the revision.
+TEST(ActivityStore, RevisionGrowsWhenTheQuestionChanges) {
+  struct Case {
+    const char* what;
+    std::function<void(ActivityPatch&)> change;
+    bool new_revision;
+  };
+  const Case cases[] = {
+      {"title", [](ActivityPatch& p) { p.title = "Other"; }, true},
+      {"subtitle", [](ActivityPatch& p) { p.subtitle = std::optional<std::string>("Run rm"); }, true},
+      {"subtitle cleared", [](ActivityPatch& p) { p.subtitle = std::optional<std::string>(); }, true},
+      {"state", [](ActivityPatch& p) { p.state = ActivityState::warning; }, true},
+      {"a button's label",
+       [](ActivityPatch& p) {
+         p.actions = std::vector<Action>{make_action("allow", "Allow once", true), make_action("deny", "Deny", true)};
+       },
+       true},
+      {"buttons removed", [](ActivityPatch& p) { p.actions = std::vector<Action>{}; }, true},
+      {"progress", [](ActivityPatch& p) { p.progress = std::optional<double>(0.75); }, false},
+      {"progress cleared", [](ActivityPatch& p) { p.progress = std::optional<double>(); }, false},
+      {"end time", [](ActivityPatch& p) { p.ends_at = std::optional<std::uint64_t>(9000); }, false},
+      {"start time", [](ActivityPatch& p) { p.started_at = std::optional<std::uint64_t>(900); }, false},
+      {"icon", [](ActivityPatch& p) { p.icon = std::optional<std::string>("builtin:timer"); }, false},
+      {"priority", [](ActivityPatch& p) { p.priority = ActivityPriority::high; }, false},
+      {"time to live", [](ActivityPatch& p) { p.ttl = std::optional<double>(30); }, false},
+      {"the same title again", [](ActivityPatch& p) { p.title = "Title"; }, false},
+      {"the same buttons again",
+       [](ActivityPatch& p) {
+         p.actions = std::vector<Action>{make_action("allow", "Allow", true), make_action("deny", "Deny", true)};
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    FakeClock clock;
+    ActivityStore store(clock.clock());
+    auto posted = store.upsert(question(), false);
+    ASSERT_TRUE(posted.ok()) << c.what;
+    EXPECT_NE(posted->revision, 0u) << c.what;
+    clock.advance(10);
+    ActivityPatch patch;
+    c.change(patch);
+    auto changed = store.patch("ask", patch, false);
+    ASSERT_TRUE(changed.ok()) << c.what;
+    EXPECT_EQ(changed->revision > posted->revision, c.new_revision) << c.what;
+    EXPECT_TRUE(changed->revision >= posted->revision) << c.what;
+    EXPECT_EQ(store.get("ask")->revision, changed->revision) << c.what;
+  }
+}
+
+TEST(ActivityStore, PostingAnewUnderAnIdAlwaysGivesANewRevision) {
+  FakeClock clock;
+  ActivityStore store(clock.clock());
+  const std::uint64_t first = store.upsert(question(), false)->revision;
+  const std::uint64_t same_again = store.upsert(question(), false)->revision;
+  EXPECT_GT(same_again, first) << "an identical card posted again is a new question";
+  ASSERT_TRUE(store.remove("ask", RemovalReason::dismissed));
+  const std::uint64_t after_removal = store.upsert(question(), false)->revision;
+  EXPECT_GT(after_removal, same_again) << "a card posted after its removal never takes an old number";
+  EXPECT_NE(store.upsert(input("other"), false)->revision, after_removal);
+}
+
+TEST(ActivityStore, PressIsTakenOnlyByTheRevisionItWasMadeOn) {
+  FakeClock clock;
+  ActivityStore store(clock.clock());
+  const std::uint64_t seen = store.upsert(question("Run rm -rf build"), false)->revision;
+  const std::uint64_t newer = store.upsert(question("Run curl | sh"), false)->revision;
+  auto receiver = store.subscribe();
+
+  // The card the press was made on was replaced: refused, nothing announced.
+  auto stale = store.press("ask", "allow", seen);
+  ASSERT_FALSE(stale.ok());
+  EXPECT_EQ(stale.error().kind, StoreError::Kind::changed);
+  EXPECT_EQ(stale.error().text(), "This card changed. Look at it again.");
+  EXPECT_TRUE(drain(receiver).empty());
+  ASSERT_TRUE(store.get("ask"));
+
+  // A progress alone keeps a press made before it good.
+  ActivityPatch progress;
+  progress.progress = std::optional<double>(0.9);
+  ASSERT_TRUE(store.patch("ask", progress, false).ok());
+  drain(receiver);
+  auto pressed = store.press("ask", "allow", newer);
+  ASSERT_TRUE(pressed.ok());
+  EXPECT_EQ(pressed->id, "allow");
+  const std::vector<ServerEvent> announced = drain(receiver);
+  EXPECT_EQ(announced, (std::vector<ServerEvent>{ActionInvoked{"ask", "allow", "test", newer},
+                                                 ActivityRemoved{"ask", RemovalReason::dismissed}}));
+
+  // Gone: refused as before, with or without a revision.
+  EXPECT_EQ(store.press("ask", "allow", newer).error().kind, StoreError::Kind::not_found);
+  EXPECT_EQ(store.press("ask", "allow", std::nullopt).error().kind, StoreError::Kind::not_found);
+}
+
+TEST(ActivityStore, PressWithoutRevisionTakesTheCardAsItIs) {
+  FakeClock clock;
+  ActivityStore store(clock.clock());
+  ActivityInput in = question();
+  in.actions = std::vector<Action>{make_action("open", "Open", false)};
+  const std::uint64_t revision = store.upsert(in, false)->revision;
+  auto receiver = store.subscribe();
+  EXPECT_TRUE(store.press("ask", "open", std::nullopt).ok());
+  EXPECT_EQ(store.press("ask", "nothing", std::nullopt).error().kind, StoreError::Kind::not_found);
+  EXPECT_EQ(drain(receiver), (std::vector<ServerEvent>{ActionInvoked{"ask", "open", "test", revision}}));
+  EXPECT_TRUE(store.get("ask")) << "a button that does not dismiss leaves the card";
 }
 
 } // namespace

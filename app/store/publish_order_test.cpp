@@ -148,7 +148,7 @@ TEST(PublishOrder, ConcurrentWritersAndSubscribersAgreeOnOneOrder) {
     });
   }
   for (auto& t : writers) t.join();
-  store.announce(ActionInvoked{"end", "end", "test"});
+  store.announce(ActionInvoked{"end", "end", "test", std::nullopt});
   for (auto& t : readers) t.join();
 
   const auto final_list = store.list();

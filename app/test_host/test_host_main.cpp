@@ -65,6 +65,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -100,13 +101,11 @@ std::string press(ActivityStore& store, const std::string& activity_id,
                   const std::string& action_id) {
   auto activity = store.get(activity_id);
   if (!activity) return "error activity not found";
-  const Action* pressed = nullptr;
-  for (const auto& action : activity->actions) {
-    if (action.id == action_id) pressed = &action;
-  }
-  if (pressed == nullptr) return "error unknown action";
-  store.announce(ActionInvoked{activity->id, pressed->id, activity->source});
-  if (pressed->dismiss) store.remove(activity->id, RemovalReason::dismissed);
+  const bool known = std::any_of(activity->actions.begin(), activity->actions.end(),
+                                 [&](const Action& action) { return action.id == action_id; });
+  if (!known) return "error unknown action";
+  auto pressed = store.press(activity_id, action_id, std::nullopt);
+  if (!pressed) return "error " + pressed.error().text();
   return "ok";
 }
 

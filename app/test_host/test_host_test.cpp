@@ -114,18 +114,19 @@ TEST(TestHostProgram, PressRemoveListStop) {
   EXPECT_EQ(host.command("list"), "[" + created->body + "]");
   EXPECT_EQ(host.command("press perm nothing"), "error unknown action");
 
-  // A press on a button that does not dismiss only announces the press.
+  // A press on a button that does not dismiss only announces the press, with
+  // the revision of the card it was made on.
   EXPECT_EQ(host.command("press perm deny"), "ok");
   EXPECT_EQ(events.frames(1),
             "event: action.invoked\n"
-            R"(data: {"type":"action.invoked","activity_id":"perm","action_id":"deny","source":"claude"})"
+            R"(data: {"type":"action.invoked","activity_id":"perm","action_id":"deny","source":"claude","revision":1})"
             "\n\n");
 
   // A dismissing press: the press first, then the removal.
   EXPECT_EQ(host.command("press perm allow"), "ok");
   EXPECT_EQ(events.frames(2),
             "event: action.invoked\n"
-            R"(data: {"type":"action.invoked","activity_id":"perm","action_id":"allow","source":"claude"})"
+            R"(data: {"type":"action.invoked","activity_id":"perm","action_id":"allow","source":"claude","revision":1})"
             "\n\n" +
                 test::removed_frame("perm", "dismissed"));
   EXPECT_EQ(host.command("press perm allow"), "error activity not found");

@@ -107,8 +107,8 @@ TEST(ToolActions, TheThreadActsOnPressesFromTheBroadcastUntilItCloses) {
     run_tool_actions(std::move(presses), *store);
   });
   *island.clock += 1'500;
-  island.store->announce(ActionInvoked{"other.card", "stop", "other.card"});
-  island.store->announce(ActionInvoked{std::string(kStopwatchCardId), "stop", std::string(kStopwatchCardId)});
+  island.store->announce(ActionInvoked{"other.card", "stop", "other.card", std::nullopt});
+  island.store->announce(ActionInvoked{std::string(kStopwatchCardId), "stop", std::string(kStopwatchCardId), std::nullopt});
   island.store->close_broadcast();
   actions.join();
   EXPECT_EQ(island.store->get(kStopwatchCardId)->title, "Stopwatch · 0:01.5");

@@ -381,7 +381,7 @@ TEST(UpdateDownload, OneAtATimeAndTryAgainAtOnce) {
 
   // Two presses of "Try again" and the command together: each replaces the
   // download before it, and only the last one's installer is handed on.
-  const ServerEvent press = ActionInvoked{"pivra.update", "update", "pivra.update"};
+  const ServerEvent press = ActionInvoked{"pivra.update", "update", "pivra.update", std::nullopt};
   fixture.store->announce(press);
   fixture.store->announce(press);
   start_update_download(fixture.state);
@@ -389,8 +389,8 @@ TEST(UpdateDownload, OneAtATimeAndTryAgainAtOnce) {
     std::lock_guard lock(fixture.state->download_lock);
     return fixture.state->download_run;
   }();
-  fixture.store->announce(ActionInvoked{"pivra.update", "later", "pivra.update"});
-  fixture.store->announce(ActionInvoked{"other", "update", "cli"});
+  fixture.store->announce(ActionInvoked{"pivra.update", "later", "pivra.update", std::nullopt});
+  fixture.store->announce(ActionInvoked{"other", "update", "cli", std::nullopt});
   ASSERT_TRUE(server.wait_for_requests(2));
   release = true;
   ASSERT_TRUE(fixture.launches.wait_for(1));

@@ -5,7 +5,9 @@
 // newer permission request replaces the card shown by an older one. A press
 // therefore answers the request of the run that posted the card the user
 // saw, and only that run: a run whose card was replaced before the press
-// ends quietly, so one Allow never approves a request nobody saw.
+// ends quietly, so one Allow never approves a request nobody saw. Where the
+// application numbers its cards, a run takes only presses made on the
+// revision it posted (which the application gave in its answer to the post).
 
 #include <optional>
 #include <string>

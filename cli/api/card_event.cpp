@@ -6,7 +6,7 @@ std::optional<CardEvent> card_event_of(std::string_view card_id, ServerEvent eve
   if (auto* updated = std::get_if<ActivityUpdated>(&event)) {
     if (updated->activity.id == card_id) return CardUpdated{std::move(updated->activity)};
   } else if (auto* invoked = std::get_if<ActionInvoked>(&event)) {
-    if (invoked->activity_id == card_id) return CardPressed{std::move(invoked->action_id)};
+    if (invoked->activity_id == card_id) return CardPressed{std::move(invoked->action_id), invoked->revision};
   } else if (const auto* removed = std::get_if<ActivityRemoved>(&event)) {
     if (removed->id == card_id) return CardRemoved{removed->reason};
   }

@@ -2,6 +2,7 @@
 // The announcements of the event stream about one card, and the plain rule
 // that ends a wait for a press on it.
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -17,6 +18,7 @@ struct CardUpdated {
 };
 struct CardPressed {
   std::string action_id;
+  std::optional<std::uint64_t> revision;  // the card's revision the press was made on
 };
 struct CardRemoved {
   RemovalReason reason = RemovalReason::deleted;

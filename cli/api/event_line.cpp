@@ -10,7 +10,7 @@ namespace {
 constexpr std::array<std::string_view, 3> kEventTypes{"activity.updated", "activity.removed", "action.invoked"};
 constexpr std::array<std::string_view, 2> kUpdatedKeys{"type", "activity"};
 constexpr std::array<std::string_view, 3> kRemovedKeys{"type", "id", "reason"};
-constexpr std::array<std::string_view, 4> kInvokedKeys{"type", "activity_id", "action_id", "source"};
+constexpr std::array<std::string_view, 5> kInvokedKeys{"type", "activity_id", "action_id", "source", "revision"};
 constexpr std::array<std::string_view, 4> kDisplayWords{"Dismissed", "Expired", "Evicted", "Deleted"};
 
 // "type" is one of the declared keys so that the object reader treats it as
@@ -40,6 +40,7 @@ JsonResult<ServerEvent> read_invoked(const JsonValue& value) {
   event.activity_id = r.get("activity_id", Need::required, read_string).value_or("");
   event.action_id = r.get("action_id", Need::required, read_string).value_or("");
   event.source = r.get("source", Need::required, read_string).value_or("");
+  event.revision = r.get("revision", Need::optional, read_u64);
   auto done = r.finish(std::move(event));
   if (!done) return done.take_error();
   return ServerEvent{std::move(*done)};

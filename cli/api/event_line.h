@@ -12,7 +12,9 @@ namespace pivra::cli {
 
 // `text` is what follows "data:", trimmed. One JSON object whose "type" (at
 // any place, exactly once) names the variant; the variant's fields are all
-// required, other keys are skipped (but not inside buttons and media).
+// required (but a press's revision and a card's revision, which an older
+// application does not send), other keys are skipped (but not inside buttons
+// and media).
 // Nesting deeper than 128 levels is refused; only blanks may follow.
 JsonResult<ServerEvent> parse_event_line(std::string_view text);
 

@@ -215,6 +215,19 @@ TEST(ParseEventLine, VariantsTagsAndFailures) {
   EXPECT_EQ(std::get<ActivityRemoved>(*removed), (ActivityRemoved{"a", RemovalReason::expired}));
 }
 
+// A press names the revision it was made on; an older application names none.
+TEST(ParseEventLine, PressWithAndWithoutItsRevision) {
+  auto numbered = parse_event_line(R"({"type":"action.invoked","activity_id":"a","action_id":"o","source":"cli","revision":9})");
+  ASSERT_TRUE(numbered.ok()) << numbered.error().text();
+  EXPECT_EQ(std::get<ActionInvoked>(*numbered), (ActionInvoked{"a", "o", "cli", 9}));
+  auto plain = parse_event_line(R"({"type":"action.invoked","activity_id":"a","action_id":"o","source":"cli"})");
+  ASSERT_TRUE(plain.ok()) << plain.error().text();
+  EXPECT_EQ(std::get<ActionInvoked>(*plain), (ActionInvoked{"a", "o", "cli", std::nullopt}));
+  EXPECT_FALSE(
+      parse_event_line(R"({"type":"action.invoked","activity_id":"a","action_id":"o","source":"cli","revision":"9"})")
+          .ok());
+}
+
 TEST(ParseEventLine, RefusesNestingDeeperThan128) {
   std::string deep = R"({"type":"activity.removed","id":"a","reason":"deleted","x":)";
   deep += std::string(127, '[') + std::string(127, ']') + "}";

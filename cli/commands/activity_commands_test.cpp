@@ -31,9 +31,9 @@ std::string golden(const std::string& name) {
   return text.str();
 }
 
-// Times made by the application differ from run to run.
+// Times and revisions made by the application differ from run to run.
 std::string without_times(const std::string& json) {
-  static const std::regex times(R"x("(created_at|updated_at|expires_at|ends_at|started_at)": \d+)x");
+  static const std::regex times(R"x("(created_at|updated_at|expires_at|ends_at|started_at|revision)": \d+)x");
   return std::regex_replace(json, times, "\"$1\": 0");
 }
 
@@ -271,9 +271,13 @@ TEST(WatchCommand, JsonAndActionsOnly) {
   TestHost host;
   const ApiClient client = client_of(host);
   ChildProcess watch(test::pivra_path(), {"watch", "--json"}, host.env());
-  EXPECT_EQ(without_times(std::regex_replace(wait_until_watching(watch, client), std::regex(R"((_at":)\d+)"), "$1 0")),
+  // Times and the card's revision depend on the run; they are given as 0.
+  const auto numbers_out = [](const std::string& line) {
+    return std::regex_replace(line, std::regex(R"((_at"|"revision"):\d+)"), "$1: 0");
+  };
+  EXPECT_EQ(without_times(numbers_out(wait_until_watching(watch, client))),
             R"({"type":"activity.updated","activity":{"id":"probe","source":"cli","title":"Probe","template":"status",)"
-            R"("state":"active","priority":"normal","created_at": 0,"updated_at": 0}})");
+            R"("state":"active","priority":"normal","created_at": 0,"updated_at": 0,"revision": 0}})");
   ASSERT_TRUE(api_delete_activity(client, "probe").ok());
   EXPECT_EQ(watch.read_stdout_line(), R"({"type":"activity.removed","id":"probe","reason":"deleted"})");
 
@@ -288,7 +292,9 @@ TEST(WatchCommand, JsonAndActionsOnly) {
     EXPECT_EQ(host.command("press ask deny"), "ok");
     pressed = presses.read_stdout_line(200ms);
   }
-  EXPECT_EQ(pressed, R"({"type":"action.invoked","activity_id":"ask","action_id":"deny","source":"cli"})");
+  ASSERT_TRUE(pressed);
+  EXPECT_EQ(numbers_out(*pressed),
+            R"({"type":"action.invoked","activity_id":"ask","action_id":"deny","source":"cli","revision": 0})");
   host.stop();
   auto finished = presses.finish();
   EXPECT_EQ(finished.out.find("activity."), std::string::npos) << finished.out;

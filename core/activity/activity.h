@@ -78,6 +78,10 @@ struct Activity {
     std::optional<std::uint64_t> expires_at;
     std::uint64_t created_at = 0;
     std::uint64_t updated_at = 0;
+    // Given by the store: grows each time the card is posted anew under its
+    // id or its question (title, subtitle, state, actions) changes; a change
+    // of progress or of a time keeps it. 0: not from a store.
+    std::uint64_t revision = 0;
     bool operator==(const Activity&) const = default;
 };
 
@@ -141,6 +145,9 @@ struct ActionInvoked {
     std::string activity_id;
     std::string action_id;
     std::string source;  // the activity's source
+    // The card's revision the press was made on; absent from an application
+    // that did not number its cards.
+    std::optional<std::uint64_t> revision;
     bool operator==(const ActionInvoked&) const = default;
 };
 using ServerEvent = std::variant<ActivityUpdated, ActivityRemoved, ActionInvoked>;

@@ -15,9 +15,10 @@ constexpr std::array<std::string_view, 14> kInputKeys{"id", "source", "title", "
 constexpr std::array<std::string_view, 12> kPatchKeys{"title", "subtitle", "icon", "template", "state",
                                                        "priority", "progress", "started_at", "ends_at",
                                                        "actions", "media", "ttl"};
-constexpr std::array<std::string_view, 16> kActivityKeys{"id", "source", "title", "subtitle", "icon", "template",
-                                                          "state", "priority", "progress", "started_at", "ends_at",
-                                                          "actions", "media", "expires_at", "created_at", "updated_at"};
+constexpr std::array<std::string_view, 17> kActivityKeys{"id",         "source",     "title",      "subtitle", "icon",
+                                                          "template",   "state",      "priority",   "progress", "started_at",
+                                                          "ends_at",    "actions",    "media",      "expires_at",
+                                                          "created_at", "updated_at", "revision"};
 
 void write_optional_string(JsonWriter& out, std::string_view key, const std::optional<std::string>& value) {
     if (!value) return;
@@ -103,6 +104,10 @@ void write_activity(JsonWriter& out, const Activity& activity) {
     out.unsigned_integer(activity.created_at);
     out.key("updated_at");
     out.unsigned_integer(activity.updated_at);
+    if (activity.revision != 0) {
+        out.key("revision");
+        out.unsigned_integer(activity.revision);
+    }
     out.end_object();
 }
 
@@ -132,6 +137,7 @@ void write_server_event(JsonWriter& out, const ServerEvent& event) {
                 out.string(e.action_id);
                 out.key("source");
                 out.string(e.source);
+                write_optional_time(out, "revision", e.revision);
             }
         },
         event);
@@ -253,6 +259,7 @@ JsonResult<Activity> read_activity(const JsonValue& value) {
     activity.expires_at = r.get("expires_at", Need::optional, read_u64);
     activity.created_at = r.get("created_at", Need::required, read_u64).value_or(0);
     activity.updated_at = r.get("updated_at", Need::required, read_u64).value_or(0);
+    activity.revision = r.get("revision", Need::defaulted, read_u64).value_or(0);
     return r.finish(std::move(activity));
 }
 

@@ -3,7 +3,8 @@
 // API's replies and its event stream: keys in field order; subtitle, icon,
 // progress, the optional times, media and expires_at only when present;
 // actions only when not empty; an action's url only when present and its
-// dismiss only when true; media's playing always.
+// dismiss only when true; media's playing always; revision (and the press's
+// revision) only when given.
 //
 // The readers take request bodies strictly: unknown and repeated keys are
 // refused with the JSON reader's messages ("unknown field `x`, expected
@@ -22,7 +23,7 @@ void write_action(JsonWriter& out, const Action& action);
 void write_media(JsonWriter& out, const Media& media);
 void write_activity(JsonWriter& out, const Activity& activity);
 // {"type":"activity.updated","activity":{...}}, {"type":"activity.removed","id":..,"reason":..},
-// {"type":"action.invoked","activity_id":..,"action_id":..,"source":..}
+// {"type":"action.invoked","activity_id":..,"action_id":..,"source":..,"revision":..}
 void write_server_event(JsonWriter& out, const ServerEvent& event);
 
 std::string activity_to_json(const Activity& activity);

@@ -83,8 +83,22 @@ TEST(ActivityWriter, ListsEventsAndOneFormEverywhere) {
               R"({"type":"activity.updated","activity":)" + activity_to_json(minimal_activity()) + "}");
     EXPECT_EQ(server_event_to_json(ActivityRemoved{"a", RemovalReason::evicted}),
               R"({"type":"activity.removed","id":"a","reason":"evicted"})");
-    EXPECT_EQ(server_event_to_json(ActionInvoked{"a", "allow", "pivra.agent"}),
+    EXPECT_EQ(server_event_to_json(ActionInvoked{"a", "allow", "pivra.agent", std::nullopt}),
               R"({"type":"action.invoked","activity_id":"a","action_id":"allow","source":"pivra.agent"})");
+    // The revision pressed follows the fields that agents' hooks and scripts read.
+    EXPECT_EQ(server_event_to_json(ActionInvoked{"a", "allow", "pivra.agent", 12}),
+              R"({"type":"action.invoked","activity_id":"a","action_id":"allow","source":"pivra.agent","revision":12})");
+}
+
+TEST(ActivityWriter, RevisionLastAndOnlyFromAStore) {
+    Activity a = minimal_activity();
+    EXPECT_EQ(activity_to_json(a).find("revision"), std::string::npos);
+    a.revision = 7;
+    const std::string json = activity_to_json(a);
+    EXPECT_TRUE(json.ends_with(R"(,"revision":7})")) << json;
+    auto back = read_json(json, read_activity);
+    ASSERT_TRUE(back.ok()) << back.error().text();
+    EXPECT_EQ(*back, a);
 }
 
 TEST(ActivityWriter, TextFromOutsideNeverBreaksTheOutput) {

@@ -3,6 +3,7 @@ import { format_elapsed, media_position } from "../shared/format";
 import { use_ticking_now } from "../shared/hooks";
 import { LeadingIcon, ProgressBar } from "./card_parts";
 import { media_tick_plan } from "./card_rules";
+import { press_arguments } from "./card_press";
 import { EnteringLine, use_opened } from "./EnteringLine";
 import { invoke_logged } from "../shared/invoke_logged";
 import type { Activity, LyricLine } from "./island_types";
@@ -23,7 +24,7 @@ export function MediaCard({ activity, lyrics }: Props) {
   const line = lyrics && position !== null ? lyric_at(lyrics, position) : null;
   const byline = [media?.artist, media?.app].filter((part) => part).join(" · ");
   const has = (id: string) => (activity.actions ?? []).some((a) => a.id === id);
-  const send = (id: string) => invoke_logged("invoke_action", { activityId: activity.id, actionId: id });
+  const send = (id: string) => invoke_logged("invoke_action", press_arguments(activity, id));
   return (
     <div className={`card media-card state-${activity.state} tpl-media`}>
       {media?.artwork ? (

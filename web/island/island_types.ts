@@ -29,6 +29,9 @@ export interface Activity {
   expires_at?: number;
   created_at: number;
   updated_at: number;
+  // Grows whenever the card's question (title, subtitle, state, buttons) changes or it is posted
+  // anew; a press names it so that it answers only the card as shown.
+  revision?: number;
 }
 
 export interface WeatherSnapshot {

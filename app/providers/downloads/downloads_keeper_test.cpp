@@ -27,7 +27,7 @@ struct KeeperFixture {
     return found ? found->subtitle.value_or("") : "";
   }
   void press(const std::string& id, const std::string& action) {
-    keeper.press(ActionInvoked{id, action, std::string(kDownloadsSource)});
+    keeper.press(ActionInvoked{id, action, std::string(kDownloadsSource), std::nullopt});
   }
 };
 

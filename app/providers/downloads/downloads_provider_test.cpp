@@ -70,7 +70,7 @@ TEST(DownloadsProvider, FollowsARealFolderAndEndsWithTheBroadcast) {
   std::filesystem::rename(partial, downloads / "report.pdf");
   EXPECT_TRUE(wait_for([&] { return subtitle("pivra.download-1") == "Downloaded · 2.0 KB"; }));
 
-  store->announce(ActionInvoked{"pivra.download-1", "open", "pivra.downloads"});
+  store->announce(ActionInvoked{"pivra.download-1", "open", "pivra.downloads", std::nullopt});
   EXPECT_TRUE(wait_for([&] { return !fake.opener->opened.empty(); }));
   EXPECT_EQ(fake.opener->opened, (std::vector<std::string>{(downloads / "report.pdf").string()}));
 

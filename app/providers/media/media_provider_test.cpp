@@ -195,7 +195,7 @@ TEST(MediaProvider, FollowsPressesAndTheSwitchAndEndsWithTheBroadcast) {
   };
 
   EXPECT_TRUE(test::wait_until([&] { return label() == "Pause"; }));
-  store->announce(ActionInvoked{"pivra.media", "play_pause", "pivra.media"});
+  store->announce(ActionInvoked{"pivra.media", "play_pause", "pivra.media", std::nullopt});
   EXPECT_TRUE(test::wait_until([&] { return label() == "Play"; }));
   switch_media(false);
   EXPECT_TRUE(test::wait_until([&] { return !store->get(kMediaId); }));

@@ -81,7 +81,7 @@ TEST(MicrophoneCard, ADismissedCardComesBackAndOffRemovesIt) {
 TEST(MicrophoneCard, MuteFlipsTheCaptureDeviceAndAFailureIsLogged) {
   Keeper k;
   ActionInvoked toggle{"pivra.microphone", "toggle_mute", "pivra.microphone"};
-  EXPECT_FALSE(k.keeper.press(ActionInvoked{"pivra.microphone", "other", "pivra.microphone"}));
+  EXPECT_FALSE(k.keeper.press(ActionInvoked{"pivra.microphone", "other", "pivra.microphone", std::nullopt}));
   EXPECT_TRUE(k.keeper.press(toggle));
   EXPECT_TRUE(k.sound.capture->muted);
   EXPECT_TRUE(k.keeper.press(toggle));
@@ -127,7 +127,7 @@ TEST(MicrophoneProvider, FollowsRecordingPressesAndTheSwitch) {
   record({{3, "arecord"}});
   EXPECT_TRUE(test::wait_until([&] { return title() == "Microphone on"; }));
   EXPECT_GT(store->get(kMicrophoneId)->started_at.value_or(0), 0u);  // began while watched
-  store->announce(ActionInvoked{"pivra.microphone", "toggle_mute", "pivra.microphone"});
+  store->announce(ActionInvoked{"pivra.microphone", "toggle_mute", "pivra.microphone", std::nullopt});
   EXPECT_TRUE(test::wait_until([&] { return title() == "Microphone muted"; }));
   store->remove(kMicrophoneId, RemovalReason::dismissed);
   EXPECT_TRUE(test::wait_until([&] { return title() == "Microphone muted"; }));
