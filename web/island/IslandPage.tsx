@@ -42,13 +42,16 @@ import { TabBar } from "./TabBar";
 import { TourCard, TourPill } from "./Tour";
 import { tour_reducer, tour_view } from "./tour";
 import { load_track_lyrics } from "./track_lyrics";
-import { close_reply, end_calc_typing, use_calc_typing, use_notes_typing, use_open_reply } from "./typing_holds";
+import {
+  close_reply,
+  end_calc_typing,
+  end_panel_keys,
+  use_calc_typing,
+  use_notes_typing,
+  use_open_reply,
+} from "./typing_holds";
 import { pinned_note_preview } from "./view_states";
-
-function is_text_target(target: EventTarget | null): boolean {
-  if (!(target instanceof HTMLElement)) return false;
-  return target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement || target.isContentEditable;
-}
+import { is_text_target } from "./scroll_input";
 
 export function IslandPage() {
   const [settings] = use_settings();
@@ -149,6 +152,7 @@ export function IslandPage() {
 
   const on_typing_ended = useCallback(() => {
     end_calc_typing(false);
+    end_panel_keys(false);
     close_reply(false);
   }, []);
   use_event("island-typing-ended", on_typing_ended);

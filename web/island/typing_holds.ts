@@ -1,5 +1,6 @@
-// The three typing holds (calculator field, note editor, phone reply box). Each lets the island
-// window take the keyboard through island_typing and gives it back when the hold ends. The native
+// The typing holds (calculator field, note editor, phone reply box, and the Mirror and QR panels,
+// which take the keyboard for Escape). Each lets the island window take the keyboard through
+// island_typing and gives it back when the hold ends. The native
 // side has a single typing mode, so ending any one hold ends it even while another is still on.
 import { useSyncExternalStore } from "react";
 import { failure_sentence, invoke } from "../shared/bridge";
@@ -12,11 +13,14 @@ export interface TypingHolds {
   calc: PageCell<boolean>;
   notes: PageCell<boolean>;
   reply: PageCell<string | null>;
+  panel: PageCell<boolean>;
   begin_calc_typing(): Promise<void>;
   end_calc_typing(restore: boolean): void;
   is_calc_typing(): boolean;
   begin_notes_typing(): void;
   end_notes_typing(restore: boolean): void;
+  begin_panel_keys(): void;
+  end_panel_keys(restore: boolean): void;
   open_reply(activity_id: string): void;
   close_reply(restore: boolean): void;
   send_reply(activity_id: string, text: string): Promise<string | null>;
@@ -37,6 +41,7 @@ export function create_typing_holds(): TypingHolds {
   const calc = page_cell(false);
   const notes = page_cell(false);
   const reply = page_cell<string | null>(null);
+  const panel = page_cell(false);
 
   const close_reply = (restore: boolean) => {
     if (reply.get() === null) return;
@@ -48,6 +53,7 @@ export function create_typing_holds(): TypingHolds {
     calc,
     notes,
     reply,
+    panel,
     // Completes once the window may take the keyboard, so the calculator can focus its field then.
     begin_calc_typing() {
       if (calc.get()) return Promise.resolve();
@@ -68,6 +74,16 @@ export function create_typing_holds(): TypingHolds {
     end_notes_typing(restore) {
       if (!notes.get()) return;
       notes.set(false);
+      end_typing(restore);
+    },
+    begin_panel_keys() {
+      if (panel.get()) return;
+      panel.set(true);
+      void begin_typing();
+    },
+    end_panel_keys(restore) {
+      if (!panel.get()) return;
+      panel.set(false);
       end_typing(restore);
     },
     open_reply(activity_id) {
@@ -99,6 +115,8 @@ export const {
   is_calc_typing,
   begin_notes_typing,
   end_notes_typing,
+  begin_panel_keys,
+  end_panel_keys,
   open_reply,
   close_reply,
   send_reply,

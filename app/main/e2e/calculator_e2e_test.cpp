@@ -8,7 +8,8 @@
 // so and the service hears nothing. The island is not closable: Alt+F4 while
 // the calculator holds the keyboard and a close request from outside
 // (_NET_CLOSE_WINDOW, as wmctrl sends it) leave it mapped and calculating,
-// and the window manager offers no close action for it.
+// and the window manager offers no close action for it. Escape closes the QR
+// and Mirror panels.
 
 #include <chrono>
 #include <filesystem>
@@ -93,14 +94,20 @@ class Calculator {
         30s);
   }
 
+  // The island opened, the Tools tab and the tile of that name pressed.
+  bool open_tool(const std::string& tile) {
+    const std::string expanded = "document.querySelector('.island')?.classList.contains('mode-expanded')";
+    if (ask(expanded) != "true" && (!click("document.querySelector('.island')") || !shows(expanded, "true"))) return false;
+    const std::string tools = "[...document.querySelectorAll('.tab')].find((t) => t.textContent === 'Tools')";
+    if (ask("(" + tools + ")?.classList.contains('active')") != "true" && !click(tools)) return false;
+    return click("[...document.querySelectorAll('.tool')].find((t) => t.textContent === '" + tile + "')");
+  }
+
   // From a freshly loaded page: the island opened, the Tools tab, the Calc tile, and the field
   // holding the keyboard.
   bool open() {
-    const std::string expanded = "document.querySelector('.island')?.classList.contains('mode-expanded')";
-    if (ask(expanded) != "true" && (!click("document.querySelector('.island')") || !shows(expanded, "true"))) return false;
-    if (!click("[...document.querySelectorAll('.tab')].find((t) => t.textContent === 'Tools')")) return false;
-    if (!click("[...document.querySelectorAll('.tool')].find((t) => t.textContent === 'Calc')")) return false;
-    return shows("document.hasFocus() && document.activeElement?.classList.contains('calc-input')", "true");
+    return open_tool("Calc") &&
+           shows("document.hasFocus() && document.activeElement?.classList.contains('calc-input')", "true");
   }
 
   bool type(const std::string& text) {
@@ -229,6 +236,29 @@ TEST(Calculator, TheIslandStaysThroughAltF4AndCloseRequests) {
   EXPECT_TRUE(calc.shows(answer, "1,024")) << calc.answer() << app.output();
   EXPECT_TRUE(mapped());
   EXPECT_TRUE(app.running());
+}
+
+// The QR and Mirror panels (the mirror without a camera here) take the keyboard while they show:
+// Escape on the real keyboard closes each, back to the tiles.
+TEST(IslandPanels, EscapeClosesTheQrAndMirrorPanels) {
+  test::XServer display;
+  display.apply_to_process();
+  TempDir data;
+  TempDir runtime;
+  TempFolder config;
+  AppProcess app(calculator_env(data, runtime, config));
+  ASSERT_TRUE(app.started());
+  ASSERT_TRUE(app.wait_for_output("[pivra] command event:listen from island: replied\n", 90s)) << app.output();
+  Calculator island(app, display);
+  ASSERT_TRUE(island.find_window());
+  for (const auto& [tile, panel] : {std::pair{"QR", ".qr-panel"}, std::pair{"Mirror", ".mirror"}}) {
+    SCOPED_TRACE(tile);
+    const std::string shown = std::string("document.querySelectorAll('") + panel + "').length";
+    ASSERT_TRUE(island.open_tool(tile)) << app.output();
+    ASSERT_TRUE(island.shows("document.hasFocus() + ' ' + " + shown, "true 1")) << app.output();
+    ASSERT_TRUE(island.key("Escape"));
+    EXPECT_TRUE(island.shows(shown + " + ' ' + document.querySelectorAll('.tools').length", "0 1")) << app.output();
+  }
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // display with a real tray host (trayer): a first run shows the tour's
 // invitation, the pointer over it opens its card and clicking through its steps stores
 // the tour as done; a right click on the tray icon shows the panel as wide as
-// the panel and exactly as tall as its menu; the keyboard reaches the panel and
+// the panel and exactly as tall as its menu; the keyboard reaches the panel
+// (Escape closes it, with no row focused yet) and
 // "Take the tour" brings the invitation back; "Quit Pivra" ends the program
 // with 0. A tray host that starts only after Pivra has fallen back to its
 // indicator still gets the tray icon, and its right click the panel.
@@ -176,9 +177,23 @@ TEST(TrayAndTour, FirstRunTourTrayPanelKeysAndQuit) {
     return shown && shown->width == 268 && std::to_string(shown->height) == menu_height;
   })) << menu_height << " " << (shown ? std::to_string(shown->width) + "x" + std::to_string(shown->height) : "none");
 
+  // Escape closes the panel, though no row has the focus yet; a right click shows it again.
+  const action_replied = "[pivra] command tray_menu_action from tray-menu: replied\n";
+  ASSERT_TRUE(panel.press("Escape"));
+  ASSERT_TRUE(app.wait_for_output(action_replied, 20s)) << app.output();
+  ASSERT_TRUE(test::wait_until([&] { return panel.ask("document.visibilityState") == "hidden"; })) << app.output();
+  ASSERT_TRUE(test::wait_until(
+      [&] {
+        if (panel.ask("document.visibilityState") != "visible") right_click_icon();
+        return test::wait_until([&] { return panel.ask("document.visibilityState") == "visible"; }, 3s);
+      },
+      60s))
+      << app.output();
+  ASSERT_TRUE(panel.find_window(std::nullopt, wider_than(100, island.window())));
+
   // Tab, Up, Up, Return: from the first row round to "Take the tour".
   for (const char* key : {"Tab", "Up", "Up", "Return"}) ASSERT_TRUE(panel.press(key));
-  ASSERT_TRUE(app.wait_for_output("[pivra] command tray_menu_action from tray-menu: replied\n", 20s)) << app.output();
+  ASSERT_TRUE(app.wait_for_count(action_replied, 2, 20s)) << app.output();
   ASSERT_TRUE(app.wait_for_output("[pivra] event tour-start to island\n", 20s)) << app.output();
   EXPECT_TRUE(test::wait_until([&] { return island.ask("document.querySelectorAll('.tour-pill').length") == "1"; }));
 
