@@ -168,7 +168,7 @@ describe("island cards", () => {
     await expect.poll(() => island_class(loaded)).toContain("mode-compact");
     expect(await loaded.page.locator(".badge").textContent()).toBe("+4");
     await expand(loaded);
-    expect(await loaded.page.locator(".card-title").allTextContents()).toEqual(["Title a", "Title b", "Title c", "Title d"]);
+    expect(await loaded.page.locator(".card-slot:not(.unseen) .card-title").allTextContents()).toEqual(["Title a", "Title b", "Title c", "Title d"]);
     expect(await loaded.page.locator(".more-line").textContent()).toBe("+1 more");
     expect(await loaded.page.locator(".header-right .accent").textContent()).toBe("5 live");
     expect(await loaded.page.locator(".tab").allTextContents()).toEqual(["Live · 5", "Shelf", "Tools"]);
@@ -970,7 +970,8 @@ describe("scrolling the open island", () => {
     await expect.poll(row_view).toEqual(texts.slice(0, 5));
     expect(await loaded.page.locator(".rows-foot").textContent()).toBe("4 moreClear");
 
-    await over_list(loaded, ".clip-list");
+    // The wheel anywhere over the island: here its header.
+    await over_list(loaded, ".island-header");
     const wheeled = await move_through(row_view, () => loaded.page.mouse.wheel(0, 100), (shown) => shown.at(-1) === "item i");
     expect([...wheeled].sort()).toEqual(texts);
     expect(await row_view()).toEqual(texts.slice(4));

@@ -24,7 +24,7 @@ export function ClipboardTab({ items }: { items: ClipItem[] }) {
   const [wanted, set_wanted] = useState(0);
   const first = clip_first(items.length, wanted);
   const go = (to: number) => set_wanted(clip_first(items.length, to));
-  const on_wheel = use_scroll_input({
+  use_scroll_input({
     step: (by) => go(first + by),
     page: (by) => go(first + by * CLIP_ROWS_SHOWN),
     end: (which) => go(which === "top" ? 0 : clip_last_first(items.length)),
@@ -49,7 +49,7 @@ export function ClipboardTab({ items }: { items: ClipItem[] }) {
   const above = clip_above_text(items, first);
   const more = clip_more_text(items, first);
   return (
-    <div className="clip-list" onWheel={on_wheel}>
+    <div className="clip-list">
       <div className="rows">
         {clip_rows(items, first).map((item) => (
           <div key={item.id} className="row-item">

@@ -87,7 +87,7 @@ export function LiveCards({ list, lyrics }: Props) {
   };
   const more = () => go(first + shown);
   const above = () => go(room.current ? page_above(room.current, first) : first - 1);
-  const on_wheel = use_scroll_input({
+  use_scroll_input({
     step: (by) => {
       if (by > 0 && first + shown < count) go(first + 1);
       if (by < 0 && first > 0) go(first - 1);
@@ -99,7 +99,7 @@ export function LiveCards({ list, lyrics }: Props) {
   const words = foot_words(count, { first, shown });
   const has_foot = words.above !== null || words.below !== null;
   return (
-    <div className="live-list" ref={box} onWheel={on_wheel}>
+    <div className="live-list" ref={box}>
       {list.map((a, i) => {
         if (!laid_out(i, wanted_index, count) && !laid_out(i, first, count)) return null;
         const seen = i >= first && i < first + shown;

@@ -28,17 +28,19 @@ export function ActivityIcon({ icon, state, size }: { icon?: string; state: Acti
   }
 }
 
-// Measured at the full size, then drawn at the size that fits the circle.
+// A text icon at the size that fits its circle.
 function TextIcon({ text, size }: { text: string; size: number }) {
   const span = useRef<HTMLSpanElement>(null);
   const [font, set_font] = useState<number | null>(null);
   useLayoutEffect(() => {
     const el = span.current!;
     const fit = () => {
+      // Measured at the full size, and left as React drew it.
+      const drawn = el.style.fontSize;
       el.style.fontSize = `${text_icon_font(size, 0)}px`;
       // The layout width: a transform (the cross-fade's scale) must not change the size chosen.
       const next = text_icon_font(size, el.offsetWidth);
-      el.style.fontSize = "";
+      el.style.fontSize = drawn;
       set_font(next);
     };
     fit();

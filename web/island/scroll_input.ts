@@ -1,7 +1,7 @@
 // The wheel and the keys that scroll the island's lists a whole card or row at a time: a wheel
 // notch or about as much touchpad travel is one step, the arrows one step, Page Up and Page Down
 // a page, Home and End the ends. Keys typed into a field are the field's.
-import { useEffect, useRef, type WheelEvent } from "react";
+import { useEffect, useRef } from "react";
 
 export interface ScrollMoves {
   step(by: 1 | -1): void;
@@ -52,23 +52,27 @@ export function key_move(key: string, moves: ScrollMoves): boolean {
   }
 }
 
-// The keys anywhere in the page move the list while it is mounted; the handler returned is for the
-// wheel over the list.
-export function use_scroll_input(moves: ScrollMoves): (e: WheelEvent<HTMLElement>) => void {
+// The wheel and the keys anywhere in the page move the list while it is mounted: the window is cut
+// to the island, and one list shows at a time.
+export function use_scroll_input(moves: ScrollMoves): void {
   const latest = useRef(moves);
   latest.current = moves;
-  const gathered = useRef(0);
   useEffect(() => {
+    let gathered = 0;
+    const on_wheel = (e: WheelEvent) => {
+      const travel = wheel_travel(gathered, e.deltaY, e.deltaMode);
+      gathered = travel.gathered;
+      if (travel.step !== 0) latest.current.step(travel.step);
+    };
     const on_key = (e: KeyboardEvent) => {
       if (e.defaultPrevented || e.altKey || e.ctrlKey || e.metaKey || is_text_target(e.target)) return;
       if (key_move(e.key, latest.current)) e.preventDefault();
     };
+    document.addEventListener("wheel", on_wheel, { passive: true });
     document.addEventListener("keydown", on_key);
-    return () => document.removeEventListener("keydown", on_key);
+    return () => {
+      document.removeEventListener("wheel", on_wheel);
+      document.removeEventListener("keydown", on_key);
+    };
   }, []);
-  return (e) => {
-    const travel = wheel_travel(gathered.current, e.deltaY, e.deltaMode);
-    gathered.current = travel.gathered;
-    if (travel.step !== 0) latest.current.step(travel.step);
-  };
 }

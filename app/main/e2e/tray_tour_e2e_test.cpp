@@ -178,7 +178,7 @@ TEST(TrayAndTour, FirstRunTourTrayPanelKeysAndQuit) {
   })) << menu_height << " " << (shown ? std::to_string(shown->width) + "x" + std::to_string(shown->height) : "none");
 
   // Escape closes the panel, though no row has the focus yet; a right click shows it again.
-  const action_replied = "[pivra] command tray_menu_action from tray-menu: replied\n";
+  const std::string action_replied = "[pivra] command tray_menu_action from tray-menu: replied\n";
   ASSERT_TRUE(panel.press("Escape"));
   ASSERT_TRUE(app.wait_for_output(action_replied, 20s)) << app.output();
   ASSERT_TRUE(test::wait_until([&] { return panel.ask("document.visibilityState") == "hidden"; })) << app.output();
