@@ -18,6 +18,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -94,12 +95,14 @@ class Calculator {
         30s);
   }
 
-  // The island opened, the Tools tab and the tile of that name pressed.
-  bool open_tool(const std::string& tile) {
+  // The island opened, the Tools tab, its page of tiles, and the tile of that name pressed.
+  bool open_tool(const std::string& tile, int page = 1) {
     const std::string expanded = "document.querySelector('.island')?.classList.contains('mode-expanded')";
     if (ask(expanded) != "true" && (!click("document.querySelector('.island')") || !shows(expanded, "true"))) return false;
     const std::string tools = "[...document.querySelectorAll('.tab')].find((t) => t.textContent === 'Tools')";
     if (ask("(" + tools + ")?.classList.contains('active')") != "true" && !click(tools)) return false;
+    const std::string dot = "document.querySelector('.pager-dot[aria-label=\"Tools page " + std::to_string(page) + "\"]')";
+    if (ask("(" + dot + ")?.classList.contains('current') ?? true") != "true" && !click(dot)) return false;
     return click("[...document.querySelectorAll('.tool')].find((t) => t.textContent === '" + tile + "')");
   }
 
@@ -251,10 +254,12 @@ TEST(IslandPanels, EscapeClosesTheQrAndMirrorPanels) {
   ASSERT_TRUE(app.wait_for_output("[pivra] command event:listen from island: replied\n", 90s)) << app.output();
   Calculator island(app, display);
   ASSERT_TRUE(island.find_window());
-  for (const auto& [tile, panel] : {std::pair{"QR", ".qr-panel"}, std::pair{"Mirror", ".mirror"}}) {
+  // Mirror is on the first page of tiles, QR on the second.
+  for (const auto& [tile, panel, page] :
+       {std::tuple{"Mirror", ".mirror", 1}, std::tuple{"QR", ".qr-panel", 2}}) {
     SCOPED_TRACE(tile);
     const std::string shown = std::string("document.querySelectorAll('") + panel + "').length";
-    ASSERT_TRUE(island.open_tool(tile)) << app.output();
+    ASSERT_TRUE(island.open_tool(tile, page)) << app.output();
     ASSERT_TRUE(island.shows("document.hasFocus() + ' ' + " + shown, "true 1")) << app.output();
     ASSERT_TRUE(island.key("Escape"));
     EXPECT_TRUE(island.shows(shown + " + ' ' + document.querySelectorAll('.tools').length", "0 1")) << app.output();
