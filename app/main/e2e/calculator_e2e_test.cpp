@@ -203,17 +203,34 @@ TEST(Calculator, ConvertsCopiesAndFallsBackOnTheCache) {
   EXPECT_EQ(service.connection_count(), connections);
 }
 
-TEST(Calculator, TheIslandStaysThroughAltF4AndCloseRequests) {
+// A fresh application on its own display, its island page loaded and its window found.
+struct FreshIsland {
   test::XServer display;
-  display.apply_to_process();
   TempDir data;
   TempDir runtime;
   TempFolder config;
-  AppProcess app(calculator_env(data, runtime, config));
-  ASSERT_TRUE(app.started());
-  ASSERT_TRUE(app.wait_for_output("[pivra] command event:listen from island: replied\n", 90s)) << app.output();
-  Calculator calc(app, display);
-  ASSERT_TRUE(calc.find_window());
+  std::optional<AppProcess> app;
+  std::optional<Calculator> island;
+
+  ::testing::AssertionResult start() {
+    display.apply_to_process();
+    app.emplace(calculator_env(data, runtime, config));
+    if (!app->started()) return ::testing::AssertionFailure() << "pivra_app did not start";
+    if (!app->wait_for_output("[pivra] command event:listen from island: replied\n", 90s)) {
+      return ::testing::AssertionFailure() << app->output();
+    }
+    island.emplace(*app, display);
+    if (!island->find_window()) return ::testing::AssertionFailure() << "no island window";
+    return ::testing::AssertionSuccess();
+  }
+};
+
+TEST(Calculator, TheIslandStaysThroughAltF4AndCloseRequests) {
+  FreshIsland fresh;
+  ASSERT_TRUE(fresh.start());
+  const test::XServer& display = fresh.display;
+  AppProcess& app = *fresh.app;
+  Calculator& calc = *fresh.island;
   const std::string island = calc.window();
   const std::string answer = "document.querySelector('.calc-answer')?.textContent ?? ''";
   auto mapped = [&] {
@@ -244,16 +261,10 @@ TEST(Calculator, TheIslandStaysThroughAltF4AndCloseRequests) {
 // The QR and Mirror panels (the mirror without a camera here) take the keyboard while they show:
 // Escape on the real keyboard closes each, back to the tiles.
 TEST(IslandPanels, EscapeClosesTheQrAndMirrorPanels) {
-  test::XServer display;
-  display.apply_to_process();
-  TempDir data;
-  TempDir runtime;
-  TempFolder config;
-  AppProcess app(calculator_env(data, runtime, config));
-  ASSERT_TRUE(app.started());
-  ASSERT_TRUE(app.wait_for_output("[pivra] command event:listen from island: replied\n", 90s)) << app.output();
-  Calculator island(app, display);
-  ASSERT_TRUE(island.find_window());
+  FreshIsland fresh;
+  ASSERT_TRUE(fresh.start());
+  AppProcess& app = *fresh.app;
+  Calculator& island = *fresh.island;
   // Mirror is on the first page of tiles, QR on the second.
   for (const auto& [tile, panel, page] :
        {std::tuple{"Mirror", ".mirror", 1}, std::tuple{"QR", ".qr-panel", 2}}) {
