@@ -957,6 +957,33 @@ describe("scrolling the open island", () => {
     await loaded.close();
   });
 
+  it("the island the shortcut opened takes the keyboard: the arrows scroll it, Escape closes it and gives it back", async () => {
+    const loaded = await open_island({ activities: nine });
+    await expect.poll(() => island_class(loaded)).toContain("mode-compact");
+    expect(await commands(loaded, "island_typing")).toEqual([]);
+    await loaded.emit("island-toggle", null);
+    await expect.poll(() => island_class(loaded)).toContain("mode-expanded");
+    await expect.poll(() => commands(loaded, "island_typing")).toEqual([{ typing: true, restore: true }]);
+    await loaded.page.keyboard.press("ArrowDown");
+    await expect.poll(async () => (await card_view(loaded))[0]).toBe("Title b");
+    await loaded.page.keyboard.press("Escape");
+    await expect.poll(() => island_class(loaded)).toContain("mode-compact");
+    await expect.poll(() => commands(loaded, "island_typing")).toEqual([
+      { typing: true, restore: true },
+      { typing: false, restore: true },
+    ]);
+    // The keyboard lost to another window ends the hold; closing then asks nothing more.
+    await loaded.emit("island-toggle", null);
+    await expect.poll(async () => (await commands(loaded, "island_typing")).length).toBe(3);
+    await loaded.emit("island-typing-ended", null);
+    await expect.poll(async () => (await commands(loaded, "island_typing")).at(-1)).toEqual({ typing: false, restore: false });
+    await loaded.page.keyboard.press("Escape");
+    await expect.poll(() => island_class(loaded)).toContain("mode-compact");
+    expect((await commands(loaded, "island_typing")).length).toBe(4);
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
   it("the Clipboard tab: nine items, the wheel, N more and the keys reach every row, five whole rows at a time", async () => {
     const items = "abcdefghi".split("").map((c, i) => ({ id: `c${i}`, text: `item ${c}`, pinned: false, at: i }));
     const texts = items.map((i) => i.text);

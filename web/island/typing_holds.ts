@@ -1,5 +1,5 @@
-// The typing holds (calculator field, note editor, phone reply box, and the Mirror and QR panels,
-// which take the keyboard for Escape). Each lets the island window take the keyboard through
+// The typing holds (calculator field, note editor, phone reply box, and the keys hold of the
+// island opened by the shortcut and of the Mirror and QR panels, for the arrows and Escape). Each lets the island window take the keyboard through
 // island_typing and gives it back when the hold ends. The native
 // side has a single typing mode, so ending any one hold ends it even while another is still on.
 import { useSyncExternalStore } from "react";
@@ -13,14 +13,17 @@ export interface TypingHolds {
   calc: PageCell<boolean>;
   notes: PageCell<boolean>;
   reply: PageCell<string | null>;
-  panel: PageCell<boolean>;
+  keys: PageCell<number>;
   begin_calc_typing(): Promise<void>;
   end_calc_typing(restore: boolean): void;
   is_calc_typing(): boolean;
   begin_notes_typing(): void;
   end_notes_typing(restore: boolean): void;
-  begin_panel_keys(): void;
-  end_panel_keys(restore: boolean): void;
+  // Counted: the shortcut's island and a panel in it may both hold the keys.
+  begin_keys(): void;
+  end_keys(restore: boolean): void;
+  // The window lost the keyboard: every keys hold is over.
+  lose_keys(): void;
   open_reply(activity_id: string): void;
   close_reply(restore: boolean): void;
   send_reply(activity_id: string, text: string): Promise<string | null>;
@@ -41,7 +44,7 @@ export function create_typing_holds(): TypingHolds {
   const calc = page_cell(false);
   const notes = page_cell(false);
   const reply = page_cell<string | null>(null);
-  const panel = page_cell(false);
+  const keys = page_cell(0);
 
   const close_reply = (restore: boolean) => {
     if (reply.get() === null) return;
@@ -53,7 +56,7 @@ export function create_typing_holds(): TypingHolds {
     calc,
     notes,
     reply,
-    panel,
+    keys,
     // Completes once the window may take the keyboard, so the calculator can focus its field then.
     begin_calc_typing() {
       if (calc.get()) return Promise.resolve();
@@ -76,15 +79,21 @@ export function create_typing_holds(): TypingHolds {
       notes.set(false);
       end_typing(restore);
     },
-    begin_panel_keys() {
-      if (panel.get()) return;
-      panel.set(true);
-      void begin_typing();
+    begin_keys() {
+      const held = keys.get();
+      keys.set(held + 1);
+      if (held === 0) void begin_typing();
     },
-    end_panel_keys(restore) {
-      if (!panel.get()) return;
-      panel.set(false);
-      end_typing(restore);
+    end_keys(restore) {
+      const held = keys.get();
+      if (held === 0) return;
+      keys.set(held - 1);
+      if (held === 1) end_typing(restore);
+    },
+    lose_keys() {
+      if (keys.get() === 0) return;
+      keys.set(0);
+      end_typing(false);
     },
     open_reply(activity_id) {
       const before = reply.get();
@@ -115,8 +124,9 @@ export const {
   is_calc_typing,
   begin_notes_typing,
   end_notes_typing,
-  begin_panel_keys,
-  end_panel_keys,
+  begin_keys,
+  end_keys,
+  lose_keys,
   open_reply,
   close_reply,
   send_reply,
