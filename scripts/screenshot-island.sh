@@ -8,6 +8,9 @@
 #   3-expanded   five cards (two with buttons) with the pointer on the island
 #   4-shrunk     the compact island after the pointer left: nothing of the
 #                larger island may stay around it
+#   4a-nine-top  nine cards, the island open at the top of its list;
+#   4b-nine-wheel after two wheel notches, 4c-nine-more after "+N more",
+#   4d-nine-end  at the end of the list
 #   5-tour       the tour's first step, 6-tour-tabs its Tabs step
 #   7-settings   the settings window, opened by a second start
 #   8-tray       the tray panel, opened by a right click on the tray icon
@@ -97,6 +100,25 @@ point $((width / 2)) 24
 shoot 3-expanded 2
 point $((width / 2)) 600
 shoot 4-shrunk 2
+
+# Nine cards: the open island scrolled by the wheel (the pointer where it opened the island), by "+N more", to the end.
+push "Disk almost full" --id disk --state warning --subtitle "/home has 2 GB left" -a "Open Disks"
+push "Design review" --id meet --subtitle "In 5 minutes"
+push "npm install" --id npm --state success --subtitle "Finished in 48s"
+push "Uploading" --id upload --progress 70% --subtitle "holiday-photos.zip"
+sleep 6
+point $((width / 2)) 24
+shoot 4a-nine-top 2
+xdotool click 5
+xdotool click 5
+shoot 4b-nine-wheel 1.5
+page island "[...document.querySelectorAll('.more-button')].find((b) => b.textContent.endsWith('more'))?.click()"
+shoot 4c-nine-more 1.5
+page island "document.dispatchEvent(new KeyboardEvent('keydown', {key: 'End'}))"
+shoot 4d-nine-end 1.5
+point $((width / 2)) 600
+for id in disk meet npm upload; do "$build/cli/pivra" rm "$id" >/dev/null; done
+sleep 2
 
 page island "window.__PIVRA__.invoke('show_tour')"
 sleep 1

@@ -4,6 +4,7 @@
 
 #include "app/api/api_test_support.h"
 #include "core/activity/activity_json.h"
+#include "core/activity/builtin_icon_names.h"
 
 namespace pivra {
 namespace {
@@ -193,6 +194,27 @@ TEST(ActivityRoutes, ValidationAndBuiltInRefusals) {
   ASSERT_TRUE(reserved);
   EXPECT_EQ(reserved->status, 422);
   EXPECT_NE(reserved->body.find(R"("field":"source")"), std::string::npos);
+
+  // An icon name the pages have no picture for is refused with the names there are, on a new
+  // card and on a change alike; nothing is stored.
+  const std::string no_icon = R"({"error":"there is no builtin icon 'does-not-exist'; the names are: )" +
+                              builtin_icon_name_list() + R"(","field":"icon"})";
+  auto unknown_icon = api.send(api.json_request("POST", "/v1/activities",
+                                                R"({"id":"n2","title":"a","icon":"builtin:does-not-exist"})"));
+  ASSERT_TRUE(unknown_icon);
+  EXPECT_EQ(unknown_icon->status, 422);
+  EXPECT_EQ(unknown_icon->body, no_icon);
+  EXPECT_FALSE(api.store->get("n2"));
+  auto known_icon = api.send(
+      api.json_request("POST", "/v1/activities", R"({"id":"n2","title":"a","icon":"builtin:rocket"})"));
+  ASSERT_TRUE(known_icon);
+  EXPECT_EQ(known_icon->status, 201);
+  auto unknown_change =
+      api.send(api.json_request("PATCH", "/v1/activities/n2", R"({"icon":"builtin:does-not-exist"})"));
+  ASSERT_TRUE(unknown_change);
+  EXPECT_EQ(unknown_change->status, 422);
+  EXPECT_EQ(unknown_change->body, no_icon);
+  EXPECT_EQ(api.store->get("n2")->icon, "builtin:rocket");
 
   ActivityInput builtin;
   builtin.id = "pivra.media";

@@ -22,7 +22,7 @@ void set_disposition(int sig, void (*handler)(int)) {
 ChildEnd wait_for(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return os_error_text(errno);
+    if (errno != EINTR) return os_error_words(errno);
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + WTERMSIG(status);
@@ -46,7 +46,7 @@ void ignore_terminal_interrupts() {
 }
 
 ChildEnd run_child(const std::vector<std::string>& words, const sigset_t& given) {
-  if (words.empty()) return os_error_text(ENOENT);
+  if (words.empty()) return os_error_words(ENOENT);
   // Children of a process that ignores SIGCHLD are reaped by the system and
   // their end could not be read; the child gets the default too.
   set_disposition(SIGCHLD, SIG_DFL);
@@ -72,7 +72,7 @@ ChildEnd run_child(const std::vector<std::string>& words, const sigset_t& given)
   pid_t pid = -1;
   const int failed = ::posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
-  if (failed != 0) return os_error_text(failed);
+  if (failed != 0) return os_error_words(failed);
   return wait_for(pid);
 }
 

@@ -30,8 +30,8 @@ void ignore_terminal_interrupts();
 // Starts `words` with every signal at its default but those in `given` (an
 // ignored one stays ignored across exec, as it would for a direct start)
 // and waits for its end: the exit code, 128 + N after signal N, or the
-// system's text of the failed start or wait ("No such file or directory
-// (os error 2)").
+// system's words for the failed start or wait ("No such file or directory"),
+// which the card and the terminal both show.
 ChildEnd run_child(const std::vector<std::string>& words, const sigset_t& given);
 
 } // namespace pivra::cli

@@ -29,13 +29,13 @@ TEST(RunChild, CommandsThatCannotStart) {
     std::vector<std::string> words;
     std::string error;
   } cases[] = {
-      {{"pivra-test-no-such-program"}, "No such file or directory (os error 2)"},
-      {{(folder / "missing").string()}, "No such file or directory (os error 2)"},
-      {{folder.path().string()}, "Permission denied (os error 13)"},
-      {{(folder / "not-executable").string()}, "Permission denied (os error 13)"},
-      {{(folder / "no-interpreter").string()}, "Exec format error (os error 8)"},
-      {{"true", std::string(200 * 1024, 'x')}, "Argument list too long (os error 7)"},
-      {{""}, "No such file or directory (os error 2)"},
+      {{"pivra-test-no-such-program"}, "No such file or directory"},
+      {{(folder / "missing").string()}, "No such file or directory"},
+      {{folder.path().string()}, "Permission denied"},
+      {{(folder / "not-executable").string()}, "Permission denied"},
+      {{(folder / "no-interpreter").string()}, "Exec format error"},
+      {{"true", std::string(200 * 1024, 'x')}, "Argument list too long"},
+      {{""}, "No such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words.front().substr(0, 80));

@@ -86,9 +86,9 @@ TEST(RunCommand, OutcomesOnTheIsland) {
        ActivityPriority::high, 30000, "", ""},
       {{"sh", "-c", "kill -PIPE $$"}, 141, "Failed with exit code 141 after .+", ActivityState::error,
        ActivityPriority::high, 30000, "", ""},
-      {{"pivra-test-no-such-program", "x"}, 127, "Could not start: No such file or directory \\(os error 2\\)",
+      {{"pivra-test-no-such-program", "x"}, 127, "Could not start: No such file or directory",
        ActivityState::error, ActivityPriority::high, 30000, "",
-       "pivra: could not run 'pivra-test-no-such-program x': No such file or directory (os error 2)\n"},
+       "pivra: could not run 'pivra-test-no-such-program x': No such file or directory\n"},
   };
   for (const auto& c : cases) {
     std::string title;  // the words as typed, joined by spaces
@@ -192,7 +192,7 @@ TEST(RunCommand, WithoutTheIsland) {
     std::string err;
   } runs[] = {
       {"a missing program", run_words({"pivra-test-no-such-program"}), 127,
-       kWarning + "pivra: could not run 'pivra-test-no-such-program': No such file or directory (os error 2)\n"},
+       kWarning + "pivra: could not run 'pivra-test-no-such-program': No such file or directory\n"},
       // Started with SIGINT ignored (as a background job is), the command inherits that
       // (bash passes on what its trap ignores, dash does not for SIGCHLD).
       {"an ignored SIGINT stays ignored",

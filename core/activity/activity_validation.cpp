@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/activity/builtin_icon_names.h"
 #include "core/text/unicode.h"
 
 namespace pivra {
@@ -68,6 +69,10 @@ std::optional<ValidationError> validate_icon(std::string_view icon) {
         bool good = !name.empty() && name.size() <= kMaxBuiltinNameChars;
         for (const char c : name) good = good && is_builtin_name_char(c);
         if (!good) return validation_error("icon", "builtin icon names are lowercase letters, digits and '-'");
+        if (!is_builtin_icon_name(name)) {
+            return validation_error("icon", fmt::format("there is no builtin icon '{}'; the names are: {}", name,
+                                                        builtin_icon_name_list()));
+        }
         return std::nullopt;
     }
     if (icon.starts_with("data:")) return validate_image_uri("icon", icon);

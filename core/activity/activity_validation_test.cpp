@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
 
 #include "core/activity/activity_validation.h"
+#include "core/activity/builtin_icon_names.h"
 
 namespace pivra {
 namespace {
@@ -72,7 +74,9 @@ TEST(ValidateActivity, BoundaryTable) {
         {"empty subtitle", [](Activity& a) { a.subtitle = ""; }, true, ok},
         {"subtitle of 241", [](Activity& a) { a.subtitle = std::string(241, 's'); }, true,
          err("subtitle", "must be at most 240 characters")},
-        {"builtin icon", [](Activity& a) { a.icon = "builtin:music-2"; }, true, ok},
+        {"builtin icon", [](Activity& a) { a.icon = "builtin:volume-2"; }, true, ok},
+        {"unknown builtin icon", [](Activity& a) { a.icon = "builtin:does-not-exist"; }, true,
+         err("icon", "there is no builtin icon 'does-not-exist'; the names are: " + builtin_icon_name_list())},
         {"bare builtin", [](Activity& a) { a.icon = "builtin:"; }, true, err("icon", builtin)},
         {"builtin capital", [](Activity& a) { a.icon = "builtin:Music"; }, true, err("icon", builtin)},
         {"builtin of 33", [](Activity& a) { a.icon = "builtin:" + std::string(33, 'a'); }, true, err("icon", builtin)},
@@ -163,6 +167,20 @@ TEST(ValidateActivity, BoundaryTable) {
         c.change(a);
         EXPECT_EQ(validate_activity(a, c.from_api), c.expected) << c.name;
     }
+}
+
+// Every name of the list is taken, whatever the source; the list is sorted, as its look-up needs.
+TEST(ValidateActivity, EveryBuiltinIconNameIsTaken) {
+    const auto names = builtin_icon_names();
+    EXPECT_EQ(names.size(), 52u);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    for (const std::string_view name : names) {
+        Activity a = valid_activity();
+        a.icon = "builtin:" + std::string(name);
+        EXPECT_EQ(validate_activity(a, true), std::nullopt) << name;
+        EXPECT_EQ(validate_activity(a, false), std::nullopt) << name;
+    }
+    EXPECT_EQ(builtin_icon_name_list().substr(0, 33), "alert, battery, battery-charging,");
 }
 
 TEST(ValidationError, TextIsFieldColonMessage) {

@@ -8,4 +8,8 @@ namespace pivra {
 
 std::string os_error_text(int code);
 
+// The system's message alone ("Permission denied"), for a person reading a card: the number means
+// nothing there.
+std::string os_error_words(int code);
+
 } // namespace pivra

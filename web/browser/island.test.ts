@@ -168,7 +168,7 @@ describe("island cards", () => {
     await expect.poll(() => island_class(loaded)).toContain("mode-compact");
     expect(await loaded.page.locator(".badge").textContent()).toBe("+4");
     await expand(loaded);
-    expect(await loaded.page.locator(".card-title").allTextContents()).toEqual(["Title a", "Title b", "Title c", "Title d"]);
+    expect(await loaded.page.locator(".card-slot:not(.unseen) .card-title").allTextContents()).toEqual(["Title a", "Title b", "Title c", "Title d"]);
     expect(await loaded.page.locator(".more-line").textContent()).toBe("+1 more");
     expect(await loaded.page.locator(".header-right .accent").textContent()).toBe("5 live");
     expect(await loaded.page.locator(".tab").allTextContents()).toEqual(["Live · 5", "Shelf", "Tools"]);
@@ -854,6 +854,248 @@ describe("shelf tab", () => {
 });
 
 
+describe("scrolling the open island", () => {
+  const buttons = [
+    { id: "ok", label: "Allow" },
+    { id: "no", label: "Deny" },
+  ];
+  // Nine cards of three heights: plain, with a subtitle and a bar, with buttons.
+  const nine = [
+    activity("a", { template: "progress", progress: 0.3, subtitle: "Compiling" }),
+    activity("b", { subtitle: "Asks", actions: buttons }),
+    activity("c"),
+    activity("d", { subtitle: "Nightly" }),
+    activity("e", { subtitle: "Deploy finished", actions: [{ id: "open", label: "Open site" }] }),
+    activity("f"),
+    activity("g", { template: "progress", progress: 0.8, subtitle: "Uploading" }),
+    activity("h", { subtitle: "Disk almost full", actions: buttons }),
+    activity("i"),
+  ];
+  const titles = nine.map((a) => a.title);
+
+  // The cards in view once the frame rests, after checking that each shows whole inside the
+  // frame, the frame inside the window, and that nothing unseen shows.
+  async function whole_view(loaded: LoadedPage, rows: string, row_title: string): Promise<string[]> {
+    await until_island_rests(loaded.page);
+    const view = await loaded.page.evaluate(
+      ([rows, row_title]) => {
+        const frame = document.querySelector(".island")!.getBoundingClientRect();
+        const shown = [...document.querySelectorAll<HTMLElement>(rows)].filter((e) => !e.closest(".unseen"));
+        const cut = shown
+          .map((e) => ({ text: e.querySelector(row_title)?.textContent ?? "", box: e.getBoundingClientRect() }))
+          .filter(({ box }) => box.top < frame.top || box.bottom > frame.bottom || box.height === 0)
+          .map(({ text }) => text);
+        const foot = document.querySelector(".more-line:not(.unseen), .rows-foot")?.getBoundingClientRect();
+        const unseen_showing = [...document.querySelectorAll(".unseen")].filter((e) => getComputedStyle(e).visibility !== "hidden").length;
+        return {
+          titles: shown.map((e) => e.querySelector(row_title)?.textContent ?? ""),
+          cut,
+          frame_in_window: frame.bottom <= innerHeight,
+          foot_in_frame: !foot || foot.bottom <= frame.bottom,
+          unseen_showing,
+        };
+      },
+      [rows, row_title],
+    );
+    expect(view.cut).toEqual([]);
+    expect(view.frame_in_window).toBe(true);
+    expect(view.foot_in_frame).toBe(true);
+    expect(view.unseen_showing).toBe(0);
+    return view.titles;
+  }
+  const card_view = (loaded: LoadedPage) => whole_view(loaded, ".card-slot", ".card-title");
+
+  // Moves until `done` holds of the view, checking every view on the way; the titles seen.
+  async function move_through(view: () => Promise<string[]>, move: () => Promise<void>, done: (shown: string[]) => boolean) {
+    const seen = new Set<string>();
+    let shown = await view();
+    for (let step = 0; step < 20 && !done(shown); step++) {
+      shown.forEach((t) => seen.add(t));
+      const before = shown.join("|");
+      await move();
+      await expect.poll(async () => (await view()).join("|")).not.toBe(before);
+      shown = await view();
+    }
+    shown.forEach((t) => seen.add(t));
+    expect(done(shown)).toBe(true);
+    return seen;
+  }
+
+  async function over_list(loaded: LoadedPage, list: string) {
+    await until_island_rests(loaded.page);
+    const box = (await loaded.page.locator(list).boundingBox())!;
+    await loaded.page.mouse.move(box.x + box.width / 2, box.y + Math.min(box.height / 2, 30));
+  }
+
+  it("nine cards: the wheel brings each card into view and back, whole cards at every step", async () => {
+    const loaded = await open_island({ activities: nine });
+    await expand(loaded);
+    const first_view = await card_view(loaded);
+    expect(first_view.length).toBeLessThan(9);
+    expect(await loaded.page.locator(".more-line").textContent()).toBe(`+${9 - first_view.length} more`);
+
+    await over_list(loaded, ".live-list");
+    const down = await move_through(
+      () => card_view(loaded),
+      () => loaded.page.mouse.wheel(0, 100),
+      (shown) => shown.at(-1) === "Title i",
+    );
+    expect([...down].sort()).toEqual(titles);
+    expect(await loaded.page.locator(".more-line").textContent()).toMatch(/^\d above$/);
+    // At the bottom the wheel has nothing more to bring.
+    const bottom = await card_view(loaded);
+    await loaded.page.mouse.wheel(0, 100);
+    await until_timers_ran(loaded.page, 100);
+    expect(await card_view(loaded)).toEqual(bottom);
+
+    await over_list(loaded, ".live-list");
+    await move_through(
+      () => card_view(loaded),
+      () => loaded.page.mouse.wheel(0, -100),
+      (shown) => shown[0] === "Title a",
+    );
+    expect(await card_view(loaded)).toEqual(first_view);
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
+  it("nine cards: +N more scrolls to the next cards, N above back, and the keys go a card or a page", async () => {
+    const loaded = await open_island({ activities: nine });
+    await expand(loaded);
+    const first_view = await card_view(loaded);
+    const more = loaded.page.locator(".more-button", { hasText: "more" });
+    let last_before = "";
+    const pages = await move_through(
+      () => card_view(loaded),
+      async () => {
+        last_before = (await card_view(loaded)).at(-1)!;
+        await more.click();
+      },
+      (shown) => {
+        // Each page goes on from the last card of the one before, without skipping one.
+        if (last_before !== "") expect(titles.indexOf(shown[0])).toBeLessThanOrEqual(titles.indexOf(last_before) + 1);
+        return shown.at(-1) === "Title i";
+      },
+    );
+    expect([...pages].sort()).toEqual(titles);
+    expect(await more.count()).toBe(0);
+    const above = loaded.page.locator(".more-button", { hasText: "above" });
+    await move_through(
+      () => card_view(loaded),
+      () => above.click(),
+      (shown) => shown[0] === "Title a",
+    );
+    expect(await card_view(loaded)).toEqual(first_view);
+    expect(await above.count()).toBe(0);
+
+    // The keys: a card down, the end, the top.
+    await loaded.page.keyboard.press("ArrowDown");
+    await expect.poll(async () => (await card_view(loaded))[0]).toBe("Title b");
+    await loaded.page.keyboard.press("End");
+    await expect.poll(async () => (await card_view(loaded)).at(-1)).toBe("Title i");
+    await loaded.page.keyboard.press("PageUp");
+    await expect.poll(async () => (await card_view(loaded)).includes("Title i")).toBe(false);
+    await loaded.page.keyboard.press("Home");
+    await expect.poll(() => card_view(loaded)).toEqual(first_view);
+    // A button of a card scrolled to answers as any other.
+    await loaded.page.keyboard.press("End");
+    await expect.poll(async () => (await card_view(loaded)).at(-1)).toBe("Title i");
+    await loaded.page.locator(".card-slot:not(.unseen)", { hasText: "Title h" }).getByRole("button", { name: "Deny" }).click();
+    await expect.poll(() => commands(loaded, "invoke_action")).toEqual([{ activityId: "h", actionId: "no" }]);
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
+  it("the island the shortcut opened takes the keyboard: the arrows scroll it, Escape closes it and gives it back", async () => {
+    const loaded = await open_island({ activities: nine });
+    await expect.poll(() => island_class(loaded)).toContain("mode-compact");
+    expect(await commands(loaded, "island_typing")).toEqual([]);
+    await loaded.emit("island-toggle", null);
+    await expect.poll(() => island_class(loaded)).toContain("mode-expanded");
+    await expect.poll(() => commands(loaded, "island_typing")).toEqual([{ typing: true, restore: true }]);
+    await loaded.page.keyboard.press("ArrowDown");
+    await expect.poll(async () => (await card_view(loaded))[0]).toBe("Title b");
+    await loaded.page.keyboard.press("Escape");
+    await expect.poll(() => island_class(loaded)).toContain("mode-compact");
+    await expect.poll(() => commands(loaded, "island_typing")).toEqual([
+      { typing: true, restore: true },
+      { typing: false, restore: true },
+    ]);
+    // The keyboard lost to another window ends the hold; closing then asks nothing more.
+    await loaded.emit("island-toggle", null);
+    await expect.poll(async () => (await commands(loaded, "island_typing")).length).toBe(3);
+    await loaded.emit("island-typing-ended", null);
+    await expect.poll(async () => (await commands(loaded, "island_typing")).at(-1)).toEqual({ typing: false, restore: false });
+    await loaded.page.keyboard.press("Escape");
+    await expect.poll(() => island_class(loaded)).toContain("mode-compact");
+    expect((await commands(loaded, "island_typing")).length).toBe(4);
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+
+  it("the Clipboard tab: nine items, the wheel, N more and the keys reach every row, five whole rows at a time", async () => {
+    const items = "abcdefghi".split("").map((c, i) => ({ id: `c${i}`, text: `item ${c}`, pinned: false, at: i }));
+    const texts = items.map((i) => i.text);
+    const loaded = await open_island({
+      settings: { features: { ...DEFAULT_SETTINGS.features, clipboard: true } },
+      replies: { get_clipboard: { ok: { items } } },
+    });
+    await expand(loaded);
+    await loaded.page.getByRole("tab", { name: "Clipboard" }).click();
+    const row_view = () => whole_view(loaded, ".row-item", ".row-text");
+    await expect.poll(row_view).toEqual(texts.slice(0, 5));
+    expect(await loaded.page.locator(".rows-foot").textContent()).toBe("4 moreClear");
+
+    // The wheel anywhere over the island: here its header.
+    await over_list(loaded, ".island-header");
+    const wheeled = await move_through(row_view, () => loaded.page.mouse.wheel(0, 100), (shown) => shown.at(-1) === "item i");
+    expect([...wheeled].sort()).toEqual(texts);
+    expect(await row_view()).toEqual(texts.slice(4));
+    expect(await loaded.page.locator(".rows-foot").textContent()).toBe("4 aboveClear");
+
+    await loaded.page.locator(".more-button", { hasText: "above" }).click();
+    await expect.poll(row_view).toEqual(texts.slice(0, 5));
+    await loaded.page.locator(".more-button", { hasText: "more" }).click();
+    await expect.poll(row_view).toEqual(texts.slice(4));
+    await loaded.page.keyboard.press("ArrowUp");
+    await expect.poll(row_view).toEqual(texts.slice(3, 8));
+    await loaded.page.keyboard.press("Home");
+    await expect.poll(row_view).toEqual(texts.slice(0, 5));
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+});
+
+describe("text icons", () => {
+  // Each text icon's box against its circle: inside it and no wider than a line of it.
+  async function icon_fits(loaded: LoadedPage) {
+    return loaded.page.evaluate(() =>
+      [...document.querySelectorAll<HTMLElement>(".lead .icon-text")].map((text) => {
+        const circle = text.closest(".lead")!.getBoundingClientRect();
+        const box = text.getBoundingClientRect();
+        const inside = box.left >= circle.left && box.right <= circle.right && box.top >= circle.top && box.bottom <= circle.bottom;
+        return { text: text.textContent, inside, narrow: box.width <= 0.8 * circle.width + 0.5 };
+      }),
+    );
+  }
+
+  it("HELLO and a long text shrink to show whole in the card's and the compact row's circles; one letter keeps its size", async () => {
+    const cards = [activity("a", { icon: "HELLO" }), activity("b", { icon: "x".repeat(16) }), activity("c", { icon: "B" })];
+    const loaded = await open_island({ activities: cards });
+    await expect.poll(() => island_class(loaded)).toContain("mode-compact");
+    await until_island_rests(loaded.page);
+    expect(await icon_fits(loaded)).toEqual([{ text: "HELLO", inside: true, narrow: true }]);
+    await expand(loaded);
+    await until_island_rests(loaded.page);
+    expect(await icon_fits(loaded)).toEqual(
+      ["HELLO", "x".repeat(16), "B"].map((text) => ({ text, inside: true, narrow: true })),
+    );
+    expect(await loaded.page.locator(".icon-text", { hasText: "B" }).evaluate((e) => getComputedStyle(e).fontSize)).toBe("22px");
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+});
+
 describe("island clipboard tab", () => {
   it("pinned rows first, previews cut at 90 units, the copy mark, and the footer's commands", async () => {
     const clip = (id: string, text: string, pinned = false) => ({ id, text, pinned, at: 1 });
@@ -1243,6 +1485,29 @@ describe("island tools", () => {
     await expect.poll(() => commands(loaded, "qr_scan_screen")).toEqual([{}]);
     await loaded.emit("quick-tools", { reading: false, scanning: true });
     await expect.poll(() => loaded.page.locator(".qr-scan.on").textContent()).toContain("Snip it…");
+    await loaded.close();
+  });
+
+  it("the QR and Mirror panels take the keyboard while they show; Escape closes them and gives it back", async () => {
+    const loaded = await open_island({
+      replies: { qr_from_clipboard: { error: "Copy some text or a link first, then open this again" } },
+      init_script: `navigator.mediaDevices.getUserMedia = () => Promise.reject(new DOMException("refused", "NotFoundError"));`,
+    });
+    await open_tools(loaded);
+    const typing = (n: number) => [...Array(n)].flatMap(() => [{ typing: true, restore: true }, { typing: false, restore: true }]);
+    for (const [n, [tile, panel]] of [
+      ["QR", ".qr-panel"],
+      ["Mirror", ".mirror"],
+    ].entries()) {
+      await press(loaded, tile);
+      await expect.poll(() => loaded.page.locator(panel).count()).toBe(1);
+      await expect.poll(() => commands(loaded, "island_typing")).toEqual([...typing(n), { typing: true, restore: true }]);
+      await loaded.page.keyboard.press("Escape");
+      await expect.poll(() => loaded.page.locator(panel).count()).toBe(0);
+      expect(await loaded.page.locator(".tools").count()).toBe(1);
+      expect(await commands(loaded, "island_typing")).toEqual(typing(n + 1));
+    }
+    await expect_clean(loaded);
     await loaded.close();
   });
 

@@ -109,6 +109,8 @@ describe("tray panel", () => {
     expect(await focused_label(loaded)).toBe("Take the tour");
     await loaded.page.keyboard.press("Escape");
     expect((await commands(loaded, "tray_menu_action")).at(-1)).toEqual({ action: "close" });
+    // Sent once, though the row that has the focus hears the key too.
+    expect((await commands(loaded, "tray_menu_action")).filter((a) => a.action === "close")).toHaveLength(1);
     await expect_clean(loaded);
     await loaded.close();
   });
@@ -141,6 +143,9 @@ describe("tray panel", () => {
     expect(await loaded.page.evaluate(() => document.getAnimations().filter((a) => a.effect?.getTiming().iterations === Infinity).length)).toBe(0);
     expect(await loaded.page.locator(".menu-sub").textContent()).toMatch(/^On a break · 4:[45]\d left$/);
     expect(await focused_label(loaded)).toBeNull();
+    // With no row focused, Escape closes the panel all the same.
+    await loaded.page.keyboard.press("Escape");
+    await expect.poll(async () => (await commands(loaded, "tray_menu_action")).map((a) => a.action)).toEqual(["close"]);
     const height = await menu_height();
     expect(height).toBeGreaterThan(first.height as number);
     await expect.poll(async () => (await sizes()).at(-1)).toEqual({ width: 268, height });

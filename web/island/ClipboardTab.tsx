@@ -1,15 +1,34 @@
 // The Clipboard tab: the history kept by the application, pinned items first. Every change is a
-// command; the list changes only when the next "clipboard" event brings it.
+// command; the list changes only when the next "clipboard" event brings it. Five rows show; the
+// wheel, the keys and the foot's counts scroll them a row or five at a time.
 import { Check, Copy, Pin, PinOff, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { invoke_logged } from "../shared/invoke_logged";
-import { CLIP_MARK_MS, clip_more_text, clip_preview, clip_rows } from "./clipboard_rows";
+import {
+  CLIP_MARK_MS,
+  CLIP_ROWS_SHOWN,
+  clip_above_text,
+  clip_first,
+  clip_last_first,
+  clip_more_text,
+  clip_preview,
+  clip_rows,
+} from "./clipboard_rows";
 import type { ClipItem } from "./island_types";
+import { use_scroll_input } from "./scroll_input";
 
 export function ClipboardTab({ items }: { items: ClipItem[] }) {
   const [copied, set_copied] = useState<string | null>(null);
   const timer = useRef<number | undefined>(undefined);
   useEffect(() => () => window.clearTimeout(timer.current), []);
+  const [wanted, set_wanted] = useState(0);
+  const first = clip_first(items.length, wanted);
+  const go = (to: number) => set_wanted(clip_first(items.length, to));
+  use_scroll_input({
+    step: (by) => go(first + by),
+    page: (by) => go(first + by * CLIP_ROWS_SHOWN),
+    end: (which) => go(which === "top" ? 0 : clip_last_first(items.length)),
+  });
 
   if (items.length === 0) {
     return (
@@ -27,10 +46,12 @@ export function ClipboardTab({ items }: { items: ClipItem[] }) {
     timer.current = window.setTimeout(() => set_copied((mark) => (mark === id ? null : mark)), CLIP_MARK_MS);
   };
 
+  const above = clip_above_text(items, first);
+  const more = clip_more_text(items, first);
   return (
-    <>
+    <div className="clip-list">
       <div className="rows">
-        {clip_rows(items).map((item) => (
+        {clip_rows(items, first).map((item) => (
           <div key={item.id} className="row-item">
             <button type="button" className="row-main" title="Copy" onClick={() => copy(item.id)}>
               <span className="row-icon">{copied === item.id ? <Check size={15} /> : <Copy size={15} />}</span>
@@ -56,11 +77,22 @@ export function ClipboardTab({ items }: { items: ClipItem[] }) {
         ))}
       </div>
       <div className="rows-foot">
-        <span>{clip_more_text(items)}</span>
+        <span className="more-line">
+          {above !== "" && (
+            <button type="button" className="more-button" onClick={() => go(first - CLIP_ROWS_SHOWN)}>
+              {above}
+            </button>
+          )}
+          {more !== "" && (
+            <button type="button" className="more-button" onClick={() => go(first + CLIP_ROWS_SHOWN)}>
+              {more}
+            </button>
+          )}
+        </span>
         <button type="button" className="btn" onClick={() => invoke_logged("clipboard_clear")}>
           Clear
         </button>
       </div>
-    </>
+    </div>
   );
 }

@@ -42,13 +42,18 @@ import { TabBar } from "./TabBar";
 import { TourCard, TourPill } from "./Tour";
 import { tour_reducer, tour_view } from "./tour";
 import { load_track_lyrics } from "./track_lyrics";
-import { close_reply, end_calc_typing, use_calc_typing, use_notes_typing, use_open_reply } from "./typing_holds";
+import {
+  close_reply,
+  begin_keys,
+  end_calc_typing,
+  end_keys,
+  lose_keys,
+  use_calc_typing,
+  use_notes_typing,
+  use_open_reply,
+} from "./typing_holds";
 import { pinned_note_preview } from "./view_states";
-
-function is_text_target(target: EventTarget | null): boolean {
-  if (!(target instanceof HTMLElement)) return false;
-  return target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement || target.isContentEditable;
-}
+import { is_text_target } from "./scroll_input";
 
 export function IslandPage() {
   const [settings] = use_settings();
@@ -136,6 +141,13 @@ export function IslandPage() {
   mode_ref.current = mode;
 
   const on_toggle = useCallback(() => dispatch_toggle({ type: "toggle", expanded: mode_ref.current === "expanded" }), []);
+  // The island the shortcut opened takes the keyboard, so that the arrows scroll it and Escape
+  // closes it; closing it gives the keyboard back to the window that had it.
+  useEffect(() => {
+    if (!toggle.open) return;
+    begin_keys();
+    return () => end_keys(true);
+  }, [toggle.open]);
   use_event("island-toggle", on_toggle);
   // Listened to for the page's life (closing a closed toggle changes nothing): a listener added
   // only once the island shows open would miss an Escape pressed before the effect ran.
@@ -149,6 +161,7 @@ export function IslandPage() {
 
   const on_typing_ended = useCallback(() => {
     end_calc_typing(false);
+    lose_keys();
     close_reply(false);
   }, []);
   use_event("island-typing-ended", on_typing_ended);

@@ -2,10 +2,12 @@
 import { X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { mirror_failure_text } from "./tool_panel_rules";
+import { use_escape_closes } from "./panel_keys";
 
 export function MirrorPanel({ onClose }: { onClose: () => void }) {
   const video = useRef<HTMLVideoElement>(null);
   const [failure, set_failure] = useState<string | null>(null);
+  use_escape_closes(onClose);
 
   useEffect(() => {
     let gone = false;

@@ -7,11 +7,13 @@ import { invoke_logged } from "../shared/invoke_logged";
 import type { QrReply } from "./island_types";
 import { quick_tools_state, use_native_state } from "./native_state_store";
 import { PanelHeader } from "./PanelHeader";
+import { use_escape_closes } from "./panel_keys";
 
 export function QrPanel({ onClose }: { onClose: () => void }) {
   const [reply, set_reply] = useState<QrReply | null>(null);
   const [error, set_error] = useState<string | null>(null);
   const quick = use_native_state(quick_tools_state);
+  use_escape_closes(onClose);
 
   const ask = useCallback(() => {
     invoke<QrReply>("qr_from_clipboard").then(

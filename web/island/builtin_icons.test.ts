@@ -1,3 +1,4 @@
+import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import { BUILTIN_ICONS } from "./builtin_icons";
 
@@ -13,5 +14,13 @@ describe("built-in icons", () => {
       ].sort(),
     );
     expect(Object.values(BUILTIN_ICONS).every((icon) => icon !== undefined)).toBe(true);
+  });
+
+  // The application refuses a name outside its own list: the two lists are the same.
+  it("are the names the application takes", () => {
+    const source = readFileSync(new URL("../../core/activity/builtin_icon_names.cpp", import.meta.url), "utf8");
+    const block = source.slice(source.indexOf("kNames = {"), source.indexOf("};", source.indexOf("kNames = {")));
+    const names = [...block.matchAll(/"([a-z0-9-]+)"/g)].map((m) => m[1]);
+    expect(names).toEqual(Object.keys(BUILTIN_ICONS).sort());
   });
 });

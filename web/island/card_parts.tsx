@@ -1,9 +1,10 @@
 // Small parts shared by the compact view, the cards and the tour: icons, trailing element, bars.
 import { Bell, Check, X } from "lucide-react";
+import { useLayoutEffect, useRef, useState } from "react";
 import { clamp_unit, percent_text } from "../shared/format";
 import { use_ticking_now } from "../shared/hooks";
 import { BUILTIN_ICONS, BUILTIN_ICON_NAMES, STATE_ICONS } from "./builtin_icons";
-import { icon_drawing, trailing_info, trailing_tick_plan } from "./card_rules";
+import { icon_drawing, text_icon_font, trailing_info, trailing_tick_plan } from "./card_rules";
 import type { Activity, ActivityState } from "./island_types";
 
 const TINTED_STATES = new Set<ActivityState>(["success", "warning", "error", "info"]);
@@ -19,16 +20,42 @@ export function ActivityIcon({ icon, state, size }: { icon?: string; state: Acti
       return <Icon size={inner} strokeWidth={2.2} aria-hidden="true" />;
     }
     case "text":
-      return (
-        <span className="icon-text" style={{ fontSize: inner }}>
-          {drawing.text}
-        </span>
-      );
+      return <TextIcon text={drawing.text} size={size} />;
     case "state": {
       const Icon = STATE_ICONS[drawing.state] ?? STATE_ICONS.active;
       return <Icon size={inner} strokeWidth={2.2} aria-hidden="true" />;
     }
   }
+}
+
+// A text icon at the size that fits its circle.
+function TextIcon({ text, size }: { text: string; size: number }) {
+  const span = useRef<HTMLSpanElement>(null);
+  const [font, set_font] = useState<number | null>(null);
+  useLayoutEffect(() => {
+    const el = span.current!;
+    const fit = () => {
+      // Measured at the full size, and left as React drew it.
+      const drawn = el.style.fontSize;
+      el.style.fontSize = `${text_icon_font(size, 0)}px`;
+      // The layout width: a transform (the cross-fade's scale) must not change the size chosen.
+      const next = text_icon_font(size, el.offsetWidth);
+      el.style.fontSize = drawn;
+      set_font(next);
+    };
+    fit();
+    // A font that arrives later draws the text at another width.
+    let live = true;
+    void document.fonts?.ready.then(() => live && fit());
+    return () => {
+      live = false;
+    };
+  }, [text, size]);
+  return (
+    <span ref={span} className="icon-text" style={{ fontSize: font ?? text_icon_font(size, 0) }}>
+      {text}
+    </span>
+  );
 }
 
 export function LeadingIcon({ activity, size }: { activity: Activity; size: number }) {

@@ -6,6 +6,7 @@ import {
   media_tick_plan,
   meter_segment_colour,
   opens_reply_box,
+  text_icon_font,
   trailing_info,
   trailing_tick_plan,
 } from "./card_rules";
@@ -94,6 +95,18 @@ describe("icon_drawing", () => {
     { icon: "", state: "error", drawing: { kind: "state", state: "error" } },
   ] as const)("$icon in state $state", ({ icon, state, drawing }) => {
     expect(icon_drawing(icon, state, names)).toEqual(drawing);
+  });
+});
+
+describe("text_icon_font", () => {
+  it.each([
+    // circle, text width at the full size, font size
+    [36, 0, 22],
+    [36, 28.8, 22], // as wide as a line of the circle may be
+    [36, 57.6, 11], // twice as wide: half the size
+    [22, 35.2, 7], // the compact row's circle
+  ])("a %i px circle and a text %f px wide: %f px", (size, width, font) => {
+    expect(text_icon_font(size, width)).toBeCloseTo(font, 5);
   });
 });
 

@@ -67,6 +67,18 @@ export function icon_drawing(icon: string | undefined, state: ActivityState, bui
   return { kind: "state", state };
 }
 
+// A text icon's font size: 0.62 × the circle, smaller when the text would be wider than the part of
+// the circle a line of it fits in (0.8 × the circle), so that "HELLO" shows whole. `width` is the
+// text's width at the full size.
+export const TEXT_ICON_SCALE = 0.62;
+export const TEXT_ICON_WIDTH = 0.8;
+
+export function text_icon_font(size: number, width: number): number {
+  const full = Math.round(TEXT_ICON_SCALE * size);
+  if (!(width > TEXT_ICON_WIDTH * size)) return full;
+  return (full * TEXT_ICON_WIDTH * size) / width;
+}
+
 export type CardKind = "media" | "level" | "memo" | "generic";
 
 export function card_kind(a: Activity): CardKind {

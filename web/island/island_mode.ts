@@ -122,14 +122,23 @@ export function more_line(count: number, shown: number = Math.min(count, MAX_VIS
 
 // How many of the first cards (their heights in px, `gap` between them) show whole in `room` px:
 // all of them when they fit, else as many as fit together with the more line under them; at least
-// one. `count` is the number of activities, which may be more than there are heights.
-export function whole_cards(heights: number[], gap: number, room: number, more_height: number, count: number): number {
+// one. `count` is the number of activities, which may be more than there are heights. With
+// `foot_always` the line is under them in any case (cards are out of view above). A height that is
+// not a number never fits.
+export function whole_cards(
+  heights: readonly number[],
+  gap: number,
+  room: number,
+  more_height: number,
+  count: number,
+  foot_always = false,
+): number {
   let used = 0;
   let fit = 0;
   for (const [i, height] of heights.entries()) {
     used += (i > 0 ? gap : 0) + height;
-    const last = i + 1 === count;
-    if (used + (last ? 0 : gap + more_height) > room) break;
+    const foot = foot_always || i + 1 !== count;
+    if (!(used + (foot ? gap + more_height : 0) <= room)) break;
     fit = i + 1;
   }
   return Math.max(1, fit);

@@ -1,5 +1,6 @@
-// The three typing holds (calculator field, note editor, phone reply box). Each lets the island
-// window take the keyboard through island_typing and gives it back when the hold ends. The native
+// The typing holds (calculator field, note editor, phone reply box, and the keys hold of the
+// island opened by the shortcut and of the Mirror and QR panels, for the arrows and Escape). Each lets the island window take the keyboard through
+// island_typing and gives it back when the hold ends. The native
 // side has a single typing mode, so ending any one hold ends it even while another is still on.
 import { useSyncExternalStore } from "react";
 import { failure_sentence, invoke } from "../shared/bridge";
@@ -12,11 +13,17 @@ export interface TypingHolds {
   calc: PageCell<boolean>;
   notes: PageCell<boolean>;
   reply: PageCell<string | null>;
+  keys: PageCell<number>;
   begin_calc_typing(): Promise<void>;
   end_calc_typing(restore: boolean): void;
   is_calc_typing(): boolean;
   begin_notes_typing(): void;
   end_notes_typing(restore: boolean): void;
+  // Counted: the shortcut's island and a panel in it may both hold the keys.
+  begin_keys(): void;
+  end_keys(restore: boolean): void;
+  // The window lost the keyboard: every keys hold is over.
+  lose_keys(): void;
   open_reply(activity_id: string): void;
   close_reply(restore: boolean): void;
   send_reply(activity_id: string, text: string): Promise<string | null>;
@@ -37,6 +44,7 @@ export function create_typing_holds(): TypingHolds {
   const calc = page_cell(false);
   const notes = page_cell(false);
   const reply = page_cell<string | null>(null);
+  const keys = page_cell(0);
 
   const close_reply = (restore: boolean) => {
     if (reply.get() === null) return;
@@ -48,6 +56,7 @@ export function create_typing_holds(): TypingHolds {
     calc,
     notes,
     reply,
+    keys,
     // Completes once the window may take the keyboard, so the calculator can focus its field then.
     begin_calc_typing() {
       if (calc.get()) return Promise.resolve();
@@ -69,6 +78,22 @@ export function create_typing_holds(): TypingHolds {
       if (!notes.get()) return;
       notes.set(false);
       end_typing(restore);
+    },
+    begin_keys() {
+      const held = keys.get();
+      keys.set(held + 1);
+      if (held === 0) void begin_typing();
+    },
+    end_keys(restore) {
+      const held = keys.get();
+      if (held === 0) return;
+      keys.set(held - 1);
+      if (held === 1) end_typing(restore);
+    },
+    lose_keys() {
+      if (keys.get() === 0) return;
+      keys.set(0);
+      end_typing(false);
     },
     open_reply(activity_id) {
       const before = reply.get();
@@ -99,6 +124,9 @@ export const {
   is_calc_typing,
   begin_notes_typing,
   end_notes_typing,
+  begin_keys,
+  end_keys,
+  lose_keys,
   open_reply,
   close_reply,
   send_reply,

@@ -60,10 +60,6 @@ function use_fit_tray_window(menu: RefObject<HTMLDivElement | null>) {
 }
 
 function on_menu_key(event: KeyboardEvent<HTMLDivElement>) {
-  if (event.key === "Escape") {
-    send_tray_action("close");
-    return;
-  }
   if (event.key !== "ArrowDown" && event.key !== "ArrowUp") return;
   event.preventDefault();
   const items = [...event.currentTarget.querySelectorAll<HTMLElement>('[role="menuitem"]')];
@@ -72,9 +68,21 @@ function on_menu_key(event: KeyboardEvent<HTMLDivElement>) {
   items[next_row_index(index, event.key === "ArrowDown" ? 1 : -1, items.length)].focus();
 }
 
+// Escape closes the panel wherever the focus is: each showing rebuilds the menu without a row focused.
+function use_escape_closes_panel() {
+  useEffect(() => {
+    const on_key = (event: globalThis.KeyboardEvent) => {
+      if (event.key === "Escape") send_tray_action("close");
+    };
+    document.addEventListener("keydown", on_key);
+    return () => document.removeEventListener("keydown", on_key);
+  }, []);
+}
+
 function TrayMenu({ rows, status, live }: { rows: TrayRow[]; status: string; live: boolean }) {
   const menu = useRef<HTMLDivElement>(null);
   use_fit_tray_window(menu);
+  use_escape_closes_panel();
   return (
     <div className="menu" role="menu" ref={menu} onKeyDown={on_menu_key}>
       <div className="menu-head">

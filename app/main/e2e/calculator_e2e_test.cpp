@@ -8,7 +8,8 @@
 // so and the service hears nothing. The island is not closable: Alt+F4 while
 // the calculator holds the keyboard and a close request from outside
 // (_NET_CLOSE_WINDOW, as wmctrl sends it) leave it mapped and calculating,
-// and the window manager offers no close action for it.
+// and the window manager offers no close action for it. Escape closes the QR
+// and Mirror panels.
 
 #include <chrono>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -93,14 +95,22 @@ class Calculator {
         30s);
   }
 
+  // The island opened, the Tools tab, its page of tiles, and the tile of that name pressed.
+  bool open_tool(const std::string& tile, int page = 1) {
+    const std::string expanded = "document.querySelector('.island')?.classList.contains('mode-expanded')";
+    if (ask(expanded) != "true" && (!click("document.querySelector('.island')") || !shows(expanded, "true"))) return false;
+    const std::string tools = "[...document.querySelectorAll('.tab')].find((t) => t.textContent === 'Tools')";
+    if (ask("(" + tools + ")?.classList.contains('active')") != "true" && !click(tools)) return false;
+    const std::string dot = "document.querySelector('.pager-dot[aria-label=\"Tools page " + std::to_string(page) + "\"]')";
+    if (ask("(" + dot + ")?.classList.contains('current') ?? true") != "true" && !click(dot)) return false;
+    return click("[...document.querySelectorAll('.tool')].find((t) => t.textContent === '" + tile + "')");
+  }
+
   // From a freshly loaded page: the island opened, the Tools tab, the Calc tile, and the field
   // holding the keyboard.
   bool open() {
-    const std::string expanded = "document.querySelector('.island')?.classList.contains('mode-expanded')";
-    if (ask(expanded) != "true" && (!click("document.querySelector('.island')") || !shows(expanded, "true"))) return false;
-    if (!click("[...document.querySelectorAll('.tab')].find((t) => t.textContent === 'Tools')")) return false;
-    if (!click("[...document.querySelectorAll('.tool')].find((t) => t.textContent === 'Calc')")) return false;
-    return shows("document.hasFocus() && document.activeElement?.classList.contains('calc-input')", "true");
+    return open_tool("Calc") &&
+           shows("document.hasFocus() && document.activeElement?.classList.contains('calc-input')", "true");
   }
 
   bool type(const std::string& text) {
@@ -193,17 +203,34 @@ TEST(Calculator, ConvertsCopiesAndFallsBackOnTheCache) {
   EXPECT_EQ(service.connection_count(), connections);
 }
 
-TEST(Calculator, TheIslandStaysThroughAltF4AndCloseRequests) {
+// A fresh application on its own display, its island page loaded and its window found.
+struct FreshIsland {
   test::XServer display;
-  display.apply_to_process();
   TempDir data;
   TempDir runtime;
   TempFolder config;
-  AppProcess app(calculator_env(data, runtime, config));
-  ASSERT_TRUE(app.started());
-  ASSERT_TRUE(app.wait_for_output("[pivra] command event:listen from island: replied\n", 90s)) << app.output();
-  Calculator calc(app, display);
-  ASSERT_TRUE(calc.find_window());
+  std::optional<AppProcess> app;
+  std::optional<Calculator> island;
+
+  ::testing::AssertionResult start() {
+    display.apply_to_process();
+    app.emplace(calculator_env(data, runtime, config));
+    if (!app->started()) return ::testing::AssertionFailure() << "pivra_app did not start";
+    if (!app->wait_for_output("[pivra] command event:listen from island: replied\n", 90s)) {
+      return ::testing::AssertionFailure() << app->output();
+    }
+    island.emplace(*app, display);
+    if (!island->find_window()) return ::testing::AssertionFailure() << "no island window";
+    return ::testing::AssertionSuccess();
+  }
+};
+
+TEST(Calculator, TheIslandStaysThroughAltF4AndCloseRequests) {
+  FreshIsland fresh;
+  ASSERT_TRUE(fresh.start());
+  const test::XServer& display = fresh.display;
+  AppProcess& app = *fresh.app;
+  Calculator& calc = *fresh.island;
   const std::string island = calc.window();
   const std::string answer = "document.querySelector('.calc-answer')?.textContent ?? ''";
   auto mapped = [&] {
@@ -229,6 +256,25 @@ TEST(Calculator, TheIslandStaysThroughAltF4AndCloseRequests) {
   EXPECT_TRUE(calc.shows(answer, "1,024")) << calc.answer() << app.output();
   EXPECT_TRUE(mapped());
   EXPECT_TRUE(app.running());
+}
+
+// The QR and Mirror panels (the mirror without a camera here) take the keyboard while they show:
+// Escape on the real keyboard closes each, back to the tiles.
+TEST(IslandPanels, EscapeClosesTheQrAndMirrorPanels) {
+  FreshIsland fresh;
+  ASSERT_TRUE(fresh.start());
+  AppProcess& app = *fresh.app;
+  Calculator& island = *fresh.island;
+  // Mirror is on the first page of tiles, QR on the second.
+  for (const auto& [tile, panel, page] :
+       {std::tuple{"Mirror", ".mirror", 1}, std::tuple{"QR", ".qr-panel", 2}}) {
+    SCOPED_TRACE(tile);
+    const std::string shown = std::string("document.querySelectorAll('") + panel + "').length";
+    ASSERT_TRUE(island.open_tool(tile, page)) << app.output();
+    ASSERT_TRUE(island.shows("document.hasFocus() + ' ' + " + shown, "true 1")) << app.output();
+    ASSERT_TRUE(island.key("Escape"));
+    EXPECT_TRUE(island.shows(shown + " + ' ' + document.querySelectorAll('.tools').length", "0 1")) << app.output();
+  }
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // display with a real tray host (trayer): a first run shows the tour's
 // invitation, the pointer over it opens its card and clicking through its steps stores
 // the tour as done; a right click on the tray icon shows the panel as wide as
-// the panel and exactly as tall as its menu; the keyboard reaches the panel and
+// the panel and exactly as tall as its menu; the keyboard reaches the panel
+// (Escape closes it, with no row focused yet) and
 // "Take the tour" brings the invitation back; "Quit Pivra" ends the program
 // with 0. A tray host that starts only after Pivra has fallen back to its
 // indicator still gets the tray icon, and its right click the panel.
@@ -176,23 +177,34 @@ TEST(TrayAndTour, FirstRunTourTrayPanelKeysAndQuit) {
     return shown && shown->width == 268 && std::to_string(shown->height) == menu_height;
   })) << menu_height << " " << (shown ? std::to_string(shown->width) + "x" + std::to_string(shown->height) : "none");
 
+  const std::string action_replied = "[pivra] command tray_menu_action from tray-menu: replied\n";
   // Tab, Up, Up, Return: from the first row round to "Take the tour".
   for (const char* key : {"Tab", "Up", "Up", "Return"}) ASSERT_TRUE(panel.press(key));
-  ASSERT_TRUE(app.wait_for_output("[pivra] command tray_menu_action from tray-menu: replied\n", 20s)) << app.output();
+  ASSERT_TRUE(app.wait_for_output(action_replied, 20s)) << app.output();
   ASSERT_TRUE(app.wait_for_output("[pivra] event tour-start to island\n", 20s)) << app.output();
   EXPECT_TRUE(test::wait_until([&] { return island.ask("document.querySelectorAll('.tour-pill').length") == "1"; }));
 
-  // A right click and "Quit Pivra" end the program with 0. A panel that lost
-  // the focus at once (a busy display) is opened again.
-  ASSERT_TRUE(test::wait_until([&] { return panel.ask("document.visibilityState") == "hidden"; }));
-  ASSERT_TRUE(test::wait_until(
-      [&] {
-        if (panel.ask("document.visibilityState") != "visible") right_click_icon();
-        return test::wait_until([&] { return panel.ask("document.visibilityState") == "visible"; }, 3s);
-      },
-      60s))
-      << app.output();
-  ASSERT_TRUE(panel.find_window(std::nullopt, wider_than(100, island.window())));
+  // A right click shows the panel again. A panel that lost the focus at once
+  // (a busy display) is opened again.
+  auto show_again = [&] {
+    ASSERT_TRUE(test::wait_until([&] { return panel.ask("document.visibilityState") == "hidden"; }));
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+          if (panel.ask("document.visibilityState") != "visible") right_click_icon();
+          return test::wait_until([&] { return panel.ask("document.visibilityState") == "visible"; }, 3s);
+        },
+        60s))
+        << app.output();
+    ASSERT_TRUE(panel.find_window(std::nullopt, wider_than(100, island.window())));
+  };
+  show_again();
+  // Escape closes it, though no row of the new menu has the focus.
+  ASSERT_TRUE(test::wait_until([&] { return panel.ask("document.hasFocus()") == "true"; })) << app.output();
+  ASSERT_TRUE(panel.press("Escape"));
+  ASSERT_TRUE(app.wait_for_count(action_replied, 2, 20s)) << app.output();
+
+  // "Quit Pivra" ends the program with 0.
+  show_again();
   panel.click("[...document.querySelectorAll('.item')].find((b) => b.textContent === 'Quit Pivra')");
   EXPECT_EQ(app.wait_for_exit(60s), std::optional<int>(0)) << app.output();
 }
