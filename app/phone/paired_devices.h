@@ -42,7 +42,7 @@ struct Device {
 
 // The list in file order. A device that does not read is left out, the
 // others are kept; the file is empty of devices when it is missing,
-// unreadable (a link at its name is not followed) or not a device file.
+// unreadable (a link is followed only to the user's regular file) or not a device file.
 // A file not read whole is kept as "phone.json.bak" (mode 0600) with a line
 // on standard error; nothing else is written.
 std::vector<Device> load_paired_devices(const std::filesystem::path& file);

@@ -3,12 +3,14 @@
 import { Check, Copy, Pin, PinOff, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { invoke_logged } from "../shared/invoke_logged";
+import { use_tab_refusal } from "./tab_refusal";
 import { CLIP_MARK_MS, clip_more_text, clip_preview, clip_rows } from "./clipboard_rows";
 import type { ClipItem } from "./island_types";
 
 export function ClipboardTab({ items }: { items: ClipItem[] }) {
   const [copied, set_copied] = useState<string | null>(null);
   const timer = useRef<number | undefined>(undefined);
+  const { refusal, run } = use_tab_refusal();
   useEffect(() => () => window.clearTimeout(timer.current), []);
 
   if (items.length === 0) {
@@ -40,7 +42,7 @@ export function ClipboardTab({ items }: { items: ClipItem[] }) {
               type="button"
               className={`icon-btn small${item.pinned ? " on" : ""}`}
               title={item.pinned ? "Unpin" : "Pin"}
-              onClick={() => invoke_logged("clipboard_pin", { id: item.id, pinned: !item.pinned })}
+              onClick={() => run("clipboard_pin", { id: item.id, pinned: !item.pinned })}
             >
               {item.pinned ? <PinOff size={14} /> : <Pin size={14} />}
             </button>
@@ -48,7 +50,7 @@ export function ClipboardTab({ items }: { items: ClipItem[] }) {
               type="button"
               className="icon-btn small"
               title="Remove"
-              onClick={() => invoke_logged("clipboard_delete", { id: item.id })}
+              onClick={() => run("clipboard_delete", { id: item.id })}
             >
               <X size={14} />
             </button>
@@ -56,8 +58,8 @@ export function ClipboardTab({ items }: { items: ClipItem[] }) {
         ))}
       </div>
       <div className="rows-foot">
-        <span>{clip_more_text(items)}</span>
-        <button type="button" className="btn" onClick={() => invoke_logged("clipboard_clear")}>
+        <span className={refusal ? "error" : undefined}>{refusal ?? clip_more_text(items)}</span>
+        <button type="button" className="btn" onClick={() => run("clipboard_clear")}>
           Clear
         </button>
       </div>
