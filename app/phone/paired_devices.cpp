@@ -98,11 +98,9 @@ std::string paired_devices_text(const std::vector<Device>& devices) {
 Status save_paired_phones(const std::filesystem::path& file, const std::vector<Device>& devices) {
   Status written = save_stored_file(file, paired_devices_text(devices));
   if (!written) {
-    Error error{fmt::format("could not save paired phones: {}", written.error().message)};
-    std::fputs(fmt::format("[pivra] {}\n", error.message).c_str(), stderr);
-    return error;
+    std::fputs(fmt::format("[pivra] could not save paired phones: {}\n", written.error().message).c_str(), stderr);
   }
-  return {};
+  return written;
 }
 
 std::optional<SymmetricKey> device_key_for(const std::vector<Device>& devices, std::string_view id) {

@@ -171,7 +171,7 @@ Result<bool> remove_phone_device(PhoneHub& hub, std::string_view device_id) {
     removed = std::erase_if(kept, [device_id](const Device& d) { return d.id == device_id; }) > 0;
     if (removed) {
       Status saved = save_paired_phones(devices->file, kept);
-      if (!saved) return saved.take_error();
+      if (!saved) return Error{fmt::format("could not save paired phones: {}", saved.error().message)};
       devices->devices = std::move(kept);
     }
   }

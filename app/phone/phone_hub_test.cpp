@@ -329,7 +329,7 @@ TEST(PhoneHub, APairingThatCannotBeSavedFailsAndChangesNothing) {
   std::optional<Activity> card = f.store->get("pivra.phone.note.problem");
   ASSERT_TRUE(card);
   EXPECT_EQ(card->title, "Couldn't pair Pixel 9");
-  EXPECT_EQ(card->subtitle.value_or("").rfind("could not save the pairing: could not write ", 0), 0u)
+  EXPECT_EQ(card->subtitle.value_or("").rfind("could not save the pairing: File too large", 0), 0u)
       << card->subtitle.value_or("");
   EXPECT_NE(card->subtitle.value_or("").find("File too large"), std::string::npos) << "the system's reason";
   EXPECT_EQ(f.hub->devices.lock()->devices, (std::vector<Device>{paired_device("p1", 1)}));

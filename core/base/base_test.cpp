@@ -254,10 +254,13 @@ TEST_F(ReadWholeFile, ARegularFileUpToItsLimitAndNothingElse) {
         EXPECT_EQ(read.error(), c.error);
         EXPECT_EQ(read.error().text(), c.text);
     }
-    for (const char* name : {"link", "zero", "fifo-link", "dangling"}) {
+    // A stored file's link is read through only to the user's regular file.
+    for (const char* name : {"zero", "fifo-link", "dangling"}) {
         EXPECT_EQ(read_stored_file(dir_ / name, 1024).error(), (FileReadError{Kind::link, ELOOP, 0})) << name;
     }
-    EXPECT_EQ(read_stored_file(dir_ / "link", 1).error().text(), "Is a symbolic link");
+    EXPECT_EQ(read_stored_file(dir_ / "dangling", 1).error().text(), "Is a symbolic link");
+    EXPECT_EQ(*read_stored_file(dir_ / "link", 10), std::string("01234\0" "789", 10));
+    EXPECT_EQ(read_stored_file(dir_ / "link", 1).error().kind, Kind::too_large);
     EXPECT_EQ(*read_stored_file(dir_ / "ten", 10), std::string("01234\0" "789", 10));
     EXPECT_EQ(read_stored_file(dir_ / "fifo", 10).error().kind, Kind::not_regular);
     const FileReadError large{Kind::too_large, 0, 16 * 1024 * 1024};
