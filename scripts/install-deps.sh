@@ -29,7 +29,7 @@ BUILD_PACKAGES=(
 
 # Running: what pivra_app reads or starts besides its libraries.
 RUN_PACKAGES=(
-  ca-certificates tzdata tesseract-ocr-eng xdg-utils fonts-dejavu-core
+  ca-certificates tzdata tesseract-ocr-eng xdg-utils fonts-dejavu-core shared-mime-info
 )
 
 # Testing: private desktops and services, peers, players, the browser, tools the tests compare

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "core/base/atomic_file.h"
+#include "core/base/stored_file.h"
 #include "core/json/json_reader.h"
 
 namespace pivra {
@@ -57,15 +57,9 @@ std::optional<ApiInfo> parse_api_info(std::string_view bytes) {
 }
 
 Status write_api_info(const std::filesystem::path& path, const ApiInfo& info) {
-  if (path.has_parent_path()) {
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (error) {
-      return Error{fmt::format("could not create {}: {}", path.parent_path().string(),
-                               error.message())};
-    }
-  }
-  return write_file_atomic(path, api_info_bytes(info), /*secret=*/true);
+  Status saved = save_stored_file(path, api_info_bytes(info));
+  if (!saved) return Error{fmt::format("could not write {}: {}", path.string(), saved.error().message)};
+  return {};
 }
 
 std::optional<std::string> new_api_token() {

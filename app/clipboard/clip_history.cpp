@@ -1,10 +1,7 @@
 #include "app/clipboard/clip_history.h"
 
-#include <cstdio>
-
 #include <fmt/format.h>
 
-#include "core/base/atomic_file.h"
 #include "core/json/stored_json.h"
 #include "core/json/json_writer.h"
 #include "core/text/unicode.h"
@@ -66,100 +63,76 @@ JsonResult<ClipList> read_clip_list(std::string_view text, std::vector<JsonError
   return read_json(text, [&skipped](const JsonValue& value) { return read_clip_list_value(value, skipped); });
 }
 
+ClipboardStore::ClipboardStore() : ClipboardStore({}, {}) {}
+
 ClipboardStore::ClipboardStore(std::filesystem::path path, std::vector<ClipItem> items)
-    : path_(std::move(path)), items_(std::move(items)) {}
+    : record_(std::move(path), ClipList{std::move(items)}, clip_list_to_json, "the clipboard history") {}
 
-void ClipboardStore::set_hook(Hook hook) {
-  std::lock_guard lock(hook_lock_);
-  hook_ = std::move(hook);
-}
+void ClipboardStore::set_hook(Hook hook) { record_.set_hook(std::move(hook)); }
 
-ClipList ClipboardStore::list() const {
-  std::lock_guard lock(list_lock_);
-  return ClipList{items_};
-}
+ClipList ClipboardStore::list() const { return record_.get(); }
 
-void ClipboardStore::save_and_notify(std::unique_lock<std::mutex>& held) {
-  const ClipList copy{items_};
-  std::lock_guard save(save_lock_);
-  held.unlock();
-  if (!path_.empty()) {
-    Status written = write_file_atomic(path_, clip_list_to_json(copy), false);
-    if (!written) {
-      std::fputs(fmt::format(fmt::runtime(std::string(kClipSaveFailed) + "\n"), written.error().message).c_str(), stderr);
-    }
-  }
-  std::lock_guard hook(hook_lock_);
-  if (hook_) hook_(copy);
-}
-
-bool ClipboardStore::record(std::string_view text, std::uint64_t now) {
-  std::unique_lock lock(list_lock_);
+Result<bool> ClipboardStore::record(std::string_view text, std::uint64_t now) {
   if (is_blank(text) || count_code_points(text) > kClipTextLimit) return false;
-  std::size_t found = 0;
-  while (found < items_.size() && items_[found].text != text) ++found;
-  if (found == 0 && !items_.empty()) return false;
-  if (found < items_.size()) {
-    ClipItem moved = std::move(items_[found]);
-    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(found));
-    moved.at = now;
-    items_.insert(items_.begin(), std::move(moved));
-  } else {
-    ClipItem item{fmt::format("c{:x}{}", now, items_.size()), std::string(text), now, false};
-    items_.insert(items_.begin(), std::move(item));
-    std::size_t unpinned = 0;
-    std::erase_if(items_, [&](const ClipItem& i) { return !i.pinned && ++unpinned > kClipUnpinnedLimit; });
-  }
-  save_and_notify(lock);
-  return true;
+  bool recorded = false;
+  Status changed = record_.change([&](ClipList& list) -> Result<bool> {
+    std::vector<ClipItem>& items = list.items;
+    std::size_t found = 0;
+    while (found < items.size() && items[found].text != text) ++found;
+    if (found == 0 && !items.empty()) return false;
+    if (found < items.size()) {
+      ClipItem moved = std::move(items[found]);
+      items.erase(items.begin() + static_cast<std::ptrdiff_t>(found));
+      moved.at = now;
+      items.insert(items.begin(), std::move(moved));
+    } else {
+      ClipItem item{fmt::format("c{:x}{}", now, items.size()), std::string(text), now, false};
+      items.insert(items.begin(), std::move(item));
+      std::size_t unpinned = 0;
+      std::erase_if(items, [&](const ClipItem& i) { return !i.pinned && ++unpinned > kClipUnpinnedLimit; });
+    }
+    recorded = true;
+    return true;
+  });
+  if (!changed) return changed.take_error();
+  return recorded;
 }
 
-void ClipboardStore::clear_unpinned() {
-  std::unique_lock lock(list_lock_);
-  std::erase_if(items_, [](const ClipItem& i) { return !i.pinned; });
-  save_and_notify(lock);
+Status ClipboardStore::clear_unpinned() {
+  return record_.change([](ClipList& list) -> Result<bool> {
+    std::erase_if(list.items, [](const ClipItem& i) { return !i.pinned; });
+    return true;
+  });
 }
 
-void ClipboardStore::remove(std::string_view id) {
-  std::unique_lock lock(list_lock_);
-  if (std::erase_if(items_, [&](const ClipItem& i) { return i.id == id; }) == 0) return;
-  save_and_notify(lock);
+Status ClipboardStore::remove(std::string_view id) {
+  return record_.change([id](ClipList& list) -> Result<bool> {
+    return std::erase_if(list.items, [&](const ClipItem& i) { return i.id == id; }) != 0;
+  });
 }
 
 Status ClipboardStore::pin(std::string_view id, bool pinned) {
-  std::unique_lock lock(list_lock_);
-  if (items_.empty()) return Error{std::string(kClipItemGone)};
-  if (pinned && pinned_count(items_) >= kClipPinnedLimit) {
-    return Error{fmt::format(fmt::runtime(kClipPinLimit), kClipPinnedLimit)};
-  }
-  auto found = std::find_if(items_.begin(), items_.end(), [&](const ClipItem& i) { return i.id == id; });
-  if (found == items_.end()) return Error{std::string(kClipItemGone)};
-  found->pinned = pinned;
-  save_and_notify(lock);
-  return {};
+  return record_.change([&](ClipList& list) -> Result<bool> {
+    std::vector<ClipItem>& items = list.items;
+    if (items.empty()) return Error{std::string(kClipItemGone)};
+    if (pinned && pinned_count(items) >= kClipPinnedLimit) {
+      return Error{fmt::format(fmt::runtime(kClipPinLimit), kClipPinnedLimit)};
+    }
+    auto found = std::find_if(items.begin(), items.end(), [&](const ClipItem& i) { return i.id == id; });
+    if (found == items.end()) return Error{std::string(kClipItemGone)};
+    found->pinned = pinned;
+    return true;
+  });
 }
 
 std::optional<std::string> ClipboardStore::text_of(std::string_view id) const {
-  std::lock_guard lock(list_lock_);
-  for (const ClipItem& item : items_) {
+  for (const ClipItem& item : record_.get().items) {
     if (item.id == id) return item.text;
   }
   return std::nullopt;
 }
 
-void ClipboardStore::erase_all() {
-  std::unique_lock lock(list_lock_);
-  const bool had_items = !items_.empty();
-  items_.clear();
-  if (had_items) {
-    save_and_notify(lock);
-  } else {
-    lock.unlock();
-  }
-  std::lock_guard save(save_lock_);
-  std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove(path_, ignored);
-}
+void ClipboardStore::erase_all() { record_.erase(ClipList{}); }
 
 std::shared_ptr<ClipboardStore> load_clip_history(const std::filesystem::path& data_dir) {
   const std::filesystem::path path = data_dir / "clipboard.json";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/base/result.h"
+#include "core/base/saved_record.h"
 #include "core/json/json_reader.h"
 
 namespace pivra {
@@ -23,7 +24,6 @@ inline constexpr std::size_t kClipPinnedLimit = 50;
 inline constexpr std::size_t kClipHistoryFileLimit = 64u * 1024u * 1024u;
 inline constexpr std::string_view kClipItemGone = "that item is no longer in the history";
 inline constexpr std::string_view kClipPinLimit = "at most {} items can be pinned";
-inline constexpr std::string_view kClipSaveFailed = "[pivra] could not save the clipboard history: {}";
 
 struct ClipItem {
   std::string id;
@@ -52,21 +52,22 @@ class ClipboardStore {
  public:
   using Hook = std::function<void(const ClipList&)>;
 
-  ClipboardStore() = default;
+  ClipboardStore();  // kept in memory only
   ClipboardStore(std::filesystem::path path, std::vector<ClipItem> items);
 
   void set_hook(Hook hook);
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return record_.path(); }
   ClipList list() const;
 
   // A copied text: recorded first (moved there with a new time when it is
   // already held further down). False when nothing changed: blank, too
-  // long, or already the newest.
-  bool record(std::string_view text, std::uint64_t now);
+  // long, or already the newest. Every change is refused when it cannot be
+  // saved.
+  Result<bool> record(std::string_view text, std::uint64_t now);
   // Drops every unpinned item; saves and notifies even when none was dropped.
-  void clear_unpinned();
+  Status clear_unpinned();
   // Drops every item with this id; saves and notifies only when one was.
-  void remove(std::string_view id);
+  Status remove(std::string_view id);
   // The error is one of the history's sentences.
   Status pin(std::string_view id, bool pinned);
   std::optional<std::string> text_of(std::string_view id) const;
@@ -74,20 +75,11 @@ class ClipboardStore {
   void erase_all();
 
  private:
-  // Called with the list lock held through `held`: takes the save lock before
-  // letting the list go, so the file and the pages see changes in their order.
-  void save_and_notify(std::unique_lock<std::mutex>& held);
-
-  std::filesystem::path path_;
-  mutable std::mutex list_lock_;
-  std::vector<ClipItem> items_;
-  std::mutex save_lock_;
-  std::mutex hook_lock_;
-  Hook hook_;
+  SavedRecord<ClipList> record_;
 };
 
 // The history stored in `data_dir`, items that do not read left out; empty
-// when the file is missing or unusable (a link at its name is not followed).
+// when the file is missing or unusable (a link is followed only to the user's regular file).
 // A file not read whole is kept as "clipboard.json.bak"; the file itself is
 // left as it is until the next save.
 std::shared_ptr<ClipboardStore> load_clip_history(const std::filesystem::path& data_dir);

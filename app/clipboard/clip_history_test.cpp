@@ -25,12 +25,12 @@ struct History {
   bool feature = true;
   std::uint64_t now = 0x1000;
   std::vector<ClipList> events;
-  ClipboardWatcher watcher{ClipboardWatch{[this] { return feature; }, nullptr, clipboard, [this] { return now; }}};
+  ClipboardWatcher watcher{ClipboardWatch{[this] { return feature; }, nullptr, clipboard, [this] { return now; }, nullptr}};
 
   explicit History(std::vector<ClipItem> items = {}) {
     store = std::make_shared<ClipboardStore>(folder / "clipboard.json", std::move(items));
     store->set_hook([this](const ClipList& list) { events.push_back(list); });
-    watcher = ClipboardWatcher(ClipboardWatch{[this] { return feature; }, store, clipboard, [this] { return now; }});
+    watcher = ClipboardWatcher(ClipboardWatch{[this] { return feature; }, store, clipboard, [this] { return now; }, nullptr});
     watcher.pass();  // takes the sequence number: what is on the clipboard now is not recorded
   }
   void copy(const std::string& text) {
@@ -45,6 +45,40 @@ struct History {
   }
   std::string file() const { return read_test_file(folder / "clipboard.json"); }
 };
+
+// Copies made while the history cannot be saved: each is refused (the list
+// stays as saved), and the trouble is told once for all of them, then once
+// more that it is over when a copy is saved again.
+TEST(ClipHistory, TheWatchersFailedSavesAreToldOnceNotPerCopy) {
+  TempFolder folder;
+  write_test_file(folder / "blocker", "a file where the folder should be");
+  auto store = std::make_shared<ClipboardStore>(folder / "blocker" / "clipboard.json",
+                                                std::vector<ClipItem>{item("c1", "kept", 1)});
+  auto clipboard = std::make_shared<FakeClipboard>();
+  std::vector<std::optional<std::string>> told;
+  std::uint64_t now = 0x1000;
+  ClipboardWatcher watcher(ClipboardWatch{[] { return true; }, store, clipboard, [&now] { return now; },
+                                          [&told](const std::optional<std::string>& trouble) { told.push_back(trouble); }});
+  watcher.pass();
+  auto copy = [&](const std::string& text) {
+    clipboard->copy_from_other_program({{"UTF8_STRING", text}});
+    ++now;
+    watcher.pass();
+  };
+  copy("one");
+  copy("two");
+  copy("three");
+  EXPECT_EQ(told, (std::vector<std::optional<std::string>>{"could not save the clipboard history: Not a directory"}));
+  EXPECT_EQ(store->list().items, std::vector<ClipItem>{item("c1", "kept", 1)}) << "nothing unsaved is shown";
+
+  std::filesystem::remove(folder / "blocker");
+  copy("four");
+  EXPECT_EQ(told.size(), 2u);
+  EXPECT_EQ(told.back(), std::nullopt) << "the trouble is over";
+  EXPECT_EQ(store->list().items.front().text, "four");
+  copy("five");
+  EXPECT_EQ(told.size(), 2u);
+}
 
 TEST(ClipHistory, RecordsCopiesNewestFirstOnceEach) {
   History h;
@@ -130,13 +164,13 @@ TEST(ClipHistory, CommandsPinDeleteAndClear) {
   EXPECT_TRUE(h.store->pin("p0", false));
   EXPECT_EQ(h.store->pin("nothing", false).error().message, kClipItemGone);
   const auto events = h.events.size();
-  h.store->remove("nothing");
+  EXPECT_TRUE(h.store->remove("nothing"));
   EXPECT_EQ(h.events.size(), events) << "no match: no save, no event";
-  h.store->clear_unpinned();
+  EXPECT_TRUE(h.store->clear_unpinned());
   EXPECT_EQ(h.store->list().items.size(), 49u);
-  h.store->clear_unpinned();
+  EXPECT_TRUE(h.store->clear_unpinned());
   EXPECT_EQ(h.events.size(), events + 2) << "clearing notifies even when nothing went";
-  h.store->remove("p1");
+  EXPECT_TRUE(h.store->remove("p1"));
   EXPECT_EQ(h.store->text_of("p1"), std::nullopt);
   History empty;
   EXPECT_EQ(empty.store->pin("x", false).error().message, kClipItemGone);
@@ -163,7 +197,7 @@ TEST(ClipHistory, FeatureOffErasesEverythingOnceAndTheFile) {
 
   History off_from_start({item("p", "kept", 1, true)});
   write_test_file(off_from_start.folder / "clipboard.json", "{}");
-  ClipboardWatcher never_on(ClipboardWatch{[] { return false; }, off_from_start.store, off_from_start.clipboard, [] { return 1; }});
+  ClipboardWatcher never_on(ClipboardWatch{[] { return false; }, off_from_start.store, off_from_start.clipboard, [] { return 1; }, nullptr});
   never_on.pass();
   EXPECT_EQ(off_from_start.texts(), std::vector<std::string>{"kept"}) << "off from the start: nothing cleared";
   EXPECT_TRUE(std::filesystem::exists(off_from_start.folder / "clipboard.json"));
@@ -178,7 +212,7 @@ TEST(ClipHistory, TheWatcherThreadLooksOnEveryChangeAndPoke) {
   clipboard->copy_from_other_program({{"UTF8_STRING", "before start"}});
   std::atomic<bool> feature{true};
   auto started = ClipboardWatcherThread::start(
-      ClipboardWatch{[&] { return feature.load(); }, store, clipboard, [] { return std::uint64_t{7}; }});
+      ClipboardWatch{[&] { return feature.load(); }, store, clipboard, [] { return std::uint64_t{7}; }, nullptr});
   ASSERT_TRUE(started);
   const auto texts = [&] {
     std::vector<std::string> out;
@@ -258,7 +292,7 @@ TEST(ClipHistory, WatcherAndCommandsAtOnceLeaveFileAndPagesOnTheFinalList) {
   });
   auto clipboard = std::make_shared<FakeClipboard>();
   std::atomic<std::uint64_t> clock{100};
-  ClipboardWatcher watcher(ClipboardWatch{[] { return true; }, store, clipboard, [&] { return clock.fetch_add(1); }});
+  ClipboardWatcher watcher(ClipboardWatch{[] { return true; }, store, clipboard, [&] { return clock.fetch_add(1); }, nullptr});
   watcher.pass();
   std::thread copier([&] {
     for (int i = 0; i < 300; ++i) {
@@ -271,9 +305,11 @@ TEST(ClipHistory, WatcherAndCommandsAtOnceLeaveFileAndPagesOnTheFinalList) {
       const auto items = store->list().items;
       if (!items.empty()) {
         (void)store->pin(items.back().id, i % 2 == 0);
-        store->remove(items[items.size() / 2].id);
+        EXPECT_TRUE(store->remove(items[items.size() / 2].id));
       }
-      if (i % 50 == 0) store->clear_unpinned();
+      if (i % 50 == 0) {
+        EXPECT_TRUE(store->clear_unpinned());
+      }
     }
   });
   copier.join();

@@ -52,7 +52,7 @@ void BM_RecordIntoFullHistory(benchmark::State& state) {
   });
   std::uint64_t now = 1000;
   for (auto _ : state) {
-    store.record(std::string(length - 8, 'n') + std::to_string(now), now);
+    (void)store.record(std::string(length - 8, 'n') + std::to_string(now), now);
     ++now;
   }
   state.counters["event_bytes"] = static_cast<double>(delivered) / static_cast<double>(state.iterations());

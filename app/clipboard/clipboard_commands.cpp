@@ -1,6 +1,7 @@
 #include "app/clipboard/clipboard_commands.h"
 
 #include "app/clipboard/clipboard_records.h"
+#include "app/clipboard/clipboard_save_card.h"
 #include "app/clipboard/clipboard_text.h"
 #include "app/clipboard/clipboard_watcher.h"
 #include "app/shell/emit.h"
@@ -20,7 +21,8 @@ CommandResult get_clipboard(CommandCall& call) {
 CommandResult clipboard_clear(CommandCall& call) {
   auto state = call.state<ClipboardRecords>();
   if (call.failed()) return call.refusal();
-  state->clipboard_history->clear_unpinned();
+  Status done = state->clipboard_history->clear_unpinned();
+  if (!done) return command_failed(done.error().message);
   return reply_null();
 }
 
@@ -28,7 +30,8 @@ CommandResult clipboard_delete(CommandCall& call) {
   auto state = call.state<ClipboardRecords>();
   const std::string id = call.text("id");
   if (call.failed()) return call.refusal();
-  state->clipboard_history->remove(id);
+  Status done = state->clipboard_history->remove(id);
+  if (!done) return command_failed(done.error().message);
   return reply_null();
 }
 
@@ -80,7 +83,10 @@ Status start_clipboard_history(const AppHandle& app, const ShellRecords& records
   SettingsStore settings = records.settings;
   auto started = ClipboardWatcherThread::start(ClipboardWatch{
       [settings] { return snapshot_settings(settings).features.clipboard; }, state->clipboard_history,
-      state->clipboard, [] { return now_ms(); }});
+      state->clipboard, [] { return now_ms(); },
+      [activities = records.activities](const std::optional<std::string>& trouble) {
+        show_clipboard_save_trouble(*activities, trouble);
+      }});
   if (!started) return started.take_error();
   on_settings_stored(settings, (*started)->poker());
   app->states().manage(std::make_shared<ClipboardWatcherSlot>(ClipboardWatcherSlot{std::move(*started)}));

@@ -23,7 +23,18 @@ void ClipboardWatcher::pass() {
   const auto text = read_clipboard_text(*watch_.clipboard);
   sequence_ = sequence;  // a change that gave no text is not tried again
   if (!text) return;
-  watch_.store->record(*text, watch_.now_ms());
+  report_save(watch_.store->record(*text, watch_.now_ms()));
+}
+
+void ClipboardWatcher::report_save(const Result<bool>& recorded) {
+  if (recorded.ok() != save_failing_) return;
+  save_failing_ = !recorded.ok();
+  if (!watch_.save_trouble) return;
+  if (save_failing_) {
+    watch_.save_trouble(recorded.error().message);
+  } else {
+    watch_.save_trouble(std::nullopt);
+  }
 }
 
 void ClipboardWatcherThread::Wake::poke() {

@@ -25,6 +25,9 @@ struct ClipboardWatch {
   std::shared_ptr<ClipboardStore> store;
   std::shared_ptr<Clipboard> clipboard;
   std::function<std::uint64_t()> now_ms;
+  // Told the store's sentence when a copied text could not be saved, once
+  // until a save works again, and then told nothing; may be empty.
+  std::function<void(const std::optional<std::string>& trouble)> save_trouble;
 };
 
 // One pass of the watcher, kept between passes: the sequence number it holds.
@@ -34,8 +37,11 @@ class ClipboardWatcher {
   void pass();
 
  private:
+  void report_save(const Result<bool>& recorded);
+
   ClipboardWatch watch_;
   std::optional<std::uint64_t> sequence_;
+  bool save_failing_ = false;
 };
 
 // The watcher on its own thread: a pass at once, then one after every

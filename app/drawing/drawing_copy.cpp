@@ -175,8 +175,7 @@ Status copy_drawing(App& app, std::string_view data_url, DrawingCopyTools tools)
   Status copied = copy_image_to_clipboard(*clipboard->clipboard, *picture, std::move(*png));
   if (!copied) return copied;
 
-  const bool on_shelf = snapshot_settings(state->settings).features.shelf;
-  if (on_shelf) add_to_shelf(*shelf->shelf, {*saved});
+  const bool on_shelf = snapshot_settings(state->settings).features.shelf && add_to_shelf(*shelf->shelf, {*saved});
   upsert_drawing_card(app, drawing_card_text(on_shelf));
   return {};
 }

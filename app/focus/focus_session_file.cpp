@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/base/atomic_file.h"
+#include "core/base/stored_file.h"
 #include "core/base/file_limits.h"
 #include "core/json/stored_json.h"
 #include "core/focus/focus_json.h"
@@ -20,9 +20,7 @@ Status write_session(const std::filesystem::path& path, const std::optional<Focu
     if (error) return Error{error.message()};
     return {};
   }
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
-  if (error) return Error{error.message()};
-  return write_file_atomic(path, focus_session_to_json(*session), false);
+  return save_stored_file(path, focus_session_to_json(*session));
 }
 
 } // namespace

@@ -31,7 +31,7 @@ class FocusSessionFile {
   void save(const SessionChange& change);
 
   // The stored session; none when the file is missing, unreadable (a link at
-  // its name is not followed) or not one FocusSession object, which is then
+  // its name is followed only to the user's regular file) or not one FocusSession object, which is then
   // kept as "focus-session.json.bak".
   std::optional<FocusSession> read() const;
 

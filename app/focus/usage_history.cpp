@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/focus/day_key.h"
-#include "core/base/atomic_file.h"
+#include "core/base/stored_file.h"
 #include "core/base/file_limits.h"
 #include "core/base/read_file.h"
 #include "core/json/stored_json.h"
@@ -64,10 +64,7 @@ DayUsage load_history(const std::filesystem::path& dir, std::string_view key) {
 }
 
 Status save_day_usage(const std::filesystem::path& dir, const DayUsage& day) {
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error) return Error{error.message()};
-  return write_file_atomic(day_path(dir, day.date), day_usage_to_json(day), false);
+  return save_stored_file(day_path(dir, day.date), day_usage_to_json(day));
 }
 
 void prune_day_files(const std::filesystem::path& dir, std::string_view today) {

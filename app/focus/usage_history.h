@@ -35,7 +35,7 @@ using TodayKey = std::function<std::string()>;
 
 // A day file, application times and sessions that do not read left out, or
 // the empty day carrying `key` when the file is missing, unreadable (a link at
-// its name is not followed) or not one DayUsage object; the date inside is
+// its name is followed only to the user's regular file) or not one DayUsage object; the date inside is
 // replaced by `key`. It is the day saved over next, so a file not read whole
 // is kept as "<date>.json.bak" first.
 DayUsage load_history(const std::filesystem::path& dir, std::string_view key);

@@ -7,7 +7,7 @@
 
 #include "app/focus/week_dates.h"
 #include "app/foreground/exe_stem.h"
-#include "core/base/atomic_file.h"
+#include "core/base/stored_file.h"
 #include "core/base/file_limits.h"
 #include "core/base/read_file.h"
 #include "core/duration/duration.h"
@@ -36,10 +36,7 @@ Status write_report_week(const std::filesystem::path& path, const std::string& w
   out.key("week");
   out.string(week);
   out.end_object();
-  std::error_code error;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
-  if (error) return Error{error.message()};
-  return write_file_atomic(path, out.text(), false);
+  return save_stored_file(path, out.text());
 }
 
 std::string comparison_part(const WeekSummary& last, const WeekSummary& before) {

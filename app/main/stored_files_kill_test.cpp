@@ -89,10 +89,10 @@ KilledStore notes_saves() {
 }
 
 KilledStore shelf_saves() {
-  return {"shelf", "shelf.json", [](const fs::path& data) { load_shelf(data)->add({"/A"}, kNow); },
+  return {"shelf", "shelf.json", [](const fs::path& data) { (void)load_shelf(data)->add({"/A"}, kNow); },
           [](const fs::path& data) -> std::function<void()> {
             std::shared_ptr<ShelfStore> shelf = load_shelf(data);
-            return [shelf, a = true, now = kNow]() mutable { shelf->add({(a = !a) ? "/A" : "/B"}, ++now); };
+            return [shelf, a = true, now = kNow]() mutable { (void)shelf->add({(a = !a) ? "/A" : "/B"}, ++now); };
           },
           [](const fs::path& data) {
             const std::vector<ShelfEntry> entries = load_shelf(data)->entries();
@@ -103,11 +103,11 @@ KilledStore shelf_saves() {
 
 KilledStore clipboard_saves() {
   return {"clipboard history", "clipboard.json",
-          [](const fs::path& data) { load_clip_history(data)->record("A", kNow); },
+          [](const fs::path& data) { (void)load_clip_history(data)->record("A", kNow); },
           [](const fs::path& data) -> std::function<void()> {
             std::shared_ptr<ClipboardStore> history = load_clip_history(data);
             const bool newest_a = history->list().items.at(0).text == "A";
-            return [history, a = newest_a, now = kNow]() mutable { history->record((a = !a) ? "A" : "B", ++now); };
+            return [history, a = newest_a, now = kNow]() mutable { (void)history->record((a = !a) ? "A" : "B", ++now); };
           },
           [](const fs::path& data) {
             const ClipList list = load_clip_history(data)->list();

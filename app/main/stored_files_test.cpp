@@ -3,8 +3,10 @@
 // names its saves used to use and at its backup's, and files that are not
 // what they should be. Each store is loaded and saved through its own code,
 // as the program does. Nothing outside the data folder may be read into a
-// store or written; what can be kept is kept; the user's data is never
-// replaced without a copy beside it.
+// store or written, except the user's own file that a link at the store's
+// name leads to (a dotfile manager's); what can be kept is kept; the user's
+// data is never replaced without a copy beside it, and every saved file is
+// the owner's alone (0600).
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,7 +125,7 @@ Store shelf_store() {
           [](const fs::path& data) {
             auto shelf = load_shelf(data);
             const std::string loaded = shelf_entries_to_json(shelf->entries());
-            shelf->add({"/new"}, kStoredAt);
+            EXPECT_TRUE(shelf->add({"/new"}, kStoredAt));
             return loaded;
           }};
 }
@@ -138,7 +140,8 @@ Store clipboard_store() {
           [](const fs::path& data) {
             auto history = load_clip_history(data);
             const std::string loaded = clip_list_to_json(history->list());
-            EXPECT_TRUE(history->record("copied now", kStoredAt));
+            Result<bool> recorded = history->record("copied now", kStoredAt);
+            EXPECT_TRUE(recorded.ok() && *recorded);
             return loaded;
           }};
 }
@@ -286,8 +289,16 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
   return seen;
 }
 
+unsigned mode_of(const fs::path& path) {
+  struct stat info {};
+  ::lstat(path.c_str(), &info);
+  return info.st_mode & 0777;
+}
+
 enum class Target { dangling, outside_file, dev_zero, fifo };
 constexpr Target kTargets[] = {Target::dangling, Target::outside_file, Target::dev_zero, Target::fifo};
+// Links at a store's own name that lead to no regular file of the user.
+constexpr Target kNotFollowed[] = {Target::dangling, Target::dev_zero, Target::fifo};
 
 const char* name_of(Target target) {
   switch (target) {
@@ -329,6 +340,7 @@ struct World {
     std::vector<std::string> loaded = items_in(store.load_and_save(data));
     EXPECT_EQ(snapshot(outside), before) << "nothing outside the data folder is written";
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file()))) << "the save made a file of the data folder";
+    EXPECT_EQ(mode_of(file()), 0600u) << "the person's data is theirs alone";
     EXPECT_TRUE(temporary_files_in(file().parent_path()).empty());
     return loaded;
   }
@@ -342,7 +354,7 @@ struct World {
 
 TEST(StoredFiles, ALinkAtTheNameIsNeitherReadNorWrittenThroughAndIsKeptAside) {
   for (const Store& store : every_store()) {
-    for (Target target : kTargets) {
+    for (Target target : kNotFollowed) {
       SCOPED_TRACE(store.file + " is " + name_of(target));
       World world(store);
       world.link(world.file(), target);
@@ -352,6 +364,27 @@ TEST(StoredFiles, ALinkAtTheNameIsNeitherReadNorWrittenThroughAndIsKeptAside) {
         EXPECT_EQ(fs::read_symlink(world.backup()), pointed_at) << "the link itself is kept, as it was";
       }
     }
+  }
+}
+
+// A dotfile manager keeps the store as a link to the user's file elsewhere:
+// it is read through the link, and the save replaces the link's target (the
+// owner's alone from then on) while the link stays.
+TEST(StoredFiles, ALinkToTheUsersOwnFileIsReadAndSavedThroughAndStays) {
+  for (const Store& store : every_store()) {
+    SCOPED_TRACE(store.file);
+    World world(store);
+    world.link(world.file(), Target::outside_file);
+    remove_stale_data_temporaries(world.data);
+    EXPECT_EQ(items_in(store.load_and_save(world.data)), std::vector<std::string>{kOutsideItem});
+    EXPECT_EQ(fs::read_symlink(world.file()), world.outside / "user-file") << "the link stays";
+    std::map<std::string, std::string> after = snapshot(world.outside);
+    EXPECT_NE(after["user-file"], world.before["user-file"]) << "the save went to the link's target";
+    EXPECT_EQ(mode_of(world.outside / "user-file"), 0600u);
+    after.erase("user-file");
+    world.before.erase("user-file");
+    EXPECT_EQ(after, world.before) << "nothing else outside the data folder is written";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(world.backup()))) << "a file read whole needs no copy";
   }
 }
 

@@ -13,6 +13,7 @@
 #include "app/memos/memo_samples.h"
 #include "app/memos/memo_status.h"
 #include "app/memos/wav_file.h"
+#include "core/testing/full_disk.h"
 #include "core/testing/temp_folder.h"
 
 namespace pivra {
@@ -107,14 +108,37 @@ TEST(WavFile, HeaderBytesAndSaturation) {
   EXPECT_EQ(hex_header(44100, 0xFFFFFFF0u).substr(80, 8), "f0ffffff");
 }
 
+// Runs itself on a small tmpfs of its own, filled before the memo starts.
 TEST(WavFile, AFullDiskIsAnErrorWithTheSystemsText) {
-  Result<WavWriter> writer = WavWriter::create("/dev/full", 8000);
-  ASSERT_TRUE(writer.ok());
+  const std::optional<std::filesystem::path> full = test::full_disk_folder("64k");
+  if (!full) return;
+  {
+    std::FILE* filler = std::fopen((*full / "filler").c_str(), "wb");
+    ASSERT_NE(filler, nullptr);
+    const std::string block(4096, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+    }
+    std::fclose(filler);
+  }
+  Result<WavWriter> writer = WavWriter::create(*full / "memo.wav", 8000);
+  ASSERT_TRUE(writer.ok()) << writer.error().message;
   const std::vector<std::int16_t> second(8000, 1);
   Status written = writer->append(second);
   if (written) written = writer->write_header();
   ASSERT_FALSE(written);
   EXPECT_NE(written.error().message.find("No space left on device"), std::string::npos) << written.error().message;
+}
+
+// A memo is never written through a link at its name, nor into a device.
+TEST(WavFile, NeverThroughALinkNorIntoADevice) {
+  TempFolder folder;
+  write_test_file(folder / "user-file", "the user's");
+  std::filesystem::create_symlink(folder / "user-file", folder / "memo.wav");
+  EXPECT_FALSE(WavWriter::create(folder / "memo.wav", 8000).ok());
+  EXPECT_EQ(read_test_file(folder / "user-file"), "the user's");
+  Result<WavWriter> device = WavWriter::create("/dev/full", 8000);
+  ASSERT_FALSE(device.ok());
+  EXPECT_EQ(device.error().message, "Not a regular file");
 }
 
 // The data length and rate a header gives, read from the file itself.

@@ -1,7 +1,12 @@
 #include "app/memos/wav_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <bit>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -49,8 +54,25 @@ std::array<std::uint8_t, kWavHeaderBytes> wav_header(std::uint32_t rate, std::ui
 }
 
 Result<WavWriter> WavWriter::create(const std::filesystem::path& path, std::uint32_t rate) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return last_os_error();
+  // Never through a link at the name, and never into a FIFO or device.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return last_os_error();
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int code = errno;
+    ::close(fd);
+    return Error{os_error_text(code)};
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return Error{"Not a regular file"};
+  }
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (!file) {
+    const int code = errno;
+    ::close(fd);
+    return Error{os_error_text(code)};
+  }
   std::setvbuf(file, nullptr, _IOFBF, kWriteBuffer);
   WavWriter writer(file, rate);
   const auto header = wav_header(rate, 0);

@@ -35,7 +35,8 @@ CommandResult notes_delete(CommandCall& call) {
   auto notes = call.state<NotesState>();
   const std::string id = call.text("id");
   if (call.failed()) return call.refusal();
-  notes->remove(id);
+  Status removed = notes->remove(id);
+  if (!removed) return command_failed(removed.error().message);
   return reply_null();
 }
 

@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
 #include <fmt/format.h>
 
-#include "core/base/atomic_file.h"
 #include "core/base/clock.h"
 #include "core/base/os_error.h"
 #include "core/json/stored_json.h"
@@ -35,27 +33,25 @@ std::vector<Note>::iterator find_note(std::vector<Note>& notes, std::string_view
 NoteIdSources system_note_id_sources() { return {now_ms, system_random}; }
 
 NotesState::NotesState(std::filesystem::path path, NotesData data, NoteIdSources sources)
-    : path_(std::move(path)), sources_(std::move(sources)), data_(std::move(data)) {}
+    : sources_(std::move(sources)), record_(std::move(path), std::move(data), notes_file_text, "notes") {}
 
 void NotesState::set_hook(Hook hook) {
   std::lock_guard lock(hook_lock_);
   if (hook_set_) return;
   hook_set_ = true;
-  hook_ = std::move(hook);
+  record_.set_hook(std::move(hook));
 }
 
-NotesData NotesState::list() const {
-  std::lock_guard lock(data_lock_);
-  return data_;
-}
+NotesData NotesState::list() const { return record_.get(); }
 
-Result<std::string> NotesState::new_id(std::uint64_t now, const std::optional<std::string>& not_this) const {
+Result<std::string> NotesState::new_id(const NotesData& data, std::uint64_t now,
+                                       const std::optional<std::string>& not_this) const {
   for (;;) {
     Result<std::array<std::uint8_t, 4>> random = sources_.random();
     if (!random) return random.take_error();
     std::string id = fmt::format("n{:x}{:02x}{:02x}{:02x}{:02x}", now, (*random)[0], (*random)[1], (*random)[2],
                                  (*random)[3]);
-    const bool taken = std::any_of(data_.notes.begin(), data_.notes.end(), [&](const Note& n) { return n.id == id; });
+    const bool taken = std::any_of(data.notes.begin(), data.notes.end(), [&](const Note& n) { return n.id == id; });
     if (!taken && id != not_this) return id;
   }
 }
@@ -64,71 +60,58 @@ Result<std::optional<Note>> NotesState::save(const std::optional<std::string>& i
   const std::uint64_t now = sources_.now_ms();
   std::string clamped = clamp_note_text(text);
   const bool blank = is_blank(clamped);
-  std::unique_lock lock(data_lock_);
-  auto found = id ? find_note(data_.notes, *id) : data_.notes.end();
-  if (found != data_.notes.end()) {
-    if (blank) {
-      data_.notes.erase(found);
-      if (data_.pinned == id) data_.pinned.reset();
-      write(lock);
-      return std::optional<Note>{};
+  std::optional<Note> reply;
+  Status changed = record_.change([&](NotesData& data) -> Result<bool> {
+    auto found = id ? find_note(data.notes, *id) : data.notes.end();
+    if (found != data.notes.end()) {
+      if (blank) {
+        data.notes.erase(found);
+        if (data.pinned == id) data.pinned.reset();
+        return true;
+      }
+      if (found->text == clamped) {
+        reply = *found;
+        return false;
+      }
+      Note edited{found->id, std::move(clamped), now};
+      data.notes.erase(found);
+      data.notes.insert(data.notes.begin(), edited);
+      reply = std::move(edited);
+      return true;
     }
-    if (found->text == clamped) return std::optional<Note>{*found};
-    Note edited{found->id, std::move(clamped), now};
-    data_.notes.erase(found);
-    data_.notes.insert(data_.notes.begin(), edited);
-    write(lock);
-    return std::optional<Note>{std::move(edited)};
-  }
-  if (blank) return std::optional<Note>{};
-  if (data_.notes.size() >= kNotesLimit) return Error{fmt::format(fmt::runtime(kNotesLimitText), kNotesLimit)};
-  Result<std::string> made = new_id(now, id);
-  if (!made) return made.take_error();
-  Note created{std::move(*made), std::move(clamped), now};
-  data_.notes.insert(data_.notes.begin(), created);
-  write(lock);
-  return std::optional<Note>{std::move(created)};
+    if (blank) return false;
+    if (data.notes.size() >= kNotesLimit) return Error{fmt::format(fmt::runtime(kNotesLimitText), kNotesLimit)};
+    Result<std::string> made = new_id(data, now, id);
+    if (!made) return made.take_error();
+    Note created{std::move(*made), std::move(clamped), now};
+    data.notes.insert(data.notes.begin(), created);
+    reply = std::move(created);
+    return true;
+  });
+  if (!changed) return changed.take_error();
+  return reply;
 }
 
 Status NotesState::pin(const std::optional<std::string>& id) {
-  std::unique_lock lock(data_lock_);
-  if (!id) {
-    if (!data_.pinned) return {};
-    data_.pinned.reset();
-  } else {
-    if (find_note(data_.notes, *id) == data_.notes.end()) return Error{std::string(kNoteDeleted)};
-    if (data_.pinned == id) return {};
-    data_.pinned = id;
-  }
-  write(lock);
-  return {};
+  return record_.change([&](NotesData& data) -> Result<bool> {
+    if (!id) {
+      if (!data.pinned) return false;
+      data.pinned.reset();
+      return true;
+    }
+    if (find_note(data.notes, *id) == data.notes.end()) return Error{std::string(kNoteDeleted)};
+    if (data.pinned == id) return false;
+    data.pinned = id;
+    return true;
+  });
 }
 
-void NotesState::remove(std::string_view id) {
-  std::unique_lock lock(data_lock_);
-  const std::size_t removed = std::erase_if(data_.notes, [id](const Note& note) { return note.id == id; });
-  if (removed == 0) return;
-  if (data_.pinned == id) data_.pinned.reset();
-  write(lock);
-}
-
-void NotesState::write(std::unique_lock<std::mutex>& held) {
-  const NotesData copy = data_;
-  std::lock_guard save(save_lock_);
-  held.unlock();
-  Status written;
-  std::error_code error;
-  if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), error);
-  if (error) {
-    written = Error{fmt::format("could not create {}: {}", path_.parent_path().string(), os_error_text(error.value()))};
-  } else {
-    written = write_file_atomic(path_, notes_file_text(copy), false);
-  }
-  if (!written) {
-    std::fputs(fmt::format(fmt::runtime(std::string(kNotesSaveFailed) + "\n"), written.error().message).c_str(), stderr);
-  }
-  std::lock_guard hook(hook_lock_);
-  if (hook_) hook_(copy);
+Status NotesState::remove(std::string_view id) {
+  return record_.change([&](NotesData& data) -> Result<bool> {
+    if (std::erase_if(data.notes, [id](const Note& note) { return note.id == id; }) == 0) return false;
+    if (data.pinned == id) data.pinned.reset();
+    return true;
+  });
 }
 
 std::shared_ptr<NotesState> load_notes(const std::filesystem::path& data_dir, NoteIdSources sources) {

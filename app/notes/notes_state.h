@@ -1,7 +1,8 @@
 #pragma once
 // The notes kept by pivra_app for the island and tray pages: loaded once at
-// set-up from notes.json, changed by the pages' commands, written at once
-// after every change and announced through the change hook.
+// set-up from notes.json, changed by the pages' commands, saved at once
+// after every change (a change that cannot be saved is refused, SavedRecord)
+// and announced through the change hook.
 
 #include <array>
 #include <cstdint>
@@ -15,12 +16,12 @@
 
 #include "app/notes/notes_data.h"
 #include "core/base/result.h"
+#include "core/base/saved_record.h"
 
 namespace pivra {
 
 inline constexpr std::string_view kNotesLimitText = "You have {} notes. Delete one first.";
 inline constexpr std::string_view kNoteDeleted = "that note was deleted";
-inline constexpr std::string_view kNotesSaveFailed = "[pivra] could not save notes: {}";
 
 // Where a new note's id comes from: the time and four random bytes.
 struct NoteIdSources {
@@ -38,37 +39,30 @@ class NotesState {
 
   // The hook can be set once; later calls are ignored.
   void set_hook(Hook hook);
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return record_.path(); }
   NotesData list() const;
 
   // Writes `text` into the note `id`, or into a new note when there is no
   // id or no note has it any more. A blank text deletes the note (or makes
   // none); the unchanged text changes nothing. The reply is the note as
-  // saved, or nothing when no note remains for the text.
+  // saved, or nothing when no note remains for the text. Every change is
+  // refused when it cannot be saved.
   Result<std::optional<Note>> save(const std::optional<std::string>& id, std::string_view text);
   // Pins the note `id`, or unpins with nothing.
   Status pin(const std::optional<std::string>& id);
-  void remove(std::string_view id);
+  Status remove(std::string_view id);
 
  private:
-  // Called with the data lock held through `held`: the save lock is taken
-  // before the data is let go, so the file and the pages see the changes in
-  // the order they were made.
-  void write(std::unique_lock<std::mutex>& held);
-  Result<std::string> new_id(std::uint64_t now, const std::optional<std::string>& not_this) const;
+  Result<std::string> new_id(const NotesData& data, std::uint64_t now, const std::optional<std::string>& not_this) const;
 
-  std::filesystem::path path_;
   NoteIdSources sources_;
-  mutable std::mutex data_lock_;
-  NotesData data_;
-  std::mutex save_lock_;
+  SavedRecord<NotesData> record_;
   std::mutex hook_lock_;
-  Hook hook_;
   bool hook_set_ = false;
 };
 
 // The notes of `data_dir`; a note that does not read is left out. A missing
-// or unreadable file (a link at its name is not followed), or one that is
+// or unreadable file (a link is followed only to the user's regular file), or one that is
 // not a notes record (invalid UTF-8 included), gives no notes. A file not read
 // whole is first kept as notes.json.bak. What is loaded is normalised but not
 // written back.

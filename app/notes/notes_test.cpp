@@ -117,7 +117,7 @@ TEST(NotesSave, FiftyNotesRefuseANewOneButNotAnEdit) {
   EXPECT_FALSE(notes.state->save("gone", "one more")) << "a gone id makes a new note too";
   EXPECT_TRUE(notes.events.empty());
   EXPECT_TRUE(notes.save("n49", "edited")) << "edits work at 50";
-  notes.state->remove("n0");
+  EXPECT_TRUE(notes.state->remove("n0"));
   EXPECT_TRUE(notes.save(std::nullopt, "one more"));
   EXPECT_EQ(notes.state->list().notes.size(), 50u);
 }
@@ -137,9 +137,9 @@ TEST(NotesPinAndDelete, ChangeOnlyWhatThereIsToChange) {
       {"pin", [](NotesState& s) { return s.pin("n1"); }, "n1", true},
       {"pin the pinned note", [](NotesState& s) { return s.pin("n1"); }, "n1", false},
       {"pin another", [](NotesState& s) { return s.pin("n2"); }, "n2", true},
-      {"delete an unknown id", [](NotesState& s) { s.remove("n9"); return Status{}; }, "n2", false},
-      {"delete another note", [](NotesState& s) { s.remove("n0"); return Status{}; }, "n2", true},
-      {"delete the pinned note", [](NotesState& s) { s.remove("n2"); return Status{}; }, std::nullopt, true},
+      {"delete an unknown id", [](NotesState& s) { return s.remove("n9"); }, "n2", false},
+      {"delete another note", [](NotesState& s) { return s.remove("n0"); }, "n2", true},
+      {"delete the pinned note", [](NotesState& s) { return s.remove("n2"); }, std::nullopt, true},
       {"unpin", [](NotesState& s) { return s.pin(std::nullopt); }, std::nullopt, false},
   };
   for (const Step& step : steps) {
@@ -168,7 +168,7 @@ TEST(NotesFile, IsWrittenPrettyWithEveryKeyInItsPlace) {
             "}");
   ASSERT_TRUE(notes.state->pin("n18f00000000a0b0c0d0"));
   EXPECT_NE(notes.file().find("\"pinned\": \"n18f00000000a0b0c0d0\"\n}"), std::string::npos);
-  notes.state->remove("n18f00000000a0b0c0d0");
+  EXPECT_TRUE(notes.state->remove("n18f00000000a0b0c0d0"));
   EXPECT_EQ(notes.file(), "{\n  \"notes\": [],\n  \"pinned\": null\n}");
   EXPECT_EQ(notes_data_to_json(notes.state->list()), R"({"notes":[],"pinned":null})");
   EXPECT_TRUE(temporary_files_in(notes.folder.path()).empty());
@@ -247,19 +247,31 @@ TEST(NotesFile, TextsAreCutAndMissingOrOddFilesGiveNoNotes) {
   EXPECT_EQ(load_notes(notes.folder.path())->list().notes.at(0).text, "fresh");
 }
 
-TEST(NotesFile, AFailedSaveKeepsTheChangeAndStillAnnouncesIt) {
+// A change that cannot be saved is refused with the system's reason: the
+// notes in memory, in the file and on the pages stay as they were, so
+// nothing is shown as saved that a restart would lose.
+TEST(NotesFile, AFailedSaveIsRefusedWithTheReasonAndChangesNothing) {
   // A data folder that cannot be made (a file stands in its place); root may write anywhere else.
   Notes notes;
   write_test_file(notes.folder / "blocked", "");
-  notes.open(std::make_shared<NotesState>(notes.folder / "blocked" / "notes.json", NotesData{}, notes.sources()));
+  NotesData kept;
+  kept.notes.push_back(Note{"n1", "kept", 1});
+  notes.open(std::make_shared<NotesState>(notes.folder / "blocked" / "notes.json", kept, notes.sources()));
   testing::internal::CaptureStderr();
-  EXPECT_TRUE(notes.save(std::nullopt, "kept"));
+  Result<std::optional<Note>> saved = notes.state->save(std::nullopt, "typed");
+  Result<std::optional<Note>> edited = notes.state->save("n1", "changed");
+  Status pinned = notes.state->pin("n1");
+  Status removed = notes.state->remove("n1");
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(said.rfind("[pivra] could not save notes: ", 0), 0u) << said;
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  ASSERT_EQ(notes.events.size(), 1u);
-  EXPECT_EQ(notes.events[0].notes.at(0).text, "kept");
-  EXPECT_EQ(notes.state->list().notes.size(), 1u);
+  for (const std::string& refusal : {saved ? std::string() : saved.error().message,
+                                     edited ? std::string() : edited.error().message,
+                                     pinned ? std::string() : pinned.error().message,
+                                     removed ? std::string() : removed.error().message}) {
+    EXPECT_EQ(refusal, "could not save notes: Not a directory");
+  }
+  EXPECT_EQ(said.rfind("[pivra] could not save notes: Not a directory\n", 0), 0u) << said;
+  EXPECT_TRUE(notes.events.empty());
+  EXPECT_EQ(notes.state->list(), kept);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "core/base/atomic_file.h"
+#include "core/base/stored_file.h"
 #include "core/base/file_limits.h"
 #include "core/json/stored_json.h"
 #include "core/base64/base64.h"
@@ -96,10 +96,7 @@ std::string paired_devices_text(const std::vector<Device>& devices) {
 }
 
 Status save_paired_phones(const std::filesystem::path& file, const std::vector<Device>& devices) {
-  std::error_code error;
-  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
-  Status written = error ? Status(Error{error.message()})
-                         : write_file_atomic(file, paired_devices_text(devices), /*secret=*/true);
+  Status written = save_stored_file(file, paired_devices_text(devices));
   if (!written) {
     std::fputs(fmt::format("[pivra] could not save paired phones: {}\n", written.error().message).c_str(), stderr);
   }

@@ -42,7 +42,7 @@ struct Device {
 
 // The list in file order. A device that does not read is left out, the
 // others are kept; the file is empty of devices when it is missing,
-// unreadable (a link at its name is not followed) or not a device file.
+// unreadable (a link is followed only to the user's regular file) or not a device file.
 // A file not read whole is kept as "phone.json.bak" (mode 0600) with a line
 // on standard error; nothing else is written.
 std::vector<Device> load_paired_devices(const std::filesystem::path& file);
@@ -50,9 +50,9 @@ std::vector<Device> load_paired_devices(const std::filesystem::path& file);
 // The file's text: two-space indentation, no final line break.
 std::string paired_devices_text(const std::vector<Device>& devices);
 
-// Writes the list (folder made when missing). A failure is written to
-// standard error as "[pivra] could not save paired phones: {}" and returned;
-// the list in memory is the caller's and stays as it is.
+// Saves the list (save_stored_file). A failure is written to standard error
+// as "[pivra] could not save paired phones: {}" and returned (the system's
+// reason alone); the list in memory is the caller's and stays as it is.
 Status save_paired_phones(const std::filesystem::path& file, const std::vector<Device>& devices);
 
 // The 32-byte key of the first device with `id`; none when there is no such

@@ -221,7 +221,7 @@ TEST(PhoneBridge, EveryConnectionEndsWithItsText) {
       {"the phone is removed", nothing,
        [](BridgeFixture& f, sim::SimPhone& p) {
          reconnect(f, p);
-         EXPECT_TRUE(remove_phone_device(*f.hub, "pixel"));
+         EXPECT_EQ(remove_phone_device(*f.hub, "pixel").value(), true);
          EXPECT_TRUE(p.closed_within(10s));
        },
        std::nullopt, true},
@@ -265,7 +265,7 @@ TEST(PhoneBridge, OnlyOrderlyEndsAreSilent) {
   {
     sim::SimPhone phone;
     reconnect(f, phone);
-    ASSERT_TRUE(remove_phone_device(*f.hub, "pixel"));
+    ASSERT_EQ(remove_phone_device(*f.hub, "pixel").value(), true);
     EXPECT_TRUE(phone.closed_within(10s));
     EXPECT_TRUE(f.wait_until([&] { return phone_connection_count(*f.hub) == 0; }));
     ASSERT_TRUE(phone.connect(kLoopback, f.port));

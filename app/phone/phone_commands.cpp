@@ -53,7 +53,9 @@ CommandResult remove_phone_device_command(CommandCall& call) {
   std::string id = call.text("id");
   if (call.failed()) return call.refusal();
   if (refused) return *refused;
-  return reply_value(remove_phone_device(*hub, id));
+  Result<bool> removed = remove_phone_device(*hub, id);
+  if (!removed) return command_failed(removed.error().message);
+  return reply_value(*removed);
 }
 
 CommandResult start_phone_pairing_command(CommandCall& call) {

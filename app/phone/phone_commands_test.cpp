@@ -436,7 +436,7 @@ TEST(PhoneCommands, AShelfFileIsSentWhileItIsOnTheShelf) {
   PhoneCommands c;
   test::FakeConnection pixel(*c.hub, "pixel", "Pixel 8");
   write_test_file(c.folder / "shelved.pdf", "%PDF");
-  add_to_shelf(*c.records->shelf, {c.folder / "shelved.pdf"});
+  ASSERT_TRUE(add_to_shelf(*c.records->shelf, {c.folder / "shelved.pdf"}));
   const std::string id = c.records->shelf->entries().at(0).id;
   c.hub->store->remove("pivra.phone.note.problem", RemovalReason::deleted);
 

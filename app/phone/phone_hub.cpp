@@ -163,12 +163,17 @@ void touch_device(PairedDevices& devices, std::string_view device_id, std::uint6
   (void)save_paired_phones(devices.file, devices.devices);  // logged; only a time is lost
 }
 
-bool remove_phone_device(PhoneHub& hub, std::string_view device_id) {
+Result<bool> remove_phone_device(PhoneHub& hub, std::string_view device_id) {
   bool removed = false;
   {
     auto devices = hub.devices.lock();
-    removed = std::erase_if(devices->devices, [device_id](const Device& d) { return d.id == device_id; }) > 0;
-    if (removed) (void)save_paired_phones(devices->file, devices->devices);  // logged
+    std::vector<Device> kept = devices->devices;
+    removed = std::erase_if(kept, [device_id](const Device& d) { return d.id == device_id; }) > 0;
+    if (removed) {
+      Status saved = save_paired_phones(devices->file, kept);
+      if (!saved) return Error{fmt::format("could not save paired phones: {}", saved.error().message)};
+      devices->devices = std::move(kept);
+    }
   }
   std::optional<OutboundSender> dropped;
   {

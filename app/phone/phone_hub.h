@@ -227,8 +227,10 @@ void expire_ring(std::weak_ptr<PhoneHub> hub);
 void touch_device(PairedDevices& devices, std::string_view device_id, std::uint64_t now);
 
 // Unpairs: saves phone.json, ends the phone's connection, forgets its session
-// and ring card, announces. True when a paired phone had that id.
-bool remove_phone_device(PhoneHub& hub, std::string_view device_id);
+// and ring card, announces. True when a paired phone had that id. A removal
+// that cannot be saved is refused and the phone stays paired (a lost phone
+// must not come back at the next start).
+Result<bool> remove_phone_device(PhoneHub& hub, std::string_view device_id);
 
 // The compact JSON of the two records, keys in their documented order.
 std::string phone_live_json(const PhoneLive& live);

@@ -256,13 +256,13 @@ TEST(PhoneHub, RemovingAPhoneSavesDropsItsQueueAndForgetsItsSession) {
   auto z_queue = std::make_shared<OutboundQueue>([] {});
   f.hub->queues.lock()->emplace("z", OutboundSender(z_queue));
 
-  EXPECT_TRUE(remove_phone_device(*f.hub, "a"));
+  EXPECT_EQ(remove_phone_device(*f.hub, "a").value(), true);
   EXPECT_TRUE(queue->take().closed) << "its connection ends at its next turn";
   EXPECT_EQ(f.hub->sessions.lock()->count("a"), 0u);
   EXPECT_EQ(load_paired_devices(f.folder / "phone.json"), (std::vector<Device>{paired_device("b", 2)}));
   EXPECT_EQ(f.take_events().front(), "phone-changed");
 
-  EXPECT_FALSE(remove_phone_device(*f.hub, "z")) << "not paired";
+  EXPECT_EQ(remove_phone_device(*f.hub, "z").value(), false) << "not paired";
   EXPECT_TRUE(z_queue->take().closed);
   EXPECT_EQ(f.hub->sessions.lock()->count("z"), 0u);
 }
@@ -329,7 +329,7 @@ TEST(PhoneHub, APairingThatCannotBeSavedFailsAndChangesNothing) {
   std::optional<Activity> card = f.store->get("pivra.phone.note.problem");
   ASSERT_TRUE(card);
   EXPECT_EQ(card->title, "Couldn't pair Pixel 9");
-  EXPECT_EQ(card->subtitle.value_or("").rfind("could not save the pairing: could not write ", 0), 0u)
+  EXPECT_EQ(card->subtitle.value_or("").rfind("could not save the pairing: File too large", 0), 0u)
       << card->subtitle.value_or("");
   EXPECT_NE(card->subtitle.value_or("").find("File too large"), std::string::npos) << "the system's reason";
   EXPECT_EQ(f.hub->devices.lock()->devices, (std::vector<Device>{paired_device("p1", 1)}));

@@ -816,8 +816,11 @@ std::string current_folder() {
 
 InstanceClaim claim_single_instance(std::string_view identifier, const std::vector<std::string>& args) {
   InstanceClaim claim;
-  std::optional<std::filesystem::path> folder = user_runtime_dir();
-  if (!folder) return claim;
+  Result<std::filesystem::path> folder = instance_folder();
+  if (!folder) {
+    fmt::print(stderr, "[pivra] single instance: {}\n", folder.error().message);
+    return claim;
+  }
   claim.instance = std::make_unique<SingleInstance>(*folder, identifier);
   Result<bool> acquired = claim.instance->acquire();
   if (!acquired) {

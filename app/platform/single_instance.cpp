@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/base/named_thread.h"
+#include "core/base/stored_file.h"
 
 namespace pivra {
 namespace {
@@ -38,6 +39,42 @@ std::optional<std::filesystem::path> user_runtime_dir(const EnvLookup& env) {
   if (auto cache = env("XDG_CACHE_HOME"); cache && !cache->empty()) return std::filesystem::path(*cache);
   if (auto home = env("HOME"); home && !home->empty()) return std::filesystem::path(*home) / ".cache";
   return std::nullopt;
+}
+
+namespace {
+
+// Makes `folder` when it is missing; whether it is then a folder owned by
+// this user (and, with `alone`, reachable by nobody else).
+Status owned_folder(const std::filesystem::path& folder, bool alone) {
+  if (Status made = make_private_folders(folder); !made) {
+    return Error{fmt::format("could not create {}: {}", folder.string(), made.error().message)};
+  }
+  struct stat info {};
+  // The shared temporary folder is anyone's: a link there is not followed.
+  const int looked = alone ? ::lstat(folder.c_str(), &info) : ::stat(folder.c_str(), &info);
+  if (looked != 0) return Error{fmt::format("could not look at {}: {}", folder.string(), std::strerror(errno))};
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+    return Error{fmt::format("{} is not a folder of this user", folder.string())};
+  }
+  if (alone && (info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+    return Error{fmt::format("{} is open to other users", folder.string())};
+  }
+  return {};
+}
+
+} // namespace
+
+Result<std::filesystem::path> instance_folder(const EnvLookup& env, const std::filesystem::path& temporary) {
+  std::string refused;
+  if (std::optional<std::filesystem::path> preferred = user_runtime_dir(env)) {
+    Status usable = owned_folder(*preferred, false);
+    if (usable) return *preferred;
+    refused = usable.error().message + "; ";
+  }
+  const std::filesystem::path fallback = temporary / fmt::format("pivra-{}", ::geteuid());
+  Status usable = owned_folder(fallback, true);
+  if (!usable) return Error{refused + usable.error().message};
+  return fallback;
 }
 
 std::string second_start_message(const SecondStart& start) {
@@ -76,8 +113,16 @@ SingleInstance::~SingleInstance() {
 }
 
 Result<bool> SingleInstance::acquire() {
-  lock_fd_ = open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // O_NOFOLLOW and O_NONBLOCK: a link or a FIFO at the name is refused, not
+  // opened or waited on.
+  lock_fd_ = open(lock_path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (lock_fd_ < 0) return system_error(fmt::format("could not open {}", lock_path_.string()));
+  struct stat info {};
+  if (fstat(lock_fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(lock_fd_);
+    lock_fd_ = -1;
+    return Error{fmt::format("{} is not a regular file", lock_path_.string())};
+  }
   if (flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) return true;
   int error = errno;
   close(lock_fd_);

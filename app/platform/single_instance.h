@@ -24,6 +24,14 @@ struct SecondStart {
 // XDG_RUNTIME_DIR, else the cache folder ($XDG_CACHE_HOME, else ~/.cache).
 std::optional<std::filesystem::path> user_runtime_dir(const EnvLookup& env = process_env);
 
+// Where the lock and the socket go: user_runtime_dir, made (0700) when it is
+// missing (su, containers and minimal sessions have no runtime folder, a
+// new home no ~/.cache yet), and taken only when it is a folder of this user;
+// else "pivra-<uid>" in the temporary folder, made 0700 and taken only when
+// it is this user's alone. An error when neither is.
+Result<std::filesystem::path> instance_folder(const EnvLookup& env = process_env,
+                                              const std::filesystem::path& temporary = "/tmp");
+
 class SingleInstance {
  public:
   // "<identifier>.lock" and "<identifier>.sock" in `folder`.

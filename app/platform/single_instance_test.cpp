@@ -1,6 +1,10 @@
 #include "app/platform/single_instance.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <condition_variable>
+#include <map>
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -69,6 +73,61 @@ TEST(SingleInstance, RuntimeFolderFallsBackToTheCacheFolder) {
   EXPECT_EQ(user_runtime_dir(env({{"XDG_RUNTIME_DIR", ""}, {"XDG_CACHE_HOME", "/c"}})), "/c");
   EXPECT_EQ(user_runtime_dir(env({{"HOME", "/h"}})), "/h/.cache");
   EXPECT_EQ(user_runtime_dir(env({})), std::nullopt);
+}
+
+unsigned mode_of(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 0777;
+}
+
+// No runtime folder and a new home without ~/.cache: the folder is made, the
+// user's alone; a folder that is not the user's, or a link in the shared
+// temporary folder, is never used.
+TEST(SingleInstance, TheLockFolderIsMadeAndOnlyEverTheUsersOwn) {
+  TempFolder home;
+  TempFolder temporary;
+  auto env = [](std::map<std::string, std::string> values) {
+    return [values](const char* name) -> std::optional<std::string> {
+      auto found = values.find(name);
+      if (found == values.end()) return std::nullopt;
+      return found->second;
+    };
+  };
+  const std::filesystem::path own = temporary / ("pivra-" + std::to_string(::geteuid()));
+
+  Result<std::filesystem::path> made = instance_folder(env({{"HOME", home.path().string()}}), temporary.path());
+  ASSERT_TRUE(made) << made.error().message;
+  EXPECT_EQ(*made, home / ".cache");
+  EXPECT_EQ(mode_of(home / ".cache"), 0700u);
+  SingleInstance first(*made, "app.test");
+  EXPECT_EQ(*first.acquire(), true);
+  SingleInstance second(*made, "app.test");
+  EXPECT_EQ(*second.acquire(), false) << "the second start finds the first";
+
+  // Without any home: a folder of its own in the temporary folder, narrowed
+  // when it was left open.
+  ASSERT_TRUE(std::filesystem::create_directory(own));
+  ::chmod(own.c_str(), 0755);
+  made = instance_folder(env({}), temporary.path());
+  ASSERT_TRUE(made) << made.error().message;
+  EXPECT_EQ(*made, own);
+  EXPECT_EQ(mode_of(own), 0700u);
+
+  // Someone else's link at that name is refused.
+  std::filesystem::remove(own);
+  std::filesystem::create_symlink(home.path(), own);
+  EXPECT_FALSE(instance_folder(env({}), temporary.path()));
+
+  // Another user's cache folder (only root can make one to try).
+  if (::geteuid() == 0) {
+    std::filesystem::remove(own);
+    TempFolder others;
+    ASSERT_EQ(::chown(others.path().c_str(), 65534, 65534), 0);
+    made = instance_folder(env({{"XDG_CACHE_HOME", others.path().string()}}), temporary.path());
+    ASSERT_TRUE(made) << made.error().message;
+    EXPECT_EQ(*made, own);
+  }
 }
 
 TEST(SingleInstance, MessagesKeepArgumentsAndTolerateDamage) {

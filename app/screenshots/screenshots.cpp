@@ -103,7 +103,7 @@ void run_screenshot(const Screenshots& screenshots, std::uint64_t request) {
   if (!requests.is_current(request)) return;  // the newer request owns `snipping`
   if (saved) {
     prune_screenshots(folder);
-    add_to_shelf(*screenshots.shelf, {*saved});
+    (void)add_to_shelf(*screenshots.shelf, {*saved});
     upsert_tool_card(*screenshots.store, screenshot_card());
   }
   // A request that came meanwhile has switched `snipping` on for itself.

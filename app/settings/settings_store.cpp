@@ -6,7 +6,7 @@
 
 #include "app/settings/normalize_settings.h"
 #include "app/settings/settings_json.h"
-#include "core/base/atomic_file.h"
+#include "core/base/stored_file.h"
 
 namespace pivra {
 
@@ -28,12 +28,7 @@ Result<Settings> write_settings(const SettingsStore& store, const Settings& sett
   std::lock_guard save(store.shared_->save_lock);
   if (snapshot_settings(store).tour_done) stored.tour_done = true;
 
-  std::error_code ec;
-  const auto folder = store.path().parent_path();
-  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-  if (ec) return Error{fmt::format("could not create {}: {}", folder.string(), ec.message())};
-
-  Status written = write_file_atomic(store.path(), settings_file_text(stored), /*secret=*/false);
+  Status written = save_stored_file(store.path(), settings_file_text(stored));
   if (!written) return written.take_error();
 
   {

@@ -45,10 +45,10 @@ void on_settings_stored(const SettingsStore& store, std::function<void()> stored
 // A copy of the current record.
 Settings snapshot_settings(const SettingsStore& store);
 
-// Normalises `settings`, keeps `tour_done` once it was set, writes the file
-// form through a temporary sibling (write_file_atomic) and only then replaces
-// the shared record.
-// Returns the record as stored, or the file-system error; on error neither
+// Normalises `settings`, keeps `tour_done` once it was set, saves the file
+// form (save_stored_file: through a temporary sibling, and through a dotfile
+// manager's link) and only then replaces the shared record.
+// Returns the record as stored, or the system's reason; on error neither
 // the file nor the shared record has changed. Saves from several threads are
 // serialised, so the file always holds the record that is in memory.
 Result<Settings> write_settings(const SettingsStore& store, const Settings& settings);

@@ -85,8 +85,7 @@ TEST(SettingsStore, FailedWriteChangesNeitherFileNorMemory) {
   auto result = write_settings(store, after);
   refused.reset();
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().message.rfind("could not write " + (folder / ".settings.json.").string(), 0), 0u)
-      << result.error().message;
+  EXPECT_EQ(result.error().message, "File too large") << "the system's reason, for the caller's sentence";
   EXPECT_TRUE(temporary_files_in(folder.path()).empty());
   EXPECT_EQ(read_test_file(path), file_before);
   EXPECT_EQ(snapshot_settings(store).theme, Theme::aurora);

@@ -79,7 +79,7 @@ TEST(SettingsWriter, SavesHandedInWhileItWritesAreWrittenOnceAsTheNewest) {
     const Heard& h = heard[i];
     EXPECT_EQ(std::make_tuple(h.caller, h.ok, h.glow, h.before, h.first), expected[i]) << i;
   }
-  EXPECT_EQ(heard[4].error.rfind("could not write ", 0), 0u) << heard[4].error;
+  EXPECT_NE(heard[4].error.find("File too large"), std::string::npos) << heard[4].error;
   EXPECT_EQ(load_settings(path).appearance.glow, 40u);
   EXPECT_EQ(snapshot_settings(store).appearance.glow, 40u);
 }

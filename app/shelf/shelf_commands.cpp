@@ -24,7 +24,8 @@ CommandResult get_shelf(CommandCall& call) {
 CommandResult shelf_clear(CommandCall& call) {
   auto state = call.state<ShelfRecords>();
   if (call.failed()) return call.refusal();
-  state->shelf->clear();
+  Status cleared = state->shelf->clear();
+  if (!cleared) return command_failed(cleared.error().message);
   return reply_null();
 }
 
@@ -32,7 +33,8 @@ CommandResult shelf_remove(CommandCall& call) {
   auto state = call.state<ShelfRecords>();
   const std::string id = call.text("id");
   if (call.failed()) return call.refusal();
-  state->shelf->remove(id);
+  Status removed = state->shelf->remove(id);
+  if (!removed) return command_failed(removed.error().message);
   return reply_null();
 }
 

@@ -22,7 +22,7 @@ struct Shelved : test::ShelfIsland {
   Shelved() {
     write_test_file(file, "12345");
     fs::create_directories(dir);
-    state->shelf->add({file, dir, gone}, 0x10);  // ids f100, f101, f102
+    EXPECT_TRUE(state->shelf->add({file, dir, gone}, 0x10));  // ids f100, f101, f102
     fake.shell->run_pending();
     fake.shell->deliveries.clear();
   }

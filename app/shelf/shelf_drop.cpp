@@ -45,8 +45,9 @@ void on_shelf_drop_event(App& app, const ShelfDropEvent& event) {
     case ShelfDropEvent::Kind::drop:
       emit_island_flag(app, kShelfDragEvent, false);
       if (state->shelf_drag->is_own_drop(path_texts(event.paths))) return;
-      // Saving writes the file and reads every entry's metadata.
-      app.runtime().spawn_blocking([shelf = state->shelf, paths = event.paths] { add_to_shelf(*shelf, paths); });
+      // Saving writes the file and reads every entry's metadata. A drop that
+      // cannot be saved leaves the shelf as it was (the store says why).
+      app.runtime().spawn_blocking([shelf = state->shelf, paths = event.paths] { (void)add_to_shelf(*shelf, paths); });
       return;
   }
 }

@@ -1,10 +1,7 @@
 #include "app/shelf/shelf_store.h"
 
-#include <cstdio>
-
 #include <fmt/format.h>
 
-#include "core/base/atomic_file.h"
 #include "core/base/clock.h"
 #include "core/json/stored_json.h"
 #include "core/text/unicode.h"
@@ -13,61 +10,46 @@ namespace pivra {
 
 std::string shelf_path_text(const std::filesystem::path& path) { return sanitize_utf8(path.native()); }
 
+ShelfStore::ShelfStore() : ShelfStore({}, {}) {}
+
 ShelfStore::ShelfStore(std::filesystem::path path, std::vector<ShelfEntry> entries)
-    : path_(std::move(path)), entries_(std::move(entries)) {}
+    : record_(std::move(path), std::move(entries), shelf_entries_to_json, "the shelf") {}
 
 void ShelfStore::set_hook(Hook hook) {
-  std::lock_guard lock(hook_lock_);
-  hook_ = std::move(hook);
+  if (!hook) return record_.set_hook(nullptr);
+  record_.set_hook([hook = std::move(hook)](const std::vector<ShelfEntry>& entries) { hook(shelf_view_list(entries)); });
 }
 
-std::vector<ShelfEntry> ShelfStore::entries() const {
-  std::lock_guard lock(entries_lock_);
-  return entries_;
-}
+std::vector<ShelfEntry> ShelfStore::entries() const { return record_.get(); }
 
-void ShelfStore::save_and_notify(std::unique_lock<std::mutex>& held) {
-  const std::vector<ShelfEntry> copy = entries_;
-  std::lock_guard save(save_lock_);
-  held.unlock();
-  if (!path_.empty()) {
-    Status written = write_file_atomic(path_, shelf_entries_to_json(copy), false);
-    if (!written) {
-      std::fputs(fmt::format(fmt::runtime(std::string(kShelfSaveFailed) + "\n"), written.error().message).c_str(),
-                 stderr);
+Status ShelfStore::add(const std::vector<std::filesystem::path>& paths, std::uint64_t now) {
+  if (paths.empty()) return {};
+  return record_.change([&](std::vector<ShelfEntry>& entries) -> Result<bool> {
+    for (std::size_t i = paths.size(); i-- > 0;) {
+      std::string text = shelf_path_text(paths[i]);
+      std::erase_if(entries, [&](const ShelfEntry& e) { return e.path == text; });
+      entries.insert(entries.begin(), ShelfEntry{fmt::format("f{:x}{}", now, i), std::move(text), now});
     }
-  }
-  std::lock_guard hook(hook_lock_);
-  if (hook_) hook_(shelf_view_list(copy));
+    if (entries.size() > kShelfLimit) entries.resize(kShelfLimit);
+    return true;
+  });
 }
 
-void ShelfStore::add(const std::vector<std::filesystem::path>& paths, std::uint64_t now) {
-  if (paths.empty()) return;
-  std::unique_lock lock(entries_lock_);
-  for (std::size_t i = paths.size(); i-- > 0;) {
-    std::string text = shelf_path_text(paths[i]);
-    std::erase_if(entries_, [&](const ShelfEntry& e) { return e.path == text; });
-    entries_.insert(entries_.begin(), ShelfEntry{fmt::format("f{:x}{}", now, i), std::move(text), now});
-  }
-  if (entries_.size() > kShelfLimit) entries_.resize(kShelfLimit);
-  save_and_notify(lock);
+Status ShelfStore::clear() {
+  return record_.change([](std::vector<ShelfEntry>& entries) -> Result<bool> {
+    entries.clear();
+    return true;
+  });
 }
 
-void ShelfStore::clear() {
-  std::unique_lock lock(entries_lock_);
-  entries_.clear();
-  save_and_notify(lock);
-}
-
-void ShelfStore::remove(std::string_view id) {
-  std::unique_lock lock(entries_lock_);
-  if (std::erase_if(entries_, [&](const ShelfEntry& e) { return e.id == id; }) == 0) return;
-  save_and_notify(lock);
+Status ShelfStore::remove(std::string_view id) {
+  return record_.change([id](std::vector<ShelfEntry>& entries) -> Result<bool> {
+    return std::erase_if(entries, [&](const ShelfEntry& e) { return e.id == id; }) != 0;
+  });
 }
 
 std::optional<std::filesystem::path> ShelfStore::path_of(std::string_view id) const {
-  std::lock_guard lock(entries_lock_);
-  for (const ShelfEntry& entry : entries_) {
+  for (const ShelfEntry& entry : record_.get()) {
     if (entry.id == id) return std::filesystem::path(entry.path);
   }
   return std::nullopt;
@@ -79,12 +61,13 @@ std::shared_ptr<ShelfStore> load_shelf(const std::filesystem::path& data_dir) {
   return std::make_shared<ShelfStore>(path, std::move(entries).value_or(std::vector<ShelfEntry>{}));
 }
 
-void add_to_shelf(ShelfStore& shelf, const std::vector<std::filesystem::path>& paths) { shelf.add(paths, now_ms()); }
+Status add_to_shelf(ShelfStore& shelf, const std::vector<std::filesystem::path>& paths) {
+  return shelf.add(paths, now_ms());
+}
 
 bool add_to_shelf_if_enabled(const SettingsStore& settings, ShelfStore& shelf, const std::filesystem::path& path) {
   if (!snapshot_settings(settings).features.shelf) return false;
-  add_to_shelf(shelf, {path});
-  return true;
+  return add_to_shelf(shelf, {path}).ok();
 }
 
 std::optional<std::filesystem::path> shelf_path(const ShelfStore& shelf, std::string_view id) {

@@ -112,7 +112,7 @@ TEST(ShelfStore, AddsBatchesAtTheFrontWithSharedTimeAndNumberedIds) {
     std::vector<ShelfEntry> before;
     for (std::size_t i = 0; i < c.before.size(); ++i) before.push_back({"f1" + std::to_string(i), c.before[i], 1});
     Shelf s(before);
-    s.store->add(as_paths(c.batch), 0xabc);
+    EXPECT_TRUE(s.store->add(as_paths(c.batch), 0xabc));
     const std::vector<ShelfEntry> entries = s.store->entries();
     EXPECT_EQ(paths_of(entries), c.after) << c.name;
     for (std::size_t i = 0; i < c.ids.size() && i < entries.size(); ++i) {
@@ -132,20 +132,20 @@ TEST(ShelfStore, KeepsThirtyEntries) {
   for (int i = 0; i < 40; ++i) forty.push_back("/g" + std::to_string(i));
 
   Shelf s;
-  s.store->add(as_paths(thirty), 1);
-  s.store->add({"/new"}, 2);
+  EXPECT_TRUE(s.store->add(as_paths(thirty), 1));
+  EXPECT_TRUE(s.store->add({"/new"}, 2));
   std::vector<std::string> expected{"/new"};
   expected.insert(expected.end(), thirty.begin(), thirty.end() - 1);
   EXPECT_EQ(paths_of(s.store->entries()), expected) << "the oldest dropped";
 
-  s.store->add(as_paths(forty), 3);
+  EXPECT_TRUE(s.store->add(as_paths(forty), 3));
   EXPECT_EQ(paths_of(s.store->entries()), std::vector<std::string>(forty.begin(), forty.begin() + 30));
   EXPECT_EQ(s.store->entries().back().id, "f329");
 }
 
 TEST(ShelfStore, SavesAndNotifiesOnlyForChanges) {
   Shelf s({{"f1", "/a", 1}, {"f2", "/b", 1}, {"f1", "/c", 1}});
-  s.store->add({}, 5);
+  EXPECT_TRUE(s.store->add({}, 5));
   s.store->remove("nothing");
   s.store->remove("F1");
   EXPECT_TRUE(s.events.empty());
@@ -155,26 +155,35 @@ TEST(ShelfStore, SavesAndNotifiesOnlyForChanges) {
   EXPECT_EQ(paths_of(s.store->entries()), std::vector<std::string>{"/b"}) << "every entry with the id goes";
   EXPECT_EQ(s.file(), R"([{"id":"f2","path":"/b","added":1}])");
 
-  s.store->clear();
-  s.store->clear();
+  EXPECT_TRUE(s.store->clear());
+  EXPECT_TRUE(s.store->clear());
   EXPECT_EQ(s.events.size(), 3u) << "a clear of an empty shelf still saves and notifies";
   EXPECT_EQ(s.file(), "[]");
   EXPECT_TRUE(s.events.back().empty());
   EXPECT_TRUE(temporary_files_in(s.folder.path()).empty());
 }
 
-TEST(ShelfStore, AFailedSaveKeepsTheChangeAndNotifies) {
+// A change that cannot be saved is refused with the system's reason and
+// changes nothing, in memory or on the pages.
+TEST(ShelfStore, AFailedSaveIsRefusedWithTheReasonAndChangesNothing) {
   TempFolder folder;
-  ShelfStore store(folder / "missing" / "shelf.json", {});
+  write_test_file(folder / "blocked", "");
+  const std::vector<ShelfEntry> kept = {{"f1", "/kept", 1}};
+  ShelfStore store(folder / "blocked" / "shelf.json", kept);
   int events = 0;
   store.set_hook([&](const std::vector<ShelfItem>&) { ++events; });
   testing::internal::CaptureStderr();
-  store.add({"/a"}, 1);
+  Status added = store.add({"/a"}, 2);
+  Status removed = store.remove("f1");
+  Status cleared = store.clear();
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err.rfind("[pivra] could not save the shelf: ", 0), 0u) << err;
-  EXPECT_EQ(err.back(), '\n');
-  EXPECT_EQ(store.entries().size(), 1u);
-  EXPECT_EQ(events, 1);
+  for (const Status* refused : {&added, &removed, &cleared}) {
+    ASSERT_FALSE(*refused);
+    EXPECT_EQ(refused->error().message, "could not save the shelf: Not a directory");
+  }
+  EXPECT_EQ(err.rfind("[pivra] could not save the shelf: Not a directory\n", 0), 0u) << err;
+  EXPECT_EQ(store.entries(), kept);
+  EXPECT_EQ(events, 0);
 }
 
 TEST(ShelfStore, TheFileAndTheLastEventFollowTheLastChangeWhenThreadsAddAtOnce) {
@@ -182,7 +191,7 @@ TEST(ShelfStore, TheFileAndTheLastEventFollowTheLastChangeWhenThreadsAddAtOnce) 
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
-      for (int i = 0; i < 20; ++i) s.store->add({"/t" + std::to_string(t) + "/" + std::to_string(i)}, 100 + i);
+      for (int i = 0; i < 20; ++i) EXPECT_TRUE(s.store->add({"/t" + std::to_string(t) + "/" + std::to_string(i)}, 100 + i));
     });
   }
   for (auto& thread : threads) thread.join();

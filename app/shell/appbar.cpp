@@ -1,11 +1,17 @@
 #include "app/shell/appbar.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "app/shell/appbar_guard.h"
+#include "core/base/atomic_file.h"
 #include "core/base/read_file.h"
 
 namespace pivra {
@@ -25,12 +31,12 @@ std::int32_t clamp_i32(double value) {
 // A window handle in decimal; anything longer is not a lock file of ours.
 constexpr std::size_t kLockFileLimit = 4096;
 
+// Through the atomic writer: a link, FIFO or leftover at the name is
+// replaced, never opened, so nothing outside the data folder is written and
+// the appbar thread never waits for a reader.
 void write_lock_file(const std::filesystem::path& path, AppbarWindowId window) {
-  std::string text = std::to_string(static_cast<std::int64_t>(window));
-  if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
-  }
+  Status written = write_file_atomic(path, std::to_string(static_cast<std::int64_t>(window)), /*secret=*/true);
+  if (!written) std::fputs(fmt::format("[pivra] could not write the strip's lock: {}\n", written.error().message).c_str(), stderr);
 }
 
 } // namespace
@@ -56,13 +62,17 @@ std::optional<StripRect> wanted_strip(const Settings& settings, const IslandGeom
 }
 
 void Appbar::clean_up_stale_lock(const std::filesystem::path& path) {
-  if (Result<std::string, FileReadError> text = read_whole_file(path, kLockFileLimit)) {
-    std::optional<std::int64_t> window = parse_i64_text(*text);
+  // Only a regular file at the name is ours to read; a link (whatever it
+  // leads to) is only taken away.
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))) {
+    Result<std::string, FileReadError> text =
+        S_ISREG(info.st_mode) ? read_stored_file(path, kLockFileLimit) : Result<std::string, FileReadError>(FileReadError{});
+    std::optional<std::int64_t> window = text ? parse_i64_text(*text) : std::nullopt;
     if (window && !desktop_->window_exists(static_cast<AppbarWindowId>(*window))) {
       desktop_->remove(static_cast<AppbarWindowId>(*window));
     }
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    ::unlink(path.c_str());
   }
   std::lock_guard lock(lock_path_mutex_);
   if (!lock_path_) lock_path_ = path;

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "core/base/atomic_file.h"
+
 namespace pivra {
 namespace {
 
@@ -87,22 +89,10 @@ Result<bool> AutostartEntry::set_enabled(bool enabled) {
   }
   std::filesystem::create_directories(folder_, error);
   if (error) return file_error("create", folder_, error);
-  std::filesystem::path temporary = folder_ / (std::string(kAutostartFileName) + ".tmp");
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << autostart_entry_text(program_);
-    out.flush();
-    if (!out) {
-      std::error_code write_error(errno ? errno : EIO, std::generic_category());
-      std::filesystem::remove(temporary, error);
-      return file_error("write", temporary, write_error);
-    }
-  }
-  std::filesystem::rename(temporary, file(), error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return file_error("write", file(), error);
+  // Whatever stands at the entry's name (a link elsewhere, a FIFO) is
+  // replaced, never opened.
+  if (std::optional<AtomicWriteFailure> failed = try_write_file_atomic(file(), autostart_entry_text(program_), false)) {
+    return file_error("write", failed->path, std::error_code(failed->code, std::generic_category()));
   }
   return is_enabled();
 }

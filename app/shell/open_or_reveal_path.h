@@ -8,12 +8,9 @@
 #include <string_view>
 
 #include "app/shell/opener.h"
+#include "app/shell/runnable_file.h"
 
 namespace pivra {
-
-// A launcher (".desktop", in any case) or an executable file: opening it
-// would run whatever it names, so it is only ever shown in its folder.
-bool runs_when_opened(const std::filesystem::path& path);
 
 // With `reveal`, or for a file that runs when opened, the path is made
 // absolute (it must exist) and shown selected in the file manager;

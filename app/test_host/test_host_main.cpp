@@ -167,7 +167,9 @@ class PhoneMode {
     if (command == "phone-remove") {
       std::string id;
       words >> id;
-      return remove_phone_device(*hub_, id) ? "true" : "false";
+      Result<bool> removed = remove_phone_device(*hub_, id);
+      if (!removed) return "error " + removed.error().message;
+      return *removed ? "true" : "false";
     }
     if (command == "phone-start") return start();
     if (command == "phone-stop") {

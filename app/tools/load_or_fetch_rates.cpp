@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "app/http/http_agent.h"
-#include "core/base/atomic_file.h"
+#include "core/base/stored_file.h"
 #include "core/base/clock.h"
 #include "core/base/read_file.h"
 #include "core/text/unicode.h"
@@ -78,7 +78,7 @@ Result<Rates> load_or_fetch_rates(const std::filesystem::path& data_dir, const R
   }
   // A cache that cannot be written only means the next call fetches again.
   std::lock_guard lock(rates_file_lock);
-  (void)write_file_atomic(path, rates_to_json(*fetched), false);
+  (void)save_stored_file(path, rates_to_json(*fetched));
   return fetched;
 }
 

@@ -75,16 +75,6 @@ void sync_folder_of(const std::filesystem::path& path) {
   ::close(fd);
 }
 
-// A new temporary sibling, opened for writing; never an existing name.
-Result<std::pair<int, std::filesystem::path>> create_temporary(const std::filesystem::path& path, mode_t mode) {
-  for (int tries = 0;; ++tries) {
-    std::filesystem::path tmp = new_temporary_name(path);
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0) return std::pair(fd, std::move(tmp));
-    if (errno != EEXIST || tries + 1 >= kNameTries) return os_error("create", tmp, errno);
-  }
-}
-
 // Gives `from` the name `to` as well, through a new temporary name so that
 // `to` is replaced in one step; nothing is followed.
 int link_as(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -103,39 +93,72 @@ int link_as(const std::filesystem::path& from, const std::filesystem::path& to) 
   }
 }
 
+bool is_hex_digits(std::string_view digits) {
+  for (char c : digits) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// "<x>.json.tmp" where <x> is one of the files earlier versions saved that
+// way: a store of the data folder or a day of the usage folder (YYYY-MM-DD).
+bool is_own_older_temporary(std::string_view name) {
+  static constexpr std::string_view kStores[] = {"settings", "notes",  "shelf",         "clipboard",
+                                                 "phone",    "api",    "lyrics",        "rates",
+                                                 "focus-session", "focus-report"};
+  const std::string_view stem = name.substr(0, name.size() - kOlderTemporarySuffix.size());
+  for (std::string_view store : kStores) {
+    if (stem == store) return true;
+  }
+  auto digits = [&stem](std::size_t at, std::size_t count) {
+    for (std::size_t i = at; i < at + count; ++i) {
+      if (stem[i] < '0' || stem[i] > '9') return false;
+    }
+    return true;
+  };
+  return stem.size() == 10 && digits(0, 4) && stem[4] == '-' && digits(5, 2) && stem[7] == '-' && digits(8, 2);
+}
+
 } // namespace
 
-Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes, bool secret) {
-  auto created = create_temporary(path, secret ? 0600 : 0666);
-  if (!created) return created.take_error();
-  const int fd = created->first;
-  const std::filesystem::path tmp = std::move(created->second);
-  auto fail = [&tmp](Error error) -> Status {
+std::optional<AtomicWriteFailure> try_write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
+                                                        bool secret) {
+  std::filesystem::path tmp;
+  int fd = -1;
+  for (int tries = 0;; ++tries) {
+    tmp = new_temporary_name(path);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, secret ? 0600 : 0666);
+    if (fd >= 0) break;
+    if (errno != EEXIST || tries + 1 >= kNameTries) return AtomicWriteFailure{"create", tmp, errno};
+  }
+  auto fail = [&tmp](std::string_view step, const std::filesystem::path& at, int code) {
     ::unlink(tmp.c_str());
-    return error;
+    return AtomicWriteFailure{step, at, code};
   };
   if (!write_all(fd, bytes) || ::fsync(fd) != 0) {
     const int code = errno;
     ::close(fd);
-    return fail(os_error("write", tmp, code));
+    return fail("write", tmp, code);
   }
-  if (::close(fd) != 0) return fail(os_error("write", tmp, errno));
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(os_error("replace", path, errno));
+  if (::close(fd) != 0) return fail("write", tmp, errno);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("replace", path, errno);
   sync_folder_of(path);
+  return std::nullopt;
+}
+
+Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes, bool secret) {
+  std::optional<AtomicWriteFailure> failed = try_write_file_atomic(path, bytes, secret);
+  if (failed) return os_error(failed->step, failed->path, failed->code);
   return {};
 }
 
 bool is_stale_temporary_name(std::string_view name) {
-  if (name.ends_with(kOlderTemporarySuffix)) return name.size() > kOlderTemporarySuffix.size();
+  if (name.ends_with(kOlderTemporarySuffix)) return is_own_older_temporary(name);
   if (!name.starts_with('.') || !name.ends_with(kTemporarySuffix)) return false;
   // ".<name>.<digits>.pivra-tmp" with a name of at least one character.
   name.remove_suffix(kTemporarySuffix.size());
   if (name.size() < kRandomDigits + 3) return false;
-  const std::string_view digits = name.substr(name.size() - kRandomDigits);
-  for (char c : digits) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return name[name.size() - kRandomDigits - 1] == '.';
+  return is_hex_digits(name.substr(name.size() - kRandomDigits)) && name[name.size() - kRandomDigits - 1] == '.';
 }
 
 void remove_stale_temporaries(const std::filesystem::path& folder) {

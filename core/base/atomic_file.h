@@ -22,8 +22,20 @@ namespace pivra {
 // is untouched and the temporary file is removed.
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes, bool secret);
 
+// Why write_file_atomic failed: the step ("create", "write", "replace"), the
+// name it failed on and the system's error number.
+struct AtomicWriteFailure {
+  std::string_view step;
+  std::filesystem::path path;
+  int code = 0;
+};
+// write_file_atomic, giving the failure itself; nothing when it saved.
+std::optional<AtomicWriteFailure> try_write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
+                                                        bool secret);
+
 // Whether `name` is one of the temporary siblings above, or the "<x>.json.tmp"
-// that earlier versions used.
+// that earlier versions used for one of the program's own files (its stores
+// and the usage folder's day files); other programs' names are never taken.
 bool is_stale_temporary_name(std::string_view name);
 
 // Removes from `folder` the temporary siblings that a writer killed in the

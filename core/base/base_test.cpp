@@ -77,8 +77,12 @@ TEST(StaleTemporaryName, OnlyTheNamesOfInterruptedSaves) {
         {".settings.json.0a1b2c3d.pivra-tmp", true},
         {".2024-05-01.json.ffffffff.pivra-tmp", true},
         {".x.00000000.pivra-tmp", true},
-        {"settings.json.tmp", true},  // earlier versions
+        {"settings.json.tmp", true},  // earlier versions, for the program's own files
         {"2024-05-01.json.tmp", true},
+        {"focus-session.json.tmp", true},
+        {"downloads.json.tmp", false},  // another program's
+        {"2024-05-1.json.tmp", false},
+        {"x2024-05-01.json.tmp", false},
         {"..00000000.pivra-tmp", false},
         {".settings.json.0A1B2C3D.pivra-tmp", false},
         {".settings.json.0a1b2c3.pivra-tmp", false},
@@ -127,7 +131,7 @@ TEST_F(InTempFolder, NothingInTheFolderIsFollowedOrReused) {
 
 TEST_F(InTempFolder, StaleTemporariesGoAtStartAndNothingElse) {
     for (const char* name : {".settings.json.0a1b2c3d.pivra-tmp", "notes.json.tmp", "settings.json", "notes.json.bak",
-                             ".a1.pivra-part"}) {
+                             ".a1.pivra-part", "mine.json.tmp"}) {
         std::ofstream(dir_ / name) << "x";
     }
     fs::create_directory(dir_ / "shelf.json.tmp");  // a folder is not ours to remove
@@ -136,7 +140,8 @@ TEST_F(InTempFolder, StaleTemporariesGoAtStartAndNothingElse) {
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir_)) left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{".a1.pivra-part", "notes.json.bak", "settings.json", "shelf.json.tmp"}));
+    EXPECT_EQ(left, (std::vector<std::string>{".a1.pivra-part", "mine.json.tmp", "notes.json.bak", "settings.json",
+                                              "shelf.json.tmp"}));
 }
 
 TEST_F(InTempFolder, SecretFilesAreOwnerOnlyEvenOverAReadableLeftover) {
@@ -249,10 +254,13 @@ TEST_F(ReadWholeFile, ARegularFileUpToItsLimitAndNothingElse) {
         EXPECT_EQ(read.error(), c.error);
         EXPECT_EQ(read.error().text(), c.text);
     }
-    for (const char* name : {"link", "zero", "fifo-link", "dangling"}) {
+    // A stored file's link is read through only to the user's regular file.
+    for (const char* name : {"zero", "fifo-link", "dangling"}) {
         EXPECT_EQ(read_stored_file(dir_ / name, 1024).error(), (FileReadError{Kind::link, ELOOP, 0})) << name;
     }
-    EXPECT_EQ(read_stored_file(dir_ / "link", 1).error().text(), "Is a symbolic link");
+    EXPECT_EQ(read_stored_file(dir_ / "dangling", 1).error().text(), "Is a symbolic link");
+    EXPECT_EQ(*read_stored_file(dir_ / "link", 10), std::string("01234\0" "789", 10));
+    EXPECT_EQ(read_stored_file(dir_ / "link", 1).error().kind, Kind::too_large);
     EXPECT_EQ(*read_stored_file(dir_ / "ten", 10), std::string("01234\0" "789", 10));
     EXPECT_EQ(read_stored_file(dir_ / "fifo", 10).error().kind, Kind::not_regular);
     const FileReadError large{Kind::too_large, 0, 16 * 1024 * 1024};

@@ -1,6 +1,7 @@
 #include "core/base/read_file.h"
 
 #include "core/base/byte_size_text.h"
+#include "core/base/stored_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,7 +85,7 @@ Result<std::string, FileReadError> read_whole_file(const std::filesystem::path& 
 }
 
 Result<std::string, FileReadError> read_stored_file(const std::filesystem::path& path, std::size_t max_bytes) {
-  return read_whole(path, max_bytes, O_NOFOLLOW);
+  return read_whole(stored_file_target(path), max_bytes, O_NOFOLLOW);
 }
 
 } // namespace pivra

@@ -45,9 +45,9 @@ struct FileReadError {
 // The whole content of the regular file at `path`, at most `max_bytes`.
 Result<std::string, FileReadError> read_whole_file(const std::filesystem::path& path, std::size_t max_bytes);
 
-// The same for a file of the program's own data folder, where a link at the
-// name is refused, never followed: whatever it points to, nothing outside the
-// folder is read in its place.
+// The same for a file of the program's own data folder: a link at the name
+// is read through only when it leads to a regular file of this user (a
+// dotfile manager's link, stored_file_target); any other link is refused.
 Result<std::string, FileReadError> read_stored_file(const std::filesystem::path& path, std::size_t max_bytes);
 
 } // namespace pivra

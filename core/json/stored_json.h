@@ -1,9 +1,10 @@
 #pragma once
 // Loading a JSON file of the program's own data folder that a crash, another
-// program or a person may have damaged: a link at its name is not followed,
-// entries of its lists that do not read are left out and the others kept,
-// and a file not read whole is kept as "<name>.bak" before any save can
-// replace it (set_damaged_file_aside).
+// program or a person may have damaged: a link at its name is followed
+// only to the user's regular file (stored_file_target), entries of its lists
+// that do not read are left out and the others kept, and a file not read
+// whole is kept as "<name>.bak" before any save can replace it
+// (set_damaged_file_aside).
 //
 //   auto devices = load_stored_json<std::vector<Device>>(file, kPhoneFileLimit, true, "devices",
 //       [](std::string_view text, std::vector<JsonError>& skipped) { return read_devices(text, skipped); });

@@ -1159,6 +1159,34 @@ describe("island clipboard tab", () => {
   });
 });
 
+describe("island lists on a full disk", () => {
+  it("a refused change shows the reason in the tab's foot, and the list stays as the application keeps it", async () => {
+    const full = (what: string) => `could not save ${what}: No space left on device`;
+    const loaded = await open_island({
+      settings: { features: { ...DEFAULT_SETTINGS.features, clipboard: true } },
+      replies: {
+        get_clipboard: { ok: { items: [{ id: "c1", text: "kept", pinned: false, at: 1 }] } },
+        clipboard_pin: { error: full("the clipboard history") },
+        get_shelf: { ok: [{ id: "f1", name: "report.pdf", folder: false, size: 1200, missing: false }] },
+        shelf_remove: { error: full("the shelf") },
+      },
+    });
+    await expand(loaded);
+    await loaded.page.getByRole("tab", { name: "Clipboard" }).click();
+    await loaded.page.locator(".row-item").nth(0).getByTitle("Pin").click();
+    await expect.poll(() => loaded.page.locator(".rows-foot .error").textContent()).toBe(full("the clipboard history"));
+    expect(await loaded.page.locator(".row-text").allTextContents()).toEqual(["kept"]);
+
+    await loaded.page.getByRole("tab", { name: "Shelf" }).click();
+    await expect.poll(() => loaded.page.locator(".row-text").allTextContents()).toEqual(["report.pdf"]);
+    await loaded.page.getByTitle("Remove from the shelf").click();
+    await expect.poll(() => loaded.page.locator(".rows-foot .error").textContent()).toBe(full("the shelf"));
+    expect(await loaded.page.locator(".row-text").allTextContents()).toEqual(["report.pdf"]);
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+});
+
 describe("island notes", () => {
   const T = Date.UTC(2025, 2, 14, 9, 0, 0);
   const notes_of = (count: number) => ({
@@ -1239,6 +1267,21 @@ describe("island notes", () => {
     await expect.poll(() => loaded.page.locator(".reply-hint.error").textContent()).toBe("You have 50 notes. Delete one first.");
     expect(await loaded.page.locator(".quick-title").textContent()).toBe("New note");
     expect(await field(loaded).inputValue()).toBe("one too many");
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+  it("a save refused by a full disk keeps the editor open on Done, with the text and the reason", async () => {
+    const full = "could not save notes: No space left on device";
+    const loaded = await open_island({ replies: { notes_save: { error: full } } });
+    await open_notes(loaded);
+    await loaded.page.getByRole("button", { name: "New" }).click();
+    await field(loaded).pressSequentially("typed on a full disk");
+    await loaded.page.getByRole("button", { name: "Done" }).click();
+    await expect.poll(() => loaded.page.locator(".reply-hint.error").textContent()).toBe(full);
+    await until_timers_ran(loaded.page, NOTE_AUTOSAVE_MS);
+    expect(await loaded.page.locator(".quick-title").textContent()).toBe("New note");
+    expect(await field(loaded).inputValue()).toBe("typed on a full disk");
+    expect(await commands(loaded, "island_typing")).toEqual([{ typing: true, restore: true }]);
     await expect_clean(loaded);
     await loaded.close();
   });

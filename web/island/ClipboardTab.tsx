@@ -14,12 +14,14 @@ import {
   clip_preview,
   clip_rows,
 } from "./clipboard_rows";
+import { use_tab_refusal } from "./tab_refusal";
 import type { ClipItem } from "./island_types";
 import { use_scroll_input } from "./scroll_input";
 
 export function ClipboardTab({ items }: { items: ClipItem[] }) {
   const [copied, set_copied] = useState<string | null>(null);
   const timer = useRef<number | undefined>(undefined);
+  const { refusal, run } = use_tab_refusal();
   useEffect(() => () => window.clearTimeout(timer.current), []);
   const [wanted, set_wanted] = useState(0);
   const first = clip_first(items.length, wanted);
@@ -61,7 +63,7 @@ export function ClipboardTab({ items }: { items: ClipItem[] }) {
               type="button"
               className={`icon-btn small${item.pinned ? " on" : ""}`}
               title={item.pinned ? "Unpin" : "Pin"}
-              onClick={() => invoke_logged("clipboard_pin", { id: item.id, pinned: !item.pinned })}
+              onClick={() => run("clipboard_pin", { id: item.id, pinned: !item.pinned })}
             >
               {item.pinned ? <PinOff size={14} /> : <Pin size={14} />}
             </button>
@@ -69,7 +71,7 @@ export function ClipboardTab({ items }: { items: ClipItem[] }) {
               type="button"
               className="icon-btn small"
               title="Remove"
-              onClick={() => invoke_logged("clipboard_delete", { id: item.id })}
+              onClick={() => run("clipboard_delete", { id: item.id })}
             >
               <X size={14} />
             </button>
@@ -77,19 +79,23 @@ export function ClipboardTab({ items }: { items: ClipItem[] }) {
         ))}
       </div>
       <div className="rows-foot">
-        <span className="more-line">
-          {above !== "" && (
-            <button type="button" className="more-button" onClick={() => go(first - CLIP_ROWS_SHOWN)}>
-              {above}
-            </button>
-          )}
-          {more !== "" && (
-            <button type="button" className="more-button" onClick={() => go(first + CLIP_ROWS_SHOWN)}>
-              {more}
-            </button>
-          )}
-        </span>
-        <button type="button" className="btn" onClick={() => invoke_logged("clipboard_clear")}>
+        {refusal ? (
+          <span className="error">{refusal}</span>
+        ) : (
+          <span className="more-line">
+            {above !== "" && (
+              <button type="button" className="more-button" onClick={() => go(first - CLIP_ROWS_SHOWN)}>
+                {above}
+              </button>
+            )}
+            {more !== "" && (
+              <button type="button" className="more-button" onClick={() => go(first + CLIP_ROWS_SHOWN)}>
+                {more}
+              </button>
+            )}
+          </span>
+        )}
+        <button type="button" className="btn" onClick={() => run("clipboard_clear")}>
           Clear
         </button>
       </div>

@@ -3,7 +3,7 @@
 // note back.
 import { Pin, PinOff, Trash2 } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { invoke_logged } from "../shared/invoke_logged";
+import { failure_sentence, invoke } from "../shared/bridge";
 import { use_event } from "../shared/hooks";
 import { note_saver, type NoteSaver } from "./note_saver";
 import { NOTE_AUTOSAVE_MS } from "./notes_text";
@@ -41,11 +41,17 @@ export function NoteEditor({ id, initial, pinned, onCreated, onClose }: Props) {
   }
   const notes = saver.current;
 
-  const close = (restore: boolean) => {
+  // A text the application refused to save keeps the editor open, with the reason, so that
+  // what was typed is not lost.
+  const close = async (restore: boolean) => {
     if (notes.state.closed) return;
     notes.state.closed = true;
     window.clearTimeout(autosave.current);
-    void notes.save();
+    await notes.save();
+    if (notes.state.failed) {
+      notes.state.closed = false;
+      return;
+    }
     end_notes_typing(restore);
     callbacks.current.onClose();
   };
@@ -72,7 +78,7 @@ export function NoteEditor({ id, initial, pinned, onCreated, onClose }: Props) {
     };
   }, [notes]);
 
-  use_event("island-typing-ended", () => close(false));
+  use_event("island-typing-ended", () => void close(false));
 
   const change = (value: string) => {
     set_text(value);
@@ -84,14 +90,28 @@ export function NoteEditor({ id, initial, pinned, onCreated, onClose }: Props) {
   const toggle_pin = async () => {
     await notes.save();
     const current = notes.state.id;
-    if (current !== null) invoke_logged("notes_pin", { id: pinned ? null : current });
+    if (current === null) return;
+    try {
+      await invoke("notes_pin", { id: pinned ? null : current });
+    } catch (reason) {
+      set_error(failure_sentence(reason));
+    }
   };
 
   const remove = async () => {
     window.clearTimeout(autosave.current);
     notes.state.closed = true;
     await notes.settled();
-    if (notes.state.id !== null) invoke_logged("notes_delete", { id: notes.state.id });
+    if (notes.state.id !== null) {
+      try {
+        await invoke("notes_delete", { id: notes.state.id });
+      } catch (reason) {
+        // The note stays as it is, and so does the editor.
+        notes.state.closed = false;
+        set_error(failure_sentence(reason));
+        return;
+      }
+    }
     notes.state.id = null;
     notes.state.saved = "";
     notes.state.latest = "";
@@ -104,7 +124,7 @@ export function NoteEditor({ id, initial, pinned, onCreated, onClose }: Props) {
 
   return (
     <div className="note-editor">
-      <PanelHeader title={has_id ? "Note" : "New note"} onClose={() => close(true)}>
+      <PanelHeader title={has_id ? "Note" : "New note"} onClose={() => void close(true)}>
         <button
           type="button"
           className={`icon-btn small note-pin${pinned ? " on" : ""}`}
@@ -129,18 +149,18 @@ export function NoteEditor({ id, initial, pinned, onCreated, onClose }: Props) {
         onKeyDown={(e) => {
           if (e.key === "Escape") {
             e.preventDefault();
-            close(true);
+            void close(true);
           }
         }}
         onBlur={() => {
           window.setTimeout(() => {
-            if (!document.hasFocus()) close(false);
+            if (!document.hasFocus()) void close(false);
           }, 0);
         }}
       />
       <div className="reply-row">
         <span className={`reply-hint${error ? " error" : ""}`}>{error ?? "Saved as you type · Esc to close"}</span>
-        <button type="button" className="btn primary" onMouseDown={keep_focus} onClick={() => close(true)}>
+        <button type="button" className="btn primary" onMouseDown={keep_focus} onClick={() => void close(true)}>
           Done
         </button>
       </div>

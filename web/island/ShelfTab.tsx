@@ -8,6 +8,7 @@ import { invoke_logged } from "../shared/invoke_logged";
 import type { PhoneLive } from "../shared/types";
 import type { ShelfItem } from "./island_types";
 import { start_shelf_drag_out } from "./shelf_drag_out";
+import { use_tab_refusal } from "./tab_refusal";
 import {
   SHELF_MARK_MS,
   SHELF_ROWS_SHOWN,
@@ -35,6 +36,7 @@ export function ShelfTab({ items, dragging, phone }: Props) {
   const timer = useRef<number | undefined>(undefined);
   const press = useRef<Press | null>(null);
   const was_drag = useRef(false);
+  const { refusal, run } = use_tab_refusal();
   useEffect(() => () => window.clearTimeout(timer.current), []);
 
   if (items.length === 0 || dragging) {
@@ -141,7 +143,7 @@ export function ShelfTab({ items, dragging, phone }: Props) {
                   </button>
                 </>
               )}
-              <button type="button" className="icon-btn small" title="Remove from the shelf" onClick={() => invoke_logged("shelf_remove", { id: item.id })}>
+              <button type="button" className="icon-btn small" title="Remove from the shelf" onClick={() => run("shelf_remove", { id: item.id })}>
                 <X size={14} />
               </button>
             </div>
@@ -149,8 +151,8 @@ export function ShelfTab({ items, dragging, phone }: Props) {
         })}
       </div>
       <div className="rows-foot">
-        <span>{shelf_more_text(items)}</span>
-        <button type="button" className="btn" onClick={() => invoke_logged("shelf_clear")}>
+        <span className={refusal ? "error" : undefined}>{refusal ?? shelf_more_text(items)}</span>
+        <button type="button" className="btn" onClick={() => run("shelf_clear")}>
           Clear
         </button>
       </div>

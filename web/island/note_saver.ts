@@ -8,6 +8,8 @@ export interface NoteSaverState {
   saved: string;
   latest: string;
   closed: boolean;
+  // The last save was refused: `latest` is not in the application's notes.
+  failed: boolean;
 }
 
 export interface NoteSaver {
@@ -24,20 +26,25 @@ export interface NoteSaverHooks {
 }
 
 export function note_saver(id: string | null, initial: string, hooks: NoteSaverHooks): NoteSaver {
-  const state: NoteSaverState = { id, saved: initial, latest: initial, closed: false };
+  const state: NoteSaverState = { id, saved: initial, latest: initial, closed: false, failed: false };
   let chain: Promise<void> = Promise.resolve();
   const step = async () => {
     const text = state.latest;
-    if (state.id !== null && text === state.saved) return;
-    if (state.id === null && text.trim() === "") return;
+    const nothing_to_save = state.id !== null ? text === state.saved : text.trim() === "";
+    if (nothing_to_save) {
+      state.failed = false;
+      return;
+    }
     const had_id = state.id !== null;
     try {
       const reply = await invoke<Note | null>("notes_save", { id: state.id, text });
       if (reply && !had_id && !state.closed) hooks.on_created(reply.id);
       state.id = reply ? reply.id : null;
       state.saved = text;
+      state.failed = false;
       hooks.on_error(null);
     } catch (reason) {
+      state.failed = true;
       hooks.on_error(failure_sentence(reason));
     }
   };

@@ -6,8 +6,9 @@
 // the reserved strip, which comes back with the island afterwards; the strip
 // shrinks the work area by exactly its height, is named in appbar.lock and
 // watched by a guard process; killing the application gives the strip back
-// and ends the guard, and the next start deletes the stale lock file. The
-// guard switch on its own: missing arguments end it at once, a living
+// and ends the guard, and the next start deletes the stale lock file; links
+// placed at the lock file's name are never written through. The guard
+// switch on its own: missing arguments end it at once, a living
 // process keeps it waiting until that process ends.
 
 #include <signal.h>
@@ -297,6 +298,49 @@ TEST(IslandOnTheDesktop, PointerClicksFullScreenAndTheReservedStrip) {
   ASSERT_TRUE(app->wait_for_output("[pivra] command list_activities from island: replied\n", 90s)) << app->output();
   EXPECT_FALSE(std::filesystem::exists(lock));
   EXPECT_EQ(desktop.work_area(), whole);
+}
+
+// appbar.lock is written by replacing whatever stands at its name: a link
+// placed there after start-up, to a user's file outside the data folder or
+// to nothing, is never written through when the strip is reserved.
+TEST(IslandOnTheDesktop, LinksAtTheStripLockLeaveTheOutsideUntouched) {
+  test::XServer display;
+  display.apply_to_process();
+  Desktop desktop(display);
+  TempDir data;
+  TempDir runtime;
+  TempDir outside;
+  std::map<std::string, std::string> env = e2e::app_env(data, runtime);
+  write_test_file(data.path() / "settings.json", "{\"tour_done\": true}\n");
+  const std::filesystem::path lock = data.path() / "appbar.lock";
+  const std::string users_text(5880, 'u');
+  write_test_file(outside.path() / "user-file", users_text);
+  const std::vector<long> whole{0, 0, 1280, 800};
+
+  AppProcess app(env);
+  ASSERT_TRUE(app.wait_for_output("[pivra] command list_activities from island: replied\n", 90s)) << app.output();
+  ASSERT_TRUE(app.wait_for_output("[pivra] command event:listen from settings: replied\n", 60s)) << app.output();
+  ASSERT_TRUE(test::wait_until([&] { return desktop.work_area() == whole; }));
+
+  struct Case {
+    const char* what;
+    std::filesystem::path target;
+  };
+  const Case cases[] = {{"a link to a user's file", outside.path() / "user-file"},
+                        {"a dangling link", outside.path() / "made-by-the-strip"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_symlink(c.target, lock);
+    save_settings(app, "{...s, appearance: {...s.appearance, reserve_space: true}}");
+    ASSERT_TRUE(test::wait_until([&] { return desktop.work_area() != whole; })) << desktop.tool({"xprop", "-root"});
+    EXPECT_TRUE(test::wait_until([&] { return std::filesystem::is_regular_file(std::filesystem::symlink_status(lock)); }))
+        << "the lock is a file of the data folder";
+    EXPECT_EQ(read_test_file(outside.path() / "user-file"), users_text);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(outside.path() / "made-by-the-strip")));
+    save_settings(app, "{...s, appearance: {...s.appearance, reserve_space: false}}");
+    ASSERT_TRUE(test::wait_until([&] { return desktop.work_area() == whole; }));
+    ASSERT_TRUE(test::wait_until([&] { return !std::filesystem::exists(std::filesystem::symlink_status(lock)); }));
+  }
 }
 
 TEST(AppbarGuardSwitch, EndsAtOnceWithoutArgumentsAndWaitsForALivingProcess) {

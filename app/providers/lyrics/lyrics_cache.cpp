@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/base/atomic_file.h"
+#include "core/base/stored_file.h"
 #include "core/base/read_file.h"
 #include "core/lyrics/lyrics_text.h"
 
@@ -50,9 +50,7 @@ void LyricsCache::store(std::string key, LyricsEntry entry) {
     }
     entries_.erase(oldest);
   }
-  std::error_code error;
-  std::filesystem::create_directories(path_.parent_path(), error);
-  Status written = error ? Status(Error{error.message()}) : write_file_atomic(path_, write_lyrics_cache(entries_), false);
+  Status written = save_stored_file(path_, write_lyrics_cache(entries_));
   if (!written) {
     fmt::print(stderr, "{}\n", fmt::format(fmt::runtime(kLyricsCacheSaveFailed), written.error().message));
     std::fflush(stderr);

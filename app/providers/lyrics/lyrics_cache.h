@@ -57,7 +57,7 @@ class LyricsCache {
 };
 
 // The cache as the file holds it: empty when the file is missing, unreadable
-// (a link at its name is not followed), too large or not an object of
+// (a link is followed only to the user's regular file), too large or not an object of
 // entries. NotFound entries 7 days old or older are dropped.
 LyricsEntries load_lyrics_cache(const std::filesystem::path& path, std::uint64_t now);
 std::string write_lyrics_cache(const LyricsEntries& entries);
