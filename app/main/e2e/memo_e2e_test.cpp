@@ -3,7 +3,9 @@
 // place on the shelf; a tone gives levels near 0.9; a microphone that goes
 // away while recording leaves its file; an 8-bit microphone is refused
 // without a file; the folder is thinned to memo.keep (and named to the pages);
-// and quitting while recording leaves a complete file.
+// and quitting while recording leaves a complete file. A memo_toggle that
+// comes with the Quit, behind a clipboard read that hangs, starts no
+// recorder that the exit does not stop.
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main/e2e/app_process.h"
+#include "core/testing/child_process.h"
 #include "core/testing/desktop_services.h"
 #include "core/testing/temp_folder.h"
 
@@ -172,6 +175,38 @@ TEST(PivraAppMemos, RecordSaveShelveFailThinAndQuit) {
   EXPECT_EQ(with_rate(16000), 1u);
   EXPECT_EQ(with_rate(48000), 1u);
   for (const auto& file : memo_files(memos)) {
+    const WavFile wav = read_wav(file);
+    EXPECT_GT(wav.data, 0u) << file;
+    EXPECT_EQ(wav.size, 44u + wav.data) << file;
+  }
+}
+
+TEST(PivraAppMemos, AToggleThatComesWithQuitLeavesNoRecorderAndNoUnfinishedFile) {
+  test::XServer& display = test::shared_x_server();
+  test::SoundServer sound{test::SoundServer::Options{.null_devices = false, .socket = {}}};
+  EXPECT_FALSE(sound.load_module({"module-null-source", "source_name=mic", "format=s16le channels=1 rate=48000"}).empty());
+  ASSERT_EQ(sound.pactl({"set-default-source", "mic"}).exit_code, 0);
+  // An owner that never answers holds a clipboard read for as long as the program lets it.
+  test::ChildProcess clipboard(PIVRA_TEST_X_CLIENT, {"--clipboard-silent"}, display.env());
+  ASSERT_EQ(clipboard.read_stdout_line(), "clipboard owned");
+
+  TempDir data;
+  TempDir runtime;
+  std::map<std::string, std::string> env = e2e::app_env(data, runtime);
+  env["PULSE_SERVER"] = sound.server();
+  write_test_file(data.path() / "settings.json", R"({"tour_done": true})");
+  AppProcess app(env);
+  ASSERT_TRUE(app.started());
+  ASSERT_TRUE(app.wait_for_output("[pivra] page ready: tray-menu\n", 90s)) << app.output();
+  ASSERT_TRUE(app.wait_for_output("[pivra] command list_activities from island: replied\n", 90s)) << app.output();
+  app.send_line("tray-menu window.__PIVRA__.invoke('qr_from_clipboard').catch(() => {}); "
+                "window.__PIVRA__.invoke('tray_menu_action', {action: 'quit'}); "
+                "window.__PIVRA__.invoke('memo_toggle').catch(() => {});");
+  std::optional<int> code = app.wait_for_exit(60s);
+  ASSERT_TRUE(code) << app.output();
+  EXPECT_EQ(*code, 0) << app.output();
+  EXPECT_EQ(sound.pactl({"list", "short", "source-outputs"}).out, "") << "a recorder still runs";
+  for (const auto& file : memo_files(data.path() / "memos")) {
     const WavFile wav = read_wav(file);
     EXPECT_GT(wav.data, 0u) << file;
     EXPECT_EQ(wav.size, 44u + wav.data) << file;
