@@ -19,7 +19,7 @@ source "$root/scripts/app-on-display.sh"
 
 wait_for "[pivra] command event:listen from island: replied"
 pushed="$("$cli" push "Bench card" --id bench-card -a Approve --json)"
-action="$(sed -n 's/.*"actions": *\[ *{ *"id": *"\([^"]*\)".*/\1/p' <<<"$pushed" | head -n 1)"
+action="$(python3 -c 'import json, sys; print(json.load(sys.stdin)["actions"][0]["id"])' <<<"$pushed" 2>/dev/null || true)"
 if [[ -z "$action" ]]; then
   echo "the card was not pushed: $pushed" >&2
   exit 1
