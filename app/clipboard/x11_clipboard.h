@@ -20,13 +20,13 @@ struct X11ClipboardOptions {
   // other reads and every INCR piece included) ends with nothing: the owner
   // counts as busy. Also the limit of an offer's wait for the X server.
   std::chrono::milliseconds reply_limit{1000};
-  // Reads beyond this many waiting at once end with nothing at once.
-  std::size_t most_waiting_reads = 8;
   // A program reading a large offer of ours is dropped when it takes no
   // piece for this long; also the wait for a clipboard manager at exit.
   std::chrono::milliseconds send_limit{5000};
   // Offers above this size go out in INCR pieces of this size.
   std::size_t piece_bytes = 256 * 1024;
+  // Reads beyond this many waiting at once end with nothing at once.
+  std::size_t most_waiting_reads = 8;
 };
 
 class X11Clipboard final : public Clipboard {

@@ -96,12 +96,19 @@ struct Endpoint {
   EndpointVolume volume;
 };
 
-// Nothing when the flow has no default device; an error when the server
-// does not answer by the deadline.
+// What a call that did not go through means: without a server there is no
+// device; a server that is there did not answer in time.
+Result<std::optional<Endpoint>> not_through(PulseConnection& connection) {
+  if (connection.connected()) return Error{std::string(kNoAnswer)};
+  return std::optional<Endpoint>();
+}
+
+// Nothing when the flow has no default device (or there is no server); an
+// error when the server does not answer by the deadline.
 Result<std::optional<Endpoint>> default_endpoint(PulseConnection& connection, SoundFlow flow,
                                                  SteadyClock::time_point deadline) {
   std::optional<DefaultDevices> defaults = default_devices(connection, deadline);
-  if (!defaults) return Error{std::string(kNoAnswer)};
+  if (!defaults) return not_through(connection);
   const std::string name = flow == SoundFlow::playback ? defaults->sink : defaults->source;
   if (name.empty()) return std::optional<Endpoint>();
   std::optional<Endpoint> found;
@@ -124,7 +131,7 @@ Result<std::optional<Endpoint>> default_endpoint(PulseConnection& connection, So
         },
         left_until(deadline));
   }
-  if (!ran) return Error{std::string(kNoAnswer)};
+  if (!ran) return not_through(connection);
   return found;
 }
 
