@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Round trips of quick page commands while saves are out: the island page of a real pivra_app
 # (on a virtual display) sends 50 notes_save calls of a growing note without waiting for their
-# replies, and while they are out times get_settings and a press on a card (invoke_action), one
-# after the other, five times; forty such rounds give 200 times of each.
+# replies and, right after them, while they are out, times one get_settings, or one press on a
+# card (invoke_action); once the saves have answered the next round starts. 100 rounds of each.
 #
 #   scripts/bench-page-calls.sh   # builds pivra_app and pivra in build-bench (Release);
 #                                 # PIVRA_APP and PIVRA_CLI name others
@@ -34,16 +34,17 @@ const timed = async (times, name, args) => {
 };
 const figures = (times) => {
   times.sort((a, b) => a - b);
-  return `p50=${times[99].toFixed(1)} p99=${times[197].toFixed(1)} max=${times[199].toFixed(1)}`;
+  return `p50=${times[49].toFixed(1)} p99=${times[98].toFixed(1)} max=${times[99].toFixed(1)}`;
 };
 invoke("notes_save", { id: null, text: "n" }).then(async (note) => {
   const settings = [];
   const presses = [];
-  for (let round = 0; round < 40; round++) {
+  for (let round = 0; round < 200; round++) {
     const saves = [];
-    for (let i = 0; i < 50; i++) saves.push(invoke("notes_save", { id: note.id, text: "note ".repeat(100 * round + i + 1) }));
-    for (let k = 0; k < 5; k++) {
+    for (let i = 0; i < 50; i++) saves.push(invoke("notes_save", { id: note.id, text: "note ".repeat(round + i + 1) }));
+    if (round % 2 === 0) {
       await timed(settings, "get_settings", {});
+    } else {
       await timed(presses, "invoke_action", { activityId: "bench-card", actionId: "'"$action"'" });
     }
     await Promise.all(saves);
