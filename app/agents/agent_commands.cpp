@@ -14,19 +14,19 @@ CommandResult switch_hooks(std::string_view agent, bool enabled, const CliExeFin
 } // namespace
 
 void register_agent_commands(CommandTable& table, CliExeFinder cli_exe_path) {
-  // Each reads and may write files: they run on the serial queue, off the windowing thread.
-  table.add("set_agent_hooks", CommandKind::serial, [cli_exe_path](CommandCall& call) {
+  // Each reads and may write files: they run on their queue, off the windowing thread.
+  table.add_queued("set_agent_hooks", "agent hooks", [cli_exe_path](CommandCall& call) {
     const std::string agent = call.text("agent");
     const bool enabled = call.boolean("enabled");
     if (call.failed()) return call.refusal();
     return switch_hooks(agent, enabled, cli_exe_path);
   });
-  table.add("set_claude_hooks", CommandKind::serial, [cli_exe_path](CommandCall& call) {
+  table.add_queued("set_claude_hooks", "agent hooks", [cli_exe_path](CommandCall& call) {
     const bool enabled = call.boolean("enabled");
     if (call.failed()) return call.refusal();
     return switch_hooks("claude", enabled, cli_exe_path);
   });
-  table.add("get_agents_status", CommandKind::serial, [cli_exe_path](CommandCall&) {
+  table.add_queued("get_agents_status", "agent hooks", [cli_exe_path](CommandCall&) {
     return reply_value(agents_status_json(agents_status(cli_exe_path())));
   });
 }

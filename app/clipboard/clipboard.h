@@ -1,7 +1,8 @@
 #pragma once
 // The system clipboard as one offer of named targets, each with its bytes
 // ("UTF8_STRING", "image/png", "text/uri-list", ...). Any thread may call
-// it; reads never wait longer than the clipboard's reply limit.
+// it; a read never takes longer than the clipboard's reply limit, whatever
+// the owner sends and however many reads wait before it.
 
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +54,12 @@ class Clipboard {
 
   // Counts changes of the clipboard's owner (ours included); only ever grows.
   virtual std::uint64_t sequence() = 0;
+
+  // Counts the reads that gave nothing because the owner did not answer
+  // within the limit (or too many reads were waiting); only ever grows.
+  // A reader that compares it before and after can tell a silent owner
+  // from an empty clipboard.
+  virtual std::uint64_t unanswered_reads() = 0;
 
   // Calls `changed` after every change that sequence() counts, on any
   // thread; it must not block. A later call replaces it.

@@ -67,10 +67,10 @@ struct ClipboardWatcherSlot {
 
 void register_clipboard_commands(CommandTable& table) {
   table.add("get_clipboard", CommandKind::sync, get_clipboard);
-  table.add("clipboard_clear", CommandKind::serial, clipboard_clear);
-  table.add("clipboard_delete", CommandKind::serial, clipboard_delete);
-  table.add("clipboard_pin", CommandKind::serial, clipboard_pin);
-  table.add("clipboard_copy", CommandKind::serial, clipboard_copy);
+  table.add_queued("clipboard_clear", "clipboard history", clipboard_clear);
+  table.add_queued("clipboard_delete", "clipboard history", clipboard_delete);
+  table.add_queued("clipboard_pin", "clipboard history", clipboard_pin);
+  table.add_queued("clipboard_copy", "clipboard history", clipboard_copy);
 }
 
 Status start_clipboard_history(const AppHandle& app, const ShellRecords& records) {

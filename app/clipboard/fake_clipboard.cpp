@@ -23,6 +23,7 @@ Status FakeClipboard::offer(std::vector<ClipboardEntry> entries) {
 std::optional<std::vector<std::string>> FakeClipboard::targets() {
   std::lock_guard lock(lock_);
   reads_.emplace_back("TARGETS");
+  if (busy_) ++unanswered_;
   if (busy_ || entries_.empty()) return std::nullopt;
   std::vector<std::string> names{"TARGETS", "TIMESTAMP"};
   for (const ClipboardEntry& entry : entries_) names.push_back(entry.target);
@@ -32,7 +33,10 @@ std::optional<std::vector<std::string>> FakeClipboard::targets() {
 std::optional<std::string> FakeClipboard::read(std::string_view target, ReadLimit limit) {
   std::lock_guard lock(lock_);
   reads_.emplace_back(target);
-  if (busy_) return std::nullopt;
+  if (busy_) {
+    ++unanswered_;
+    return std::nullopt;
+  }
   for (const ClipboardEntry& entry : entries_) {
     if (entry.target != target) continue;
     if (entry.bytes.size() <= limit.max_bytes) return entry.bytes;
@@ -45,6 +49,11 @@ std::optional<std::string> FakeClipboard::read(std::string_view target, ReadLimi
 std::uint64_t FakeClipboard::sequence() {
   std::lock_guard lock(lock_);
   return sequence_;
+}
+
+std::uint64_t FakeClipboard::unanswered_reads() {
+  std::lock_guard lock(lock_);
+  return unanswered_;
 }
 
 bool FakeClipboard::hand_over_to_manager() {

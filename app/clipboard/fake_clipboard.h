@@ -15,6 +15,7 @@ class FakeClipboard final : public Clipboard {
   std::optional<std::vector<std::string>> targets() override;
   std::optional<std::string> read(std::string_view target, ReadLimit limit = {}) override;
   std::uint64_t sequence() override;
+  std::uint64_t unanswered_reads() override;
   void on_change(std::function<void()> changed) override;
   bool hand_over_to_manager() override;
 
@@ -22,7 +23,8 @@ class FakeClipboard final : public Clipboard {
   void copy_from_other_program(std::vector<ClipboardEntry> entries);
   // Another program takes the clipboard and offers nothing.
   void clear_by_other_program();
-  // While busy, reads give nothing and offers fail with `busy_error`.
+  // While busy, reads give nothing (counted as unanswered) and offers fail
+  // with `busy_error`.
   void set_busy(bool busy);
   // Whether a clipboard manager runs and takes our offer at exit.
   void set_manager_running(bool running);
@@ -43,6 +45,7 @@ class FakeClipboard final : public Clipboard {
   std::vector<std::vector<ClipboardEntry>> offers_;
   std::vector<std::string> reads_;
   std::uint64_t sequence_ = 0;
+  std::uint64_t unanswered_ = 0;
   bool busy_ = false;
   bool ours_ = false;
   bool manager_ = false;

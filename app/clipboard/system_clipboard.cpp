@@ -12,6 +12,7 @@ class UnavailableClipboard final : public Clipboard {
   std::optional<std::vector<std::string>> targets() override { return std::nullopt; }
   std::optional<std::string> read(std::string_view, ReadLimit) override { return std::nullopt; }
   std::uint64_t sequence() override { return 0; }
+  std::uint64_t unanswered_reads() override { return 0; }
   void on_change(std::function<void()>) override {}
   bool hand_over_to_manager() override { return false; }
 

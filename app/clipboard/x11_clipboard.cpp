@@ -57,6 +57,7 @@ struct X11Clipboard::Loop {
              save_property = XCB_NONE, read_property = XCB_NONE;
 
   std::atomic<std::uint64_t> changes{0};
+  std::atomic<std::uint64_t> unanswered{0};
   std::mutex changed_lock;
   std::function<void()> changed;
   std::atomic<bool> broken{false};
@@ -222,7 +223,7 @@ struct X11Clipboard::Loop {
       if (!next || at < *next) next = at;
     };
     if (!pending_offers.empty()) consider(pending_offers.front().deadline);
-    if (!reads.empty() && reads.front().phase != ReadPhase::queued) consider(reads.front().deadline);
+    for (const Read& read : reads) consider(read.deadline);
     for (const Transfer& t : transfers) consider(t.deadline);
     if (hand_over) consider(hand_over->deadline);
     if (!next) return -1;
@@ -259,7 +260,19 @@ struct X11Clipboard::Loop {
     }
     if (!reads.empty() && reads.front().phase != ReadPhase::queued && reads.front().deadline <= now) {
       abandon_read_window();  // a late answer must not land in the next read
+      unanswered.fetch_add(1);
       finish_read(std::nullopt);
+    }
+    // Reads still waiting for their turn end at their own deadline too.
+    for (auto read = reads.begin(); read != reads.end();) {
+      if (read->phase != ReadPhase::queued || read->deadline > now) {
+        ++read;
+        continue;
+      }
+      auto done = std::move(read->done);
+      read = reads.erase(read);
+      unanswered.fetch_add(1);
+      done(std::nullopt);
     }
     std::erase_if(transfers, [&](const Transfer& t) { return t.deadline <= now; });
     if (hand_over && hand_over->deadline <= now) {
@@ -421,10 +434,17 @@ struct X11Clipboard::Loop {
 
   // --- reading ---
 
-  void queue_read(xcb_atom_t target, ReadLimit limit, std::function<void(std::optional<std::string>)> done) {
+  void queue_read(xcb_atom_t target, ReadLimit limit, SteadyClock::time_point deadline,
+                  std::function<void(std::optional<std::string>)> done) {
+    if (reads.size() >= options.most_waiting_reads) {
+      unanswered.fetch_add(1);
+      done(std::nullopt);
+      return;
+    }
     Read read;
     read.target = target;
     read.limit = limit;
+    read.deadline = deadline;
     read.done = std::move(done);
     reads.push_back(std::move(read));
   }
@@ -437,7 +457,6 @@ struct X11Clipboard::Loop {
         continue;
       }
       read.phase = ReadPhase::waiting;
-      read.deadline = SteadyClock::now() + options.reply_limit;
       xcb_delete_property(conn, read_window, read_property);
       xcb_convert_selection(conn, read_window, clipboard, read.target, read_property, XCB_CURRENT_TIME);
     }
@@ -510,7 +529,6 @@ struct X11Clipboard::Loop {
         return;
       }
       read.phase = ReadPhase::incremental;
-      read.deadline = SteadyClock::now() + options.reply_limit;
       xcb_delete_property(conn, read_window, read_property);
       return;
     }
@@ -540,11 +558,7 @@ struct X11Clipboard::Loop {
       return;
     }
     xcb_delete_property(conn, read_window, read_property);
-    if (empty) {
-      finish_read(std::move(read.data));
-      return;
-    }
-    read.deadline = SteadyClock::now() + options.reply_limit;
+    if (empty) finish_read(std::move(read.data));
   }
 
   // --- exit ---
@@ -626,9 +640,11 @@ std::optional<std::string> X11Clipboard::read(std::string_view target, ReadLimit
   auto done = std::make_shared<std::promise<std::optional<std::string>>>();
   auto answer = done->get_future();
   Loop* loop = loop_.get();
+  const auto deadline = SteadyClock::now() + loop->options.reply_limit;
   const xcb_atom_t atom = loop->atom(target);
-  auto job = [loop, done, atom, limit] {
-    loop->queue_read(atom, limit, [done](std::optional<std::string> bytes) { done->set_value(std::move(bytes)); });
+  auto job = [loop, done, atom, limit, deadline] {
+    loop->queue_read(atom, limit, deadline,
+                     [done](std::optional<std::string> bytes) { done->set_value(std::move(bytes)); });
   };
   if (atom == XCB_NONE || !loop->post(std::move(job))) return std::nullopt;
   return answer.get();
@@ -644,6 +660,8 @@ std::optional<std::vector<std::string>> X11Clipboard::targets() {
 }
 
 std::uint64_t X11Clipboard::sequence() { return loop_->changes.load(); }
+
+std::uint64_t X11Clipboard::unanswered_reads() { return loop_->unanswered.load(); }
 
 void X11Clipboard::on_change(std::function<void()> changed) {
   std::lock_guard lock(loop_->changed_lock);

@@ -16,14 +16,17 @@ namespace pivra {
 
 struct X11ClipboardOptions {
   std::string display;  // empty: $DISPLAY
-  // An owner that neither answers nor sends the next INCR piece within this
-  // time counts as busy.
+  // A read that has not ended this long after it was asked (its wait behind
+  // other reads and every INCR piece included) ends with nothing: the owner
+  // counts as busy. Also the limit of an offer's wait for the X server.
   std::chrono::milliseconds reply_limit{1000};
   // A program reading a large offer of ours is dropped when it takes no
   // piece for this long; also the wait for a clipboard manager at exit.
   std::chrono::milliseconds send_limit{5000};
   // Offers above this size go out in INCR pieces of this size.
   std::size_t piece_bytes = 256 * 1024;
+  // Reads beyond this many waiting at once end with nothing at once.
+  std::size_t most_waiting_reads = 8;
 };
 
 class X11Clipboard final : public Clipboard {
@@ -36,6 +39,7 @@ class X11Clipboard final : public Clipboard {
   std::optional<std::vector<std::string>> targets() override;
   std::optional<std::string> read(std::string_view target, ReadLimit limit = {}) override;
   std::uint64_t sequence() override;
+  std::uint64_t unanswered_reads() override;
   void on_change(std::function<void()> changed) override;
   bool hand_over_to_manager() override;
 

@@ -4,6 +4,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -292,6 +293,30 @@ TEST_F(X11ClipboardPeers, HostileOwnersGiveNothingWithinTheLimit) {
   const auto again = read_clipboard_text(clipboard());
   ASSERT_TRUE(again) << "the next read is not disturbed";
   EXPECT_EQ(again->size(), kClipboardTextUnits);
+}
+
+// Reads that wait behind one a silent owner holds end at their own limit
+// too (not one limit after another), each counted as unanswered; beyond a
+// few waiting, a read ends at once.
+TEST_F(X11ClipboardPeers, ReadsWaitingBehindASilentOwnerEndWithinTheirLimitAndAreCounted) {
+  auto impatient = X11Clipboard::open({display(), 2000ms, 5000ms, 64 * 1024});
+  ASSERT_TRUE(impatient) << impatient.error().message;
+  auto owner = gtk_owner(R"([{"target": "UTF8_STRING", "hex": ")" + hex("text") + R"("}])", "silent");
+  const std::uint64_t before = (*impatient)->unanswered_reads();
+  std::atomic<int> nothing{0};
+  const auto started = std::chrono::steady_clock::now();
+  {
+    std::vector<std::jthread> readers;
+    for (int i = 0; i < 20; ++i) {
+      readers.emplace_back([&] {
+        if (!(*impatient)->read(kTextTarget)) ++nothing;
+      });
+    }
+  }
+  // One after another they would take 40 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+  EXPECT_EQ(nothing.load(), 20);
+  EXPECT_EQ((*impatient)->unanswered_reads() - before, 20u);
 }
 
 TEST_F(X11ClipboardPeers, OtherProgramsReadWhatWeOffer) {

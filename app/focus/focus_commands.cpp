@@ -73,13 +73,13 @@ CommandResult clear_usage(CommandCall&, FocusCoach& coach) {
 
 void register_focus_commands(CommandTable& table) {
   table.add("get_focus_status", CommandKind::sync, with_coach(get_focus_status));
-  table.add("start_focus", CommandKind::serial, with_coach(start_focus));
-  table.add("stop_focus", CommandKind::serial, with_coach(stop_focus));
+  table.add_queued("start_focus", "focus", with_coach(start_focus));
+  table.add_queued("stop_focus", "focus", with_coach(stop_focus));
   table.add("get_usage", CommandKind::sync, with_coach(get_usage));
   table.add("get_week_compare", CommandKind::sync, with_coach(get_week_compare));
   table.add("show_usage_summary", CommandKind::sync, with_coach(show_usage_summary));
   table.add("usage_folder", CommandKind::sync, with_coach(usage_folder));
-  table.add("clear_usage", CommandKind::serial, with_coach(clear_usage));
+  table.add_queued("clear_usage", "focus", with_coach(clear_usage));
 }
 
 } // namespace pivra

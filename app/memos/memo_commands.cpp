@@ -56,7 +56,7 @@ void run_memo_actions(MemoState& memos, BroadcastReceiver<ServerEvent>& events) 
 void register_memo_commands(CommandTable& table) {
   table.add("memo_state", CommandKind::sync, memo_state);
   // Starting waits for the previous recorder's thread and writes the card.
-  table.add("memo_toggle", CommandKind::serial, memo_toggle);
+  table.add_queued("memo_toggle", "memos", memo_toggle);
   table.add("memo_stop", CommandKind::sync, memo_stop);
   table.add("memo_folder", CommandKind::sync, memo_folder);
 }
@@ -91,7 +91,7 @@ Status start_memo_actions(std::shared_ptr<MemoState> memos, ActivityStore& activ
 }
 
 void stop_memo_recorder(App& app) {
-  if (auto memos = app.states().get<MemoState>()) memos->stop_recorder();
+  if (auto memos = app.states().get<MemoState>()) memos->stop_for_exit();
 }
 
 void register_memo_window_hooks(WindowEventHooks& hooks) { hooks.exiting.push_back(stop_memo_recorder); }

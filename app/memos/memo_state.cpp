@@ -71,8 +71,8 @@ MemoStatus MemoState::toggle() {
     return status();
   }
   std::unique_lock slot(slot_lock_);
-  // The previous recorder is still closing its memo.
-  if (slot_ && !slot_->done->load()) {
+  // The previous recorder is still closing its memo, or the program ends.
+  if (closed_ || (slot_ && !slot_->done->load())) {
     slot.unlock();
     return status();
   }
@@ -103,6 +103,14 @@ void MemoState::stop() { stop_.exchange(true); }
 void MemoState::stop_recorder() {
   stop_.exchange(true);
   wait_for_recorder();
+}
+
+void MemoState::stop_for_exit() {
+  {
+    std::lock_guard slot(slot_lock_);
+    closed_ = true;
+  }
+  stop_recorder();
 }
 
 void MemoState::wait_for_recorder() {

@@ -59,6 +59,8 @@ class MemoState : public std::enable_shared_from_this<MemoState> {
   void stop();
   // Stops a running recording and waits until its memo is complete.
   void stop_recorder();
+  // At exit: stop_recorder, and no recording starts after it.
+  void stop_for_exit();
   // Waits until the recorder, if one ran, has finished its memo.
   void wait_for_recorder();
   // Whether a stop was asked for since the last recording started.
@@ -93,6 +95,7 @@ class MemoState : public std::enable_shared_from_this<MemoState> {
   MemoStatus status_;
   std::mutex slot_lock_;
   std::optional<Recorder> slot_;
+  bool closed_ = false;  // under slot_lock_: the program is ending
   mutable std::mutex last_lock_;
   std::optional<std::filesystem::path> last_memo_;
   // Only the recorder's thread touches it.

@@ -292,6 +292,11 @@ TEST(MemoTool, StoppingAtExitCompletesTheMemo) {
   tool.memos->stop();
   tool.record(400);
   EXPECT_EQ(tool.memo_files().size(), 2u);
+  // Once stopped for the exit, no recording starts.
+  tool.memos->stop_for_exit();
+  EXPECT_EQ(tool.memos->toggle(), MemoStatus{});
+  tool.memos->wait_for_recorder();
+  EXPECT_EQ(tool.memo_files().size(), 2u);
 }
 
 } // namespace

@@ -45,9 +45,9 @@ CommandResult notes_delete(CommandCall& call) {
 void register_notes_commands(CommandTable& table) {
   // The changes write notes.json, so none of them runs on the windowing thread.
   table.add("notes_list", CommandKind::sync, notes_list);
-  table.add("notes_save", CommandKind::serial, notes_save);
-  table.add("notes_pin", CommandKind::serial, notes_pin);
-  table.add("notes_delete", CommandKind::serial, notes_delete);
+  table.add_queued("notes_save", "notes", notes_save);
+  table.add_queued("notes_pin", "notes", notes_pin);
+  table.add_queued("notes_delete", "notes", notes_delete);
 }
 
 Status start_notes(const AppHandle& app, const ShellRecords& records) {

@@ -160,14 +160,14 @@ CommandResult phone_reply(CommandCall& call) {
 
 void register_phone_commands(CommandTable& table) {
   table.add("get_phone_live", CommandKind::sync, get_phone_live);
-  table.add("get_phone_status", CommandKind::serial, get_phone_status);
-  table.add("remove_phone_device", CommandKind::serial, remove_phone_device_command);
-  table.add("start_phone_pairing", CommandKind::serial, start_phone_pairing_command);
+  table.add_queued("get_phone_status", "phone", get_phone_status);
+  table.add_queued("remove_phone_device", "phone", remove_phone_device_command);
+  table.add_queued("start_phone_pairing", "phone", start_phone_pairing_command);
   table.add("cancel_phone_pairing", CommandKind::sync, cancel_phone_pairing);
   table.add("set_phone_enabled", CommandKind::async, set_phone_enabled);
-  table.add("phone_send_shelf", CommandKind::serial, phone_send_shelf);
-  table.add("phone_send_clipboard", CommandKind::serial, phone_send_clipboard);
-  table.add("phone_ring", CommandKind::serial, phone_ring);
+  table.add_queued("phone_send_shelf", "phone sends", phone_send_shelf);
+  table.add_queued("phone_send_clipboard", "phone sends", phone_send_clipboard);
+  table.add_queued("phone_ring", "phone sends", phone_ring);
   table.add("phone_reply_open", CommandKind::sync, phone_reply_open);
   table.add("phone_reply", CommandKind::sync, phone_reply);
 }

@@ -835,6 +835,8 @@ InstanceClaim claim_single_instance(std::string_view identifier, const std::vect
   return claim;
 }
 
+constexpr std::chrono::milliseconds kQuitBackgroundWait{500};
+
 int run_gtk_shell(ShellConfig config, const AppContext& context, RunEventHandler on_run_event,
                   std::unique_ptr<SingleInstance> instance) {
 
@@ -882,7 +884,11 @@ int run_gtk_shell(ShellConfig config, const AppContext& context, RunEventHandler
   trace(fmt::format("event loop ended with exit code {}", code));
   if (on_run_event) on_run_event(*app, RunEvent{RunEvent::Kind::exit, code});
   instance.reset();
-  app->runtime().stop();
+  // Quit is prompt whatever is out: work that does not end within a short
+  // time is left to end with the process.
+  if (!app->runtime().stop_within(kQuitBackgroundWait)) {
+    fmt::print(stderr, "[pivra] quitting without waiting for background work that has not returned\n");
+  }
   return code;
 }
 

@@ -16,7 +16,9 @@ std::string qr_reply_json(const QrReply& reply) {
 }
 
 Result<QrReply> qr_from_clipboard(Clipboard& clipboard) {
+  const std::uint64_t unanswered = clipboard.unanswered_reads();
   std::optional<std::string> text = read_clipboard_text(clipboard);
+  if (!text && clipboard.unanswered_reads() != unanswered) return Error{std::string(kQrOwnerSilent)};
   if (!text) return Error{std::string(kQrNoText)};
   while (!text->empty() && (text->back() == '\r' || text->back() == '\n')) text->pop_back();
   if (is_blank(*text)) return Error{std::string(kQrBlankText)};

@@ -11,6 +11,8 @@
 namespace pivra {
 
 inline constexpr std::string_view kQrNoText = "Copy some text or a link first, then open this again";
+inline constexpr std::string_view kQrOwnerSilent =
+    "The program that holds the clipboard did not answer in time. Copy the text again, then open this again";
 inline constexpr std::string_view kQrBlankText = "Copy some text or a link first";
 inline constexpr std::string_view kQrTooLong =
     "That's too long for a QR code a phone can read from the screen (over {} characters)";

@@ -158,10 +158,14 @@ TEST(QrFromClipboard, RepliesAndErrors) {
       {std::string(600, 'a'), "text=" + std::string(600, 'a') + " link=false"},
       {std::string(601, 'a'),
        "error=That's too long for a QR code a phone can read from the screen (over 600 characters)"},
+      // The owner does not answer: the panel names it, not an empty clipboard.
+      {"busy", "error=The program that holds the clipboard did not answer in time. Copy the text again, then open "
+               "this again"},
   };
   for (const Case& c : cases) {
     FakeClipboard clipboard;
     if (c.clipboard) clipboard.copy_from_other_program({{"UTF8_STRING", *c.clipboard}});
+    clipboard.set_busy(c.clipboard == "busy");
     Result<QrReply> reply = qr_from_clipboard(clipboard);
     const std::string seen =
         reply ? "text=" + reply->text + " link=" + (reply->link ? "true" : "false") : "error=" + reply.error().message;

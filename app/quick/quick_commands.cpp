@@ -40,7 +40,7 @@ void register_quick_commands(CommandTable& table) {
   table.add("qr_scan_screen", CommandKind::sync, qr_scan_screen);
   table.add("text_from_screen", CommandKind::sync, text_from_screen);
   // The clipboard's owner may take a moment to answer: off the windowing thread.
-  table.add("qr_from_clipboard", CommandKind::serial, qr_from_clipboard_command);
+  table.add_queued("qr_from_clipboard", "qr code", qr_from_clipboard_command);
 }
 
 Status start_quick_tools(const AppHandle& app, std::shared_ptr<SnipService> snips,

@@ -80,12 +80,12 @@ Status shelf_copy_file(Clipboard& clipboard, const ShelfStore& shelf, std::strin
 }
 
 void register_shelf_commands(CommandTable& table) {
-  table.add("get_shelf", CommandKind::serial, get_shelf);
-  table.add("shelf_clear", CommandKind::serial, shelf_clear);
-  table.add("shelf_remove", CommandKind::serial, shelf_remove);
-  table.add("shelf_reveal", CommandKind::serial, shelf_reveal);
-  table.add("shelf_open", CommandKind::serial, shelf_open);
-  table.add("shelf_copy", CommandKind::serial, shelf_copy);
+  table.add_queued("get_shelf", "shelf", get_shelf);
+  table.add_queued("shelf_clear", "shelf", shelf_clear);
+  table.add_queued("shelf_remove", "shelf", shelf_remove);
+  table.add_queued("shelf_reveal", "shelf files", shelf_reveal);
+  table.add_queued("shelf_open", "shelf files", shelf_open);
+  table.add_queued("shelf_copy", "shelf", shelf_copy);
   table.add_deferred("shelf_drag_out", shelf_drag_out);
 }
 

@@ -30,7 +30,7 @@ CommandResult regenerate_token(CommandCall& call) {
 
 void register_api_commands(CommandTable& table) {
   table.add("get_api_details", CommandKind::sync, get_api_details);
-  table.add("regenerate_token", CommandKind::serial, regenerate_token);
+  table.add_queued("regenerate_token", "api token", regenerate_token);
 }
 
 } // namespace pivra

@@ -1,6 +1,9 @@
 #include "app/shell/async_runtime.h"
 
 #include <algorithm>
+#include <future>
+#include <memory>
+#include <system_error>
 #include <thread>
 
 #include <boost/asio/post.hpp>
@@ -38,10 +41,40 @@ void AsyncRuntime::spawn_after(std::chrono::milliseconds delay, std::function<vo
 boost::asio::thread_pool& AsyncRuntime::worker_pool() { return pools_->workers; }
 
 void AsyncRuntime::stop() {
+  if (joined_.valid()) {
+    joined_.wait();  // a stop_within that gave up joins them
+    return;
+  }
   pools_->workers.stop();
   pools_->blocking.stop();
   pools_->workers.join();
   pools_->blocking.join();
+}
+
+bool AsyncRuntime::stop_within(std::chrono::milliseconds limit) {
+  pools_->workers.stop();
+  pools_->blocking.stop();
+  if (joined_.valid()) return joined_.wait_for(limit) == std::future_status::ready;
+  auto joined = std::make_shared<std::promise<void>>();
+  std::shared_future<void> done = joined->get_future().share();
+  std::thread joiner;
+  try {
+    joiner = std::thread([pools = pools_.get(), joined] {
+      pools->workers.join();
+      pools->blocking.join();
+      joined->set_value();
+    });
+  } catch (const std::system_error&) {
+    stop();
+    return true;
+  }
+  if (done.wait_for(limit) == std::future_status::ready) {
+    joiner.join();
+    return true;
+  }
+  joined_ = done;
+  joiner.detach();
+  return false;
 }
 
 } // namespace pivra

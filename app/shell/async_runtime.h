@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 
 namespace boost::asio {
@@ -27,6 +28,9 @@ class AsyncRuntime {
   void spawn_after(std::chrono::milliseconds delay, std::function<void()> task);
   // Stops taking tasks, drops the queued ones and waits for those running.
   void stop();
+  // The same at quit, waiting at most `limit`: false when tasks still run
+  // then (they end on their own; the application they hold outlives them).
+  bool stop_within(std::chrono::milliseconds limit);
 
   // The worker threads' pool, for code that runs its own Asio operations
   // (sockets, timers) on the runtime.
@@ -35,6 +39,7 @@ class AsyncRuntime {
  private:
   struct Pools;
   std::unique_ptr<Pools> pools_;
+  std::shared_future<void> joined_;  // set when stop_within left the pools' join running
 };
 
 } // namespace pivra

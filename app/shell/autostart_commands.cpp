@@ -27,7 +27,7 @@ CommandResult set_autostart(CommandCall& call) {
 
 void register_autostart_commands(CommandTable& table) {
   table.add("get_autostart", CommandKind::sync, get_autostart);
-  table.add("set_autostart", CommandKind::serial, set_autostart);
+  table.add_queued("set_autostart", "autostart", set_autostart);
 }
 
 } // namespace pivra

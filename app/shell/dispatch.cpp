@@ -1,12 +1,10 @@
 #include "app/shell/dispatch.h"
 
 #include <exception>
-#include <optional>
 
 #include <fmt/format.h>
 
-#include "app/shell/serial_calls.h"
-#include "app/shell/window_thread_call.h"
+#include "app/shell/work_queues.h"
 
 namespace pivra {
 namespace {
@@ -46,7 +44,7 @@ void run_deferred(const DeferredHandler& handler, CommandCall& call, ReplySink r
 }
 
 // Runs `row`'s handler off the windowing thread (`spawn` hands the task to
-// the runtime's pool or to the serial queue) and posts the reply back to it.
+// the runtime's pool or to a work queue) and posts the reply back to it.
 // The task holds the application only weakly, and its strong reference
 // travels on with the reply, so the application is never released on one of
 // its own threads (which would have to join themselves).
@@ -68,38 +66,35 @@ void run_off_window_thread(const AppHandle& app, const CommandRow& row, const st
   });
 }
 
-// A synchronous command that arrives while serial ones are still out takes
-// its turn on their queue: there it waits until the windowing thread has run
-// it, so that the serial commands after it wait too.
-void run_sync_in_turn(const AppHandle& app, const CommandRow& row, const std::string& name,
-                      nlohmann::ordered_json args, const std::string& window, ReplySink reply) {
-  SerialCalls& serial = serial_calls(*app);
-  ++serial.pending;
-  serial.post([weak_app = std::weak_ptr<App>(app), handler = row.handler, name, args = std::move(args), window,
-               reply = std::move(reply)]() mutable {
-    AppHandle app = weak_app.lock();
-    if (!app) return;
-    call_on_window_thread<bool>(*app, [&] {
-      CommandCall call(app, name, std::move(args), window);
-      reply(run_guarded(handler, call));
-      --serial_calls(*app).pending;
-      return true;
-    });
-    // The strong reference goes back to the windowing thread (once the
-    // event loop has ended it is simply kept).
-    WindowShell& shell = app->shell();
-    shell.post([app = std::move(app)] {});
+std::string quitting_refusal(std::string_view name) {
+  return fmt::format("command \"{}\" was not run: Pivra is quitting", name);
+}
+
+// Hands a serial call to its row's queue. A call that a newer one of the
+// same setting replaces before its turn replies as done: the newer value is
+// the one that counts. A call that the queues drop at quit, or that comes
+// after, is refused.
+void run_queued(const AppHandle& app, const CommandRow& row, const std::string& name, nlohmann::ordered_json args,
+                const std::string& window, ReplySink reply) {
+  std::string newest_wins = row.newest_wins ? name + '\n' + row.newest_wins(args) : std::string();
+  std::function<void(bool)> dropped = [weak_app = std::weak_ptr<App>(app), reply, name](bool replaced) {
+    AppHandle held = weak_app.lock();
+    if (!held) return;
+    CommandResult result = replaced ? reply_null() : command_failed(quitting_refusal(name));
+    WindowShell& shell = held->shell();
+    shell.post([reply, result = std::move(result), held = std::move(held)]() mutable { reply(std::move(result)); });
+  };
+  bool queued = false;
+  run_off_window_thread(app, row, name, std::move(args), window, reply, [&](std::function<void()> task) {
+    queued = work_queues(*app).post(row.queue, QueuedTask{std::move(task), std::move(dropped), std::move(newest_wins)});
   });
+  if (!queued) reply(command_failed(quitting_refusal(name)));
 }
 
 } // namespace
 
 std::string command_not_found(std::string_view name) { return fmt::format("command \"{}\" not found", name); }
 
-// Synchronous and serial commands together run in the order they arrive: a
-// synchronous command that arrives while serial ones are still out waits its
-// turn on their queue and then runs on the windowing thread, so it replies
-// after them too.
 bool invoke_handler(const AppHandle& app, const CommandTable& table, const std::string& name,
                     nlohmann::ordered_json args, const std::string& window, ReplySink reply) {
   const CommandRow* row = table.find(name);
@@ -112,25 +107,13 @@ bool invoke_handler(const AppHandle& app, const CommandTable& table, const std::
   }
 
   if (row->kind == CommandKind::sync) {
-    std::shared_ptr<SerialCalls> serial = app->states().get<SerialCalls>();
-    if (serial && serial->pending > 0) {
-      run_sync_in_turn(app, *row, name, std::move(args), window, std::move(reply));
-      return true;
-    }
     CommandCall call(app, name, std::move(args), window);
     reply(run_guarded(row->handler, call));
     return true;
   }
 
   if (row->kind == CommandKind::serial) {
-    SerialCalls& serial = serial_calls(*app);
-    ++serial.pending;
-    ReplySink counted = [weak_app = std::weak_ptr<App>(app), reply = std::move(reply)](CommandResult result) {
-      if (AppHandle held = weak_app.lock()) --serial_calls(*held).pending;
-      reply(std::move(result));
-    };
-    run_off_window_thread(app, *row, name, std::move(args), window, std::move(counted),
-                          [&serial](std::function<void()> task) { serial.post(std::move(task)); });
+    run_queued(app, *row, name, std::move(args), window, std::move(reply));
     return true;
   }
 

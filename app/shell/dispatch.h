@@ -15,9 +15,10 @@ namespace pivra {
 // Looks `name` up and runs its handler. Returns false for a name outside the
 // table: nothing runs and `reply` is not called (the caller refuses the call
 // in its own words). Otherwise `reply` is called exactly once: a synchronous
-// command replies before this returns; an asynchronous one is handed whole to
-// the runtime's blocking pool and replies through the windowing thread's
-// queue when its work ends; a deferred one replies whenever its handler
+// command replies before this returns, whatever else is out; a serial one
+// is handed to its row's work queue and an asynchronous one to the runtime's
+// blocking pool, and each replies through the windowing thread's queue when
+// its work ends; a deferred one replies whenever its handler
 // hands the reply on. A handler that throws replies with the failure.
 bool invoke_handler(const AppHandle& app, const CommandTable& table, const std::string& name,
                     nlohmann::ordered_json args, const std::string& window, ReplySink reply);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <set>
@@ -11,6 +12,7 @@
 
 #include "app/shell/page_calls.h"
 #include "app/shell/shell_test_support.h"
+#include "app/shell/work_queues.h"
 
 namespace pivra {
 namespace {
@@ -288,21 +290,55 @@ TEST(Dispatch, AsyncReplyWaitsForTheWindowThread) {
   EXPECT_EQ(replies.got[0].value().json, "null");
 }
 
-TEST(Dispatch, SerialAndSyncCommandsRunOneAtATimeInTheOrderTheyArrive) {
+bool eventually(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// A queued command that waits until the test lets it go.
+struct Gate {
+  std::mutex lock;
+  std::condition_variable opened_cv;
+  bool opened = false;
+  std::atomic<bool> entered{false};
+
+  CommandHandler handler() {
+    return [this](CommandCall&) -> CommandResult {
+      entered = true;
+      std::unique_lock held(lock);
+      opened_cv.wait(held, [&] { return opened; });
+      return reply_value("gate");
+    };
+  }
+  void open() {
+    {
+      std::lock_guard held(lock);
+      opened = true;
+    }
+    opened_cv.notify_all();
+  }
+};
+
+TEST(Dispatch, QueuedCommandsKeepTheOrderOfTheirQueueAndHoldUpNothingElse) {
   FakeApp fake;
   CommandTable table;
   const std::thread::id window_thread = std::this_thread::get_id();
+  Gate gate;
+  table.add_queued("wait_for_peer", "peer", gate.handler());
   std::mutex lock;
   std::vector<std::string> ran;
   std::atomic<int> running{0};
   std::atomic<int> most{0};
-  std::atomic<bool> serial_on_window_thread{false};
-  std::atomic<bool> sync_off_window_thread{false};
-  table.add("step", CommandKind::serial, [&](CommandCall& call) -> CommandResult {
-    if (std::this_thread::get_id() == window_thread) serial_on_window_thread = true;
+  std::atomic<bool> queued_on_window_thread{false};
+  table.add_queued("save", "store", [&](CommandCall& call) -> CommandResult {
+    if (std::this_thread::get_id() == window_thread) queued_on_window_thread = true;
     const std::string tag = call.text("tag");
     most = std::max(most.load(), ++running);
-    // The first steps take longest: on a pool they would be overtaken.
+    // The first saves take longest: on a pool they would be overtaken.
     std::this_thread::sleep_for(std::chrono::milliseconds(tag == "a" ? 60 : tag == "b" ? 30 : 0));
     {
       std::lock_guard held(lock);
@@ -312,33 +348,107 @@ TEST(Dispatch, SerialAndSyncCommandsRunOneAtATimeInTheOrderTheyArrive) {
     return reply_value(tag);
   });
   table.add("look", CommandKind::sync, [&](CommandCall&) -> CommandResult {
-    if (std::this_thread::get_id() != window_thread) sync_off_window_thread = true;
-    std::lock_guard held(lock);
-    ran.push_back("look");
-    return reply_value(std::to_string(ran.size()));
+    EXPECT_EQ(std::this_thread::get_id(), window_thread);
+    return reply_value("look");
   });
 
   Replies replies;
+  ASSERT_TRUE(invoke_handler(fake.app, table, "wait_for_peer", Json::object(), "island", replies.sink()));
+  ASSERT_TRUE(eventually([&] { return gate.entered.load(); }));
   for (const char* tag : {"a", "b"}) {
-    ASSERT_TRUE(invoke_handler(fake.app, table, "step", Json{{"tag", tag}}, "island", replies.sink()));
+    ASSERT_TRUE(invoke_handler(fake.app, table, "save", Json{{"tag", tag}}, "island", replies.sink()));
   }
+  // A synchronous command answers at once, whatever is out.
   ASSERT_TRUE(invoke_handler(fake.app, table, "look", Json::object(), "island", replies.sink()));
-  ASSERT_TRUE(invoke_handler(fake.app, table, "step", Json{{"tag", "c"}}, "island", replies.sink()));
-  EXPECT_TRUE(replies.got.empty());  // the synchronous one waits its turn
-  ASSERT_TRUE(fake.shell->run_until([&] { return replies.got.size() == 4; }));
+  ASSERT_EQ(replies.got.size(), 1u);
+  EXPECT_EQ(replies.got[0].value().json, R"("look")");
+  ASSERT_TRUE(invoke_handler(fake.app, table, "save", Json{{"tag", "c"}}, "island", replies.sink()));
 
+  // The saves answer in their order while the peer's call still waits.
+  ASSERT_TRUE(fake.shell->run_until([&] { return replies.got.size() == 4; }));
   std::vector<std::string> answered;
   for (const CommandResult& reply : replies.got) answered.push_back(reply.value().json);
-  EXPECT_EQ(answered, (std::vector<std::string>{R"("a")", R"("b")", R"("3")", R"("c")"}));
-  EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "look", "c"}));
+  EXPECT_EQ(answered, (std::vector<std::string>{R"("look")", R"("a")", R"("b")", R"("c")"}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(most.load(), 1);
-  EXPECT_FALSE(serial_on_window_thread);
-  EXPECT_FALSE(sync_off_window_thread);
+  EXPECT_FALSE(queued_on_window_thread);
 
-  // With nothing serial out, a synchronous command answers at once again.
-  ASSERT_TRUE(invoke_handler(fake.app, table, "look", Json::object(), "island", replies.sink()));
-  ASSERT_EQ(replies.got.size(), 5u);
-  EXPECT_EQ(replies.got[4].value().json, R"("5")");
+  gate.open();
+  ASSERT_TRUE(fake.shell->run_until([&] { return replies.got.size() == 5; }));
+  EXPECT_EQ(replies.got[4].value().json, R"("gate")");
+}
+
+// Sixty steps of two sliders behind a sound server that holds the first
+// call: once it answers, each slider's newest level is the one sent, and
+// every step has had its answer.
+TEST(Dispatch, ASliderSendsOnlyItsNewestLevelBehindASlowCall) {
+  FakeApp fake;
+  CommandTable table;
+  Gate gate;
+  std::mutex lock;
+  std::vector<std::string> sent;
+  table.add_queued("set_level", "sound", [&](CommandCall& call) -> CommandResult {
+    const std::string id = call.text("id");
+    const double level = call.number("level");
+    if (call.failed()) return call.refusal();
+    if (level == 0) return gate.handler()(call);
+    std::lock_guard held(lock);
+    sent.push_back(id + " " + std::to_string(static_cast<int>(level)));
+    return reply_null();
+  }, [](const Json& args) { return args["id"].dump(); });
+
+  Replies replies;
+  ASSERT_TRUE(invoke_handler(fake.app, table, "set_level", Json{{"id", "a"}, {"level", 0}}, "island", replies.sink()));
+  ASSERT_TRUE(eventually([&] { return gate.entered.load(); }));
+  for (int step = 1; step <= 30; ++step) {
+    for (const char* id : {"a", "b"}) {
+      ASSERT_TRUE(invoke_handler(fake.app, table, "set_level", Json{{"id", id}, {"level", step}}, "island",
+                                 replies.sink()));
+    }
+  }
+  gate.open();
+  ASSERT_TRUE(fake.shell->run_until([&] { return replies.got.size() == 61; }));
+  for (const CommandResult& reply : replies.got) EXPECT_TRUE(reply.ok()) << sentence(reply);
+  EXPECT_EQ(sent, (std::vector<std::string>{"a 30", "b 30"}));
+}
+
+// At quit the queues finish what they can within the time given, drop what
+// has not started, name a queue whose call does not return, and refuse
+// every later call.
+TEST(Dispatch, ClosedQueuesDropWhatWaitsNameWhatStillRunsAndRefuseNewCalls) {
+  FakeApp fake;
+  CommandTable table;
+  Gate gate;
+  table.add_queued("wait_for_peer", "peer", gate.handler());
+  std::atomic<int> saves{0};
+  table.add_queued("save", "store", [&](CommandCall&) -> CommandResult {
+    ++saves;
+    return reply_null();
+  });
+  Replies replies;
+  ASSERT_TRUE(invoke_handler(fake.app, table, "wait_for_peer", Json::object(), "island", replies.sink()));
+  ASSERT_TRUE(eventually([&] { return gate.entered.load(); }));
+  ASSERT_TRUE(invoke_handler(fake.app, table, "save", Json::object(), "island", replies.sink()));
+  ASSERT_TRUE(invoke_handler(fake.app, table, "wait_for_peer", Json::object(), "island", replies.sink()));
+  ASSERT_TRUE(fake.shell->run_until([&] { return replies.got.size() == 1; }));
+  EXPECT_EQ(saves.load(), 1);
+
+  const auto now = std::chrono::steady_clock::now();
+  const std::vector<std::string> still_running =
+      work_queues(*fake.app).close(now, now + std::chrono::milliseconds(50));
+  EXPECT_EQ(still_running, (std::vector<std::string>{"peer"}));
+  // The second call to the peer never started: it is refused.
+  ASSERT_TRUE(fake.shell->run_until([&] { return replies.got.size() == 2; }));
+  EXPECT_EQ(sentence(replies.got[1]), "command \"wait_for_peer\" was not run: Pivra is quitting");
+
+  ASSERT_TRUE(invoke_handler(fake.app, table, "save", Json::object(), "island", replies.sink()));
+  ASSERT_EQ(replies.got.size(), 3u);
+  EXPECT_EQ(sentence(replies.got[2]), "command \"save\" was not run: Pivra is quitting");
+  EXPECT_EQ(saves.load(), 1);
+  // The call that was not waited for still answers once it returns.
+  gate.open();
+  ASSERT_TRUE(fake.shell->run_until([&] { return replies.got.size() == 4; }));
+  EXPECT_EQ(replies.got[3].value().json, R"("gate")");
 }
 
 // The bridge's message layer on top of dispatch.

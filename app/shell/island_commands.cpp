@@ -5,6 +5,7 @@
 
 #include "app/shell/island_placement.h"
 #include "app/shell/shell_records.h"
+#include "app/shell/window_size_limit.h"
 #include "app/web/window_defs.h"
 
 namespace pivra {
@@ -32,6 +33,14 @@ CommandResult set_island_rect(CommandCall& call) {
   double height = call.number("height");
   std::optional<std::vector<double>> radii = call.optional_numbers("radii");
   if (call.failed()) return call.refusal();
+  // A pill larger than the monitors could never show, and cutting the window
+  // to it would hold the windowing thread for a while. A rectangle that is
+  // no rectangle (negative or not finite) still means no pill.
+  const bool a_rectangle = std::isfinite(width) && std::isfinite(height) && width >= 0 && height >= 0;
+  if (a_rectangle) {
+    const WindowSizeLimit limit = window_size_limit(call.app().shell(), ISLAND_WINDOW);
+    if (auto refused = refuse_window_size(call.command(), width, height, limit, 0)) return *refused;
+  }
   set_island_rect_impl(*state->island, x, y, width, height);
   call.app().shell().set_visible_shape(ISLAND_WINDOW, pill_shape(state->island->pill(), radii));
   return reply_null();

@@ -73,6 +73,40 @@ TEST(IslandCommands, SetIslandRectStoresThePillInTheSharedGeometry) {
   EXPECT_FALSE(c.call("set_island_rect", Json{{"x", 1}, {"y", 1}, {"width", 1}}).ok());
 }
 
+// A pill larger than the monitors span is refused, naming the side and its
+// range, and the pill before it stays.
+TEST(IslandCommands, SetIslandRectRefusesAPillLargerThanTheMonitorsSpan) {
+  IslandCommands c;
+  Monitor left;
+  left.area = {0, 0, 1920, 1080};
+  left.scale = 1;
+  Monitor right;
+  right.area = {1920, 0, 1280, 1024};
+  right.scale = 1;
+  c.fake.shell->monitor_list = std::vector<Monitor>{left, right};
+  ASSERT_TRUE(c.call("set_island_rect", Json{{"x", 10}, {"y", 6}, {"width", 300}, {"height", 38}}).ok());
+  struct Case {
+    double width, height;
+    const char* refusal;  // empty: accepted
+  };
+  for (const Case& k : std::vector<Case>{
+           {3200, 1080, ""},
+           {3201, 38, "invalid argument \"width\" for command \"set_island_rect\": expected a number from 0 to 3200"},
+           {300, 1e8, "invalid argument \"height\" for command \"set_island_rect\": expected a number from 0 to 1080"},
+           {300, 1e10, "invalid argument \"height\" for command \"set_island_rect\": expected a number from 0 to 1080"},
+       }) {
+    c.records->island->set_pill(PillRect{true, 10, 6, 300, 38});
+    CommandResult result = c.call("set_island_rect", Json{{"x", 10}, {"y", 6}, {"width", k.width}, {"height", k.height}});
+    if (std::string(k.refusal).empty()) {
+      EXPECT_TRUE(result.ok()) << k.width << "x" << k.height;
+      continue;
+    }
+    ASSERT_FALSE(result.ok()) << k.width << "x" << k.height;
+    EXPECT_EQ(result.error().sentence, k.refusal);
+    EXPECT_EQ(c.records->island->pill(), (PillRect{true, 10, 6, 300, 38}));
+  }
+}
+
 TEST(IslandCommands, SetIslandRectCutsTheWindowToThePillWithItsCorners) {
   IslandCommands c;
   struct Case {

@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "app/shell/window_size_limit.h"
+
 namespace pivra {
 namespace {
 
@@ -16,51 +18,6 @@ using Json = nlohmann::ordered_json;
 constexpr std::string_view kBadMessage = "the page sent a message the application cannot read";
 
 bool is_shell_command(std::string_view name) { return name.find(':') != std::string_view::npos; }
-
-// X11 sizes windows in 16-bit numbers.
-constexpr double kLargestWindowSide = 32767;
-
-struct WindowSizeLimit {
-  double width = kLargestWindowSide;
-  double height = kLargestWindowSide;
-};
-
-// The span of the monitors around the window, in logical pixels: no window
-// a page asks for may be larger.
-WindowSizeLimit window_size_limit(WindowShell& shell, std::string_view window) {
-  WindowSizeLimit limit;
-  std::optional<std::vector<Monitor>> monitors = shell.monitors(window);
-  if (!monitors || monitors->empty()) return limit;
-  std::int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
-  for (const Monitor& m : *monitors) {
-    left = std::min<std::int64_t>(left, m.area.x);
-    top = std::min<std::int64_t>(top, m.area.y);
-    right = std::max<std::int64_t>(right, std::int64_t{m.area.x} + m.area.width);
-    bottom = std::max<std::int64_t>(bottom, std::int64_t{m.area.y} + m.area.height);
-  }
-  const double scale = monitors->front().scale > 0 ? monitors->front().scale : 1.0;
-  limit.width = std::min(kLargestWindowSide, std::floor(static_cast<double>(right - left) / scale));
-  limit.height = std::min(kLargestWindowSide, std::floor(static_cast<double>(bottom - top) / scale));
-  return limit;
-}
-
-// A finite size from 1 to the limit, or the refusal naming the first side
-// that is not.
-std::optional<CommandResult> refuse_window_size(std::string_view command, double width, double height,
-                                                const WindowSizeLimit& limit) {
-  struct Side {
-    std::string_view key;
-    double value;
-    double most;
-  };
-  for (const Side& side : {Side{"width", width, limit.width}, Side{"height", height, limit.height}}) {
-    if (!std::isfinite(side.value) || side.value < 1 || side.value > side.most) {
-      return command_failed(
-          argument_refusal(command, side.key, fmt::format("expected a number from 1 to {}", side.most)));
-    }
-  }
-  return std::nullopt;
-}
 
 } // namespace
 
@@ -132,7 +89,7 @@ CommandResult PageCalls::run_shell_command(const std::string& window, const std:
     double width = call.number("width");
     double height = call.number("height");
     if (call.failed()) return call.refusal();
-    if (auto refused = refuse_window_size(name, width, height, window_size_limit(app_->shell(), window))) {
+    if (auto refused = refuse_window_size(name, width, height, window_size_limit(app_->shell(), window), 1)) {
       return *refused;
     }
     app_->shell().set_window_size(window, width, height);

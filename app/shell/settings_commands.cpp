@@ -93,7 +93,7 @@ void register_settings_commands(CommandTable& table) {
   table.add_deferred("save_settings", save_settings);
   table.add("open_settings", CommandKind::sync, open_settings);
   table.add("show_tour", CommandKind::sync, show_tour);
-  table.add("finish_tour", CommandKind::serial, finish_tour);
+  table.add_queued("finish_tour", "tour", finish_tour);
   table.add("settings_glass", CommandKind::sync, settings_glass);
 }
 

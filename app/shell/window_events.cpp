@@ -5,6 +5,7 @@
 #include "app/shell/appbar.h"
 #include "app/shell/shell_records.h"
 #include "app/shell/tray_panel.h"
+#include "app/shell/work_queues.h"
 #include "app/web/window_defs.h"
 #include "core/base/clock.h"
 
@@ -48,8 +49,10 @@ void on_window_event(App& app, WindowEvent& event, const WindowEventHooks& hooks
 }
 
 // The local API's threads are joined here, while everything they use still
-// exists; the features' parts follow (today's usage is saved there); the
-// process ends right after.
+// exists; then the pages' work queues close (what does not end within a
+// short time is dropped), so that no queued call starts after the features'
+// parts, which follow (today's usage is saved there); the process ends right
+// after.
 void on_run_event(App& app, const RunEvent& event, const WindowEventHooks& hooks) {
   if (event.kind != RunEvent::Kind::exit) return;
   quitting.store(true);
@@ -61,6 +64,7 @@ void on_run_event(App& app, const RunEvent& event, const WindowEventHooks& hooks
       api.swap(state->api->handle);
     }
   }
+  close_work_queues(app);
   for (const auto& exiting : hooks.exiting) exiting(app);
 }
 

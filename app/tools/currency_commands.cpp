@@ -38,7 +38,7 @@ CommandResult calc_copy(CommandCall& call) {
 
 void register_currency_commands(CommandTable& table) {
   table.add("calc_rates", CommandKind::async, calc_rates);
-  table.add("calc_copy", CommandKind::serial, calc_copy);
+  table.add_queued("calc_copy", "calculator", calc_copy);
 }
 
 } // namespace pivra

@@ -3,7 +3,10 @@
 // place on the shelf; a tone gives levels near 0.9; a microphone that goes
 // away while recording leaves its file; an 8-bit microphone is refused
 // without a file; the folder is thinned to memo.keep (and named to the pages);
-// and quitting while recording leaves a complete file.
+// and quitting while recording leaves a complete file. A memo_toggle that
+// comes right after Quit, behind a clipboard read that hangs and beside a
+// place search that is never answered, starts no recorder that the exit
+// does not stop, and leaves no unfinished file.
 
 #include <algorithm>
 #include <chrono>
@@ -16,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include "app/main/e2e/app_process.h"
+#include "core/testing/child_process.h"
 #include "core/testing/desktop_services.h"
+#include "core/testing/https_test_server.h"
 #include "core/testing/temp_folder.h"
 
 namespace pivra {
@@ -172,6 +177,43 @@ TEST(PivraAppMemos, RecordSaveShelveFailThinAndQuit) {
   EXPECT_EQ(with_rate(16000), 1u);
   EXPECT_EQ(with_rate(48000), 1u);
   for (const auto& file : memo_files(memos)) {
+    const WavFile wav = read_wav(file);
+    EXPECT_GT(wav.data, 0u) << file;
+    EXPECT_EQ(wav.size, 44u + wav.data) << file;
+  }
+}
+
+TEST(PivraAppMemos, AToggleThatComesWithQuitLeavesNoRecorderAndNoUnfinishedFile) {
+  test::XServer& display = test::shared_x_server();
+  test::SoundServer sound{test::SoundServer::Options{.null_devices = false, .socket = {}}};
+  EXPECT_FALSE(sound.load_module({"module-null-source", "source_name=mic", "format=s16le channels=1 rate=48000"}).empty());
+  ASSERT_EQ(sound.pactl({"set-default-source", "mic"}).exit_code, 0);
+  // An owner that never answers holds a clipboard read for as long as the
+  // program lets it; a place search is never answered.
+  test::ChildProcess clipboard(PIVRA_TEST_X_CLIENT, {"--clipboard-silent"}, display.env());
+  ASSERT_EQ(clipboard.read_stdout_line(), "clipboard owned");
+  test::TestHttpsServer places([](const test::TestRequest&, test::TestResponse& response) { response.hold(); },
+                               test::TestServerOptions{.tls = false});
+  ASSERT_TRUE(places.running()) << places.error();
+
+  TempDir data;
+  TempDir runtime;
+  std::map<std::string, std::string> env = e2e::app_env(data, runtime);
+  env["PULSE_SERVER"] = sound.server();
+  env["PIVRA_GEOCODING_URL"] = places.url();
+  write_test_file(data.path() / "settings.json", R"({"tour_done": true})");
+  AppProcess app(env);
+  ASSERT_TRUE(app.started());
+  ASSERT_TRUE(app.wait_for_output("[pivra] page ready: tray-menu\n", 90s)) << app.output();
+  ASSERT_TRUE(app.wait_for_output("[pivra] command list_activities from island: replied\n", 90s)) << app.output();
+  app.send_line("tray-menu const call = (name, args) => window.__PIVRA__.invoke(name, args).catch(() => {}); "
+                "call('weather_search', {query: 'Oslo'}); call('qr_from_clipboard'); "
+                "call('tray_menu_action', {action: 'quit'}); call('qr_from_clipboard'); call('memo_toggle');");
+  std::optional<int> code = app.wait_for_exit(60s);
+  ASSERT_TRUE(code) << app.output();
+  EXPECT_EQ(*code, 0) << app.output();
+  EXPECT_EQ(sound.pactl({"list", "short", "source-outputs"}).out, "") << "a recorder still runs";
+  for (const auto& file : memo_files(data.path() / "memos")) {
     const WavFile wav = read_wav(file);
     EXPECT_GT(wav.data, 0u) << file;
     EXPECT_EQ(wav.size, 44u + wav.data) << file;

@@ -5,7 +5,10 @@
 // and the local API still healthy after every answer; fifty notes_save
 // calls sent without waiting for their replies finish in the order they were
 // sent, and after a kill -9 notes.json holds the text of the last answered
-// save.
+// save. While the QR tool reads the clipboard from an owner that never
+// answers, or from one that trickles its text in INCR pieces, the settings
+// and a press on a card answer at once, the tool ends with a sentence, and
+// Quit from the tray panel ends the program promptly with 0.
 
 #include <signal.h>
 
@@ -22,6 +25,7 @@
 
 #include "app/main/e2e/api_stream.h"
 #include "app/main/e2e/app_process.h"
+#include "core/testing/child_process.h"
 #include "core/testing/desktop_services.h"
 #include "core/testing/https_test_server.h"
 #include "core/testing/temp_folder.h"
@@ -131,6 +135,71 @@ TEST(PageCalls, SerialCommandsSentWithoutWaitingFinishInOrderAndTheLastAnsweredS
   const std::string stored = read_test_file(data.path() / "notes.json");
   EXPECT_TRUE(std::regex_search(stored, std::regex(R"("text": ?"text 49")"))) << stored;
   EXPECT_EQ(stored.find("\"first\""), std::string::npos) << stored;
+}
+
+// The id of the one action of a card pushed through the command-line tool.
+std::string push_card(const std::map<std::string, std::string>& env, const std::string& id) {
+  AppProcess push(env, {PIVRA_CLI_EXE, "push", "Card", "--id", id, "-a", "Approve", "--json"});
+  std::optional<int> pushed = push.wait_for_exit(30s);
+  EXPECT_TRUE(pushed && *pushed == 0) << push.output();
+  std::smatch action;
+  const std::string json = push.output();
+  if (!std::regex_search(json, action, std::regex(R"re("actions":\s*\[\s*\{\s*"id":\s*"([^"]+)")re"))) return "";
+  return action[1];
+}
+
+TEST(PageCalls, AClipboardOwnerThatIsSlowOrDeadHoldsUpNoOtherCommandAndQuitEndsPromptly) {
+  struct Owner {
+    std::string name;
+    std::string flag;  // of the test X client
+  };
+  for (const Owner& owner : {Owner{"silent", "--clipboard-silent"}, Owner{"trickling", "--clipboard-trickle"}}) {
+    SCOPED_TRACE(owner.name);
+    test::XServer display;
+    display.apply_to_process();
+    TempDir data;
+    TempDir runtime;
+    const std::map<std::string, std::string> env = e2e::app_env(data, runtime);
+    AppProcess app(env);
+    ASSERT_TRUE(app.started());
+    ASSERT_TRUE(app.wait_for_output("[pivra] command event:listen from island: replied\n", 90s)) << app.output();
+    ASSERT_TRUE(app.wait_for_output("[pivra] page ready: tray-menu\n", 90s)) << app.output();
+    const std::string action = push_card(env, "e2e-card");
+    ASSERT_FALSE(action.empty());
+    test::ChildProcess clipboard(PIVRA_TEST_X_CLIENT, {owner.flag}, display.env());
+    ASSERT_EQ(clipboard.read_stdout_line(), "clipboard owned");
+
+    // The page notes when the QR tool's answer comes; the settings and the
+    // press must come before it.
+    e2e::run_in_page(
+        app, "island",
+        "let qrDone = false; window.__PIVRA__.invoke('qr_from_clipboard').then(() => 'a code', (e) => e)"
+        ".then((s) => { qrDone = true; report('qr ended: ' + s); }); "
+        "window.__PIVRA__.invoke('get_settings').then(() => report('settings answered, qr out ' + !qrDone)); "
+        "window.__PIVRA__.invoke('invoke_action', {activityId: 'e2e-card', actionId: '" + action +
+            "'}).then(() => report('press answered, qr out ' + !qrDone));");
+    EXPECT_TRUE(app.wait_for_output("command e2e settings answered, qr out true from island", 30s)) << app.output();
+    EXPECT_TRUE(app.wait_for_output("command e2e press answered, qr out true from island", 30s)) << app.output();
+    EXPECT_TRUE(app.wait_for_output("command e2e qr ended: The program that holds the clipboard did not answer in "
+                                    "time. Copy the text again, then open this again from island",
+                                    30s))
+        << app.output();
+
+    // Quit while another read is out: the settings answering while it is
+    // out shows that the read has reached the program.
+    e2e::run_in_page(app, "island",
+                     "let again = false; window.__PIVRA__.invoke('qr_from_clipboard').finally(() => { again = true; }); "
+                     "window.__PIVRA__.invoke('get_settings').then(() => report('second read out ' + !again));");
+    ASSERT_TRUE(app.wait_for_output("command e2e second read out true from island", 30s)) << app.output();
+    app.send_line("tray-menu window.__PIVRA__.invoke('tray_menu_action', {action: 'quit'})");
+    ASSERT_TRUE(app.wait_for_output("[pivra] command tray_menu_action from tray-menu: replied\n", 30s)) << app.output();
+    const auto quit_at = std::chrono::steady_clock::now();
+    std::optional<int> code = app.wait_for_exit(30s);
+    const auto quit_took = std::chrono::steady_clock::now() - quit_at;
+    ASSERT_TRUE(code) << app.output();
+    EXPECT_EQ(*code, 0) << app.output();
+    EXPECT_LT(quit_took, 2s) << std::chrono::duration_cast<std::chrono::milliseconds>(quit_took).count() << " ms";
+  }
 }
 
 } // namespace

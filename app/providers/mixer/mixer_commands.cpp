@@ -54,14 +54,21 @@ CommandResult set_system_volume(CommandCall& call) {
   return reply_status(set);
 }
 
+// The levels come from sliders, one call per step: behind a slow sound
+// server only the newest level of each is sent.
+std::string one_level(const nlohmann::ordered_json&) { return {}; }
+std::string level_of_app(const nlohmann::ordered_json& args) {
+  return args.is_object() && args.contains("id") ? args["id"].dump() : std::string();
+}
+
 } // namespace
 
 void register_mixer_commands(CommandTable& table) {
   table.add("mixer_list", CommandKind::async, mixer_list);
-  table.add("mixer_set_volume", CommandKind::async, mixer_set_volume);
-  table.add("mixer_set_muted", CommandKind::async, mixer_set_muted);
-  table.add("set_brightness", CommandKind::async, set_brightness);
-  table.add("set_system_volume", CommandKind::serial, set_system_volume);
+  table.add_queued("mixer_set_volume", "app sound", mixer_set_volume, level_of_app);
+  table.add_queued("mixer_set_muted", "app sound", mixer_set_muted);
+  table.add_queued("set_brightness", "brightness", set_brightness, one_level);
+  table.add_queued("set_system_volume", "system volume", set_system_volume, one_level);
 }
 
 Status start_sound_step(const AppHandle& app, const ShellRecords&) {

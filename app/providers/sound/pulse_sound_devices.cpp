@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <map>
 
@@ -54,6 +55,14 @@ struct Outcome {
   }
 };
 
+using SteadyClock = std::chrono::steady_clock;
+
+// One limit for all the server calls that one change makes.
+std::chrono::milliseconds left_until(SteadyClock::time_point deadline) {
+  return std::max(std::chrono::milliseconds(0),
+                  std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()));
+}
+
 Status finished(bool ran, const Outcome& outcome) {
   if (!ran) return Error{std::string(kNoAnswer)};
   if (!outcome.success) return Error{outcome.error};
@@ -65,7 +74,7 @@ struct DefaultDevices {
   std::string source;
 };
 
-std::optional<DefaultDevices> default_devices(PulseConnection& connection) {
+std::optional<DefaultDevices> default_devices(PulseConnection& connection, SteadyClock::time_point deadline) {
   DefaultDevices devices;
   auto on_info = [](pa_context*, const pa_server_info* info, void* data) {
     auto* out = static_cast<DefaultDevices*>(data);
@@ -73,7 +82,8 @@ std::optional<DefaultDevices> default_devices(PulseConnection& connection) {
     out->sink = info->default_sink_name ? info->default_sink_name : "";
     out->source = info->default_source_name ? info->default_source_name : "";
   };
-  if (!connection.run([&](pa_context* c) { return pa_context_get_server_info(c, on_info, &devices); })) {
+  if (!connection.run([&](pa_context* c) { return pa_context_get_server_info(c, on_info, &devices); },
+                      left_until(deadline))) {
     return std::nullopt;
   }
   return devices;
@@ -86,11 +96,21 @@ struct Endpoint {
   EndpointVolume volume;
 };
 
-std::optional<Endpoint> default_endpoint(PulseConnection& connection, SoundFlow flow) {
-  std::optional<DefaultDevices> defaults = default_devices(connection);
-  if (!defaults) return std::nullopt;
+// What a call that did not go through means: without a server there is no
+// device; a server that is there did not answer in time.
+Result<std::optional<Endpoint>> not_through(PulseConnection& connection) {
+  if (connection.connected()) return Error{std::string(kNoAnswer)};
+  return std::optional<Endpoint>();
+}
+
+// Nothing when the flow has no default device (or there is no server); an
+// error when the server does not answer by the deadline.
+Result<std::optional<Endpoint>> default_endpoint(PulseConnection& connection, SoundFlow flow,
+                                                 SteadyClock::time_point deadline) {
+  std::optional<DefaultDevices> defaults = default_devices(connection, deadline);
+  if (!defaults) return not_through(connection);
   const std::string name = flow == SoundFlow::playback ? defaults->sink : defaults->source;
-  if (name.empty()) return std::nullopt;
+  if (name.empty()) return std::optional<Endpoint>();
   std::optional<Endpoint> found;
   auto keep = [&](std::uint32_t index, const pa_cvolume& volume, int mute) {
     found = Endpoint{index, volume.channels, EndpointVolume{name, loudest(volume), mute != 0}};
@@ -98,16 +118,21 @@ std::optional<Endpoint> default_endpoint(PulseConnection& connection, SoundFlow 
   bool ran = false;
   if (flow == SoundFlow::playback) {
     Listing<pa_sink_info> listing{[&](const pa_sink_info& info) { keep(info.index, info.volume, info.mute); }};
-    ran = connection.run([&](pa_context* c) {
-      return pa_context_get_sink_info_by_name(c, name.c_str(), Listing<pa_sink_info>::callback, &listing);
-    });
+    ran = connection.run(
+        [&](pa_context* c) {
+          return pa_context_get_sink_info_by_name(c, name.c_str(), Listing<pa_sink_info>::callback, &listing);
+        },
+        left_until(deadline));
   } else {
     Listing<pa_source_info> listing{[&](const pa_source_info& info) { keep(info.index, info.volume, info.mute); }};
-    ran = connection.run([&](pa_context* c) {
-      return pa_context_get_source_info_by_name(c, name.c_str(), Listing<pa_source_info>::callback, &listing);
-    });
+    ran = connection.run(
+        [&](pa_context* c) {
+          return pa_context_get_source_info_by_name(c, name.c_str(), Listing<pa_source_info>::callback, &listing);
+        },
+        left_until(deadline));
   }
-  return ran ? found : std::nullopt;
+  if (!ran) return not_through(connection);
+  return found;
 }
 
 std::uint32_t read_pid(const std::string& text) {
@@ -119,34 +144,44 @@ std::uint32_t read_pid(const std::string& text) {
 } // namespace
 
 std::optional<EndpointVolume> PulseSoundDevices::read_endpoint(SoundFlow flow) {
-  std::optional<Endpoint> endpoint = default_endpoint(connection_, flow);
-  if (!endpoint) return std::nullopt;
-  return endpoint->volume;
+  Result<std::optional<Endpoint>> endpoint = default_endpoint(connection_, flow, SteadyClock::now() + kPulseCallLimit);
+  if (!endpoint || !*endpoint) return std::nullopt;
+  return (*endpoint)->volume;
 }
 
 Status PulseSoundDevices::set_endpoint_volume(SoundFlow flow, float level) {
-  std::optional<Endpoint> endpoint = default_endpoint(connection_, flow);
-  if (!endpoint) return Error{std::string(no_device(flow))};
+  const auto deadline = SteadyClock::now() + kPulseCallLimit;
+  Result<std::optional<Endpoint>> found = default_endpoint(connection_, flow, deadline);
+  if (!found) return found.error();
+  if (!*found) return Error{std::string(no_device(flow))};
+  const Endpoint& endpoint = **found;
   pa_cvolume volume;
-  pa_cvolume_set(&volume, std::max<std::uint8_t>(endpoint->channels, 1), to_volume(level));
+  pa_cvolume_set(&volume, std::max<std::uint8_t>(endpoint.channels, 1), to_volume(level));
   Outcome outcome;
-  bool ran = connection_.run([&](pa_context* c) {
-    return flow == SoundFlow::playback
-               ? pa_context_set_sink_volume_by_index(c, endpoint->index, &volume, Outcome::callback, &outcome)
-               : pa_context_set_source_volume_by_index(c, endpoint->index, &volume, Outcome::callback, &outcome);
-  });
+  bool ran = connection_.run(
+      [&](pa_context* c) {
+        return flow == SoundFlow::playback
+                   ? pa_context_set_sink_volume_by_index(c, endpoint.index, &volume, Outcome::callback, &outcome)
+                   : pa_context_set_source_volume_by_index(c, endpoint.index, &volume, Outcome::callback, &outcome);
+      },
+      left_until(deadline));
   return finished(ran, outcome);
 }
 
 Status PulseSoundDevices::set_endpoint_muted(SoundFlow flow, bool muted) {
-  std::optional<Endpoint> endpoint = default_endpoint(connection_, flow);
-  if (!endpoint) return Error{std::string(no_device(flow))};
+  const auto deadline = SteadyClock::now() + kPulseCallLimit;
+  Result<std::optional<Endpoint>> found = default_endpoint(connection_, flow, deadline);
+  if (!found) return found.error();
+  if (!*found) return Error{std::string(no_device(flow))};
+  const Endpoint& endpoint = **found;
   Outcome outcome;
-  bool ran = connection_.run([&](pa_context* c) {
-    return flow == SoundFlow::playback
-               ? pa_context_set_sink_mute_by_index(c, endpoint->index, muted, Outcome::callback, &outcome)
-               : pa_context_set_source_mute_by_index(c, endpoint->index, muted, Outcome::callback, &outcome);
-  });
+  bool ran = connection_.run(
+      [&](pa_context* c) {
+        return flow == SoundFlow::playback
+                   ? pa_context_set_sink_mute_by_index(c, endpoint.index, muted, Outcome::callback, &outcome)
+                   : pa_context_set_source_mute_by_index(c, endpoint.index, muted, Outcome::callback, &outcome);
+      },
+      left_until(deadline));
   return finished(ran, outcome);
 }
 
@@ -184,8 +219,11 @@ std::optional<std::vector<CaptureUser>> PulseSoundDevices::capture_users() {
 }
 
 Result<std::vector<PlaybackStream>> PulseSoundDevices::playback_streams() {
-  std::optional<Endpoint> sink = default_endpoint(connection_, SoundFlow::playback);
-  if (!sink) return Error{std::string(kNoPlaybackDevice)};
+  Result<std::optional<Endpoint>> found = default_endpoint(connection_, SoundFlow::playback,
+                                                          SteadyClock::now() + kPulseCallLimit);
+  if (!found) return found.error();
+  if (!*found) return Error{std::string(kNoPlaybackDevice)};
+  const std::optional<Endpoint>& sink = *found;
   std::vector<PlaybackStream> streams;
   Listing<pa_sink_input_info> inputs{[&](const pa_sink_input_info& info) {
     if (info.sink != sink->index) return;
