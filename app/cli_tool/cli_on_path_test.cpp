@@ -124,7 +124,7 @@ TEST_F(CliOnPath, WhatEachPlaceBecomes) {
 }
 
 TEST_F(CliOnPath, NoToolNoHomeNoFolder) {
-  EXPECT_EQ(read_cli_status(std::nullopt, home), (CliStatus{false, std::nullopt, false}));
+  EXPECT_EQ(read_cli_status(std::nullopt, home), (CliStatus{false, std::nullopt, false, std::nullopt}));
   EXPECT_EQ(cli_status_json(CliStatus{}).dump(), R"({"available":false,"dir":null,"on_path":false,"command":null})");
   EXPECT_EQ(cli_status_json(read_cli_status(tool, std::nullopt)).dump(),
             R"({"available":true,"dir":")" + (root / "app/bin").string() + R"(","on_path":false,"command":null})");

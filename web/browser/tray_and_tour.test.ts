@@ -409,3 +409,29 @@ describe("island tour", () => {
     }
   });
 });
+
+describe("the empty island's advice", () => {
+  it("names pivra as a terminal of this session runs it, and until then offers the PATH switch", async () => {
+    const loaded = await open_island({
+      settings: { tour_done: true },
+      replies: {
+        get_cli_status: { ok: { available: true, dir: "/opt/pivra/lib/pivra/bin", on_path: false, command: null } },
+        set_cli_on_path: {
+          ok: { available: true, dir: "/opt/pivra/lib/pivra/bin", on_path: true, command: "~/.local/bin/pivra" },
+        },
+      },
+    });
+    await loaded.emit("island-hover", true);
+    const advice = loaded.page.locator(".empty-sub");
+    await expect.poll(() => advice.locator(".cli-add-button").count()).toBe(1);
+    expect(await advice.textContent()).not.toContain("pivra push");
+    await advice.locator(".cli-add-button").click();
+    await expect
+      .poll(() => advice.textContent())
+      .toBe('Apps and scripts can show live activities here. Try ~/.local/bin/pivra push "Hello"');
+    expect(await commands(loaded, "set_cli_on_path")).toEqual([{ enabled: true }]);
+    expect(await cut_texts(loaded.page, ".empty *")).toEqual([]);
+    await expect_clean(loaded);
+    await loaded.close();
+  });
+});
