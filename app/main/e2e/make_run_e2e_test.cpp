@@ -30,11 +30,13 @@ TEST(MakeRun, AMissingDisplayIsSaidBeforeTheBuild) {
        "Pivra is an X11 program and needs XWayland"},
       {"a display nobody serves", {{"DISPLAY", ":97"}, {"WAYLAND_DISPLAY", std::nullopt}}, "':97' does not answer"},
   };
+  // A make of its own, not a part of the make that may have started this test.
+  const test::EnvChanges own_make{{"MAKEFLAGS", std::nullopt}, {"MFLAGS", std::nullopt}, {"MAKELEVEL", std::nullopt}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto run = test::run_tool({"make", "--no-print-directory", "-C", PIVRA_SOURCE_DIR, "run",
                                      "BUILD=" + build.string()},
-                                    c.env, 60s);
+                                    test::merge_env(own_make, c.env), 60s);
     EXPECT_NE(run.exit_code, 0);
     EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(build)) << "nothing is built";
@@ -42,7 +44,7 @@ TEST(MakeRun, AMissingDisplayIsSaidBeforeTheBuild) {
 
   test::XServer display;
   const auto check = test::run_tool({"make", "--no-print-directory", "-C", PIVRA_SOURCE_DIR, "check-display"},
-                                    test::merge_env(display.env(), {{"WAYLAND_DISPLAY", std::nullopt}}), 60s);
+                                    test::merge_env(test::merge_env(own_make, display.env()), {{"WAYLAND_DISPLAY", std::nullopt}}), 60s);
   EXPECT_EQ(check.exit_code, 0) << check.err;
 }
 
