@@ -5,12 +5,17 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIVRA_DEBUG_INFO=OFF
 # Where `make install` puts Pivra and `make uninstall` takes it away from.
 PREFIX ?= $(HOME)/.local
 
-.PHONY: run test deps deps-test build test-native test-web install uninstall bench asan tsan fuzz soak clean
+.PHONY: run check-display test deps deps-test build build-tests test-native test-web install uninstall bench asan tsan fuzz soak clean
 
-run: deps build
+# The display is asked for first: a missing one is said before the build, not after it.
+run: check-display
+	@$(MAKE) --no-print-directory deps build
 	$(BUILD)/app/pivra_app
 
-test: deps-test build test-native test-web
+check-display:
+	@bash scripts/check-display.sh
+
+test: deps-test build build-tests test-native test-web
 
 # What building and running need; the tests' own packages come with deps-test.
 deps:
@@ -19,9 +24,14 @@ deps:
 deps-test:
 	@bash scripts/install-deps.sh test
 
+# The programs and the pages: what `make run` and `make install` need.
 build:
 	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# The test programs and the programs only tests start, which `make test` runs.
+build-tests: build
+	@cmake --build $(BUILD) -j $(JOBS) --target pivra_test_programs
 
 test-native:
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
@@ -40,11 +50,11 @@ bench: deps-test
 	@cmake --build build-bench -j $(JOBS) --target pivra_benchmarks
 
 asan: deps-test
-	@cmake --preset asan >/dev/null && cmake --build --preset asan -j $(JOBS)
+	@cmake --preset asan >/dev/null && cmake --build --preset asan -j $(JOBS) --target all pivra_test_programs
 	ctest --preset asan -j $(JOBS)
 
 tsan: deps-test
-	@cmake --preset tsan >/dev/null && cmake --build --preset tsan -j $(JOBS)
+	@cmake --preset tsan >/dev/null && cmake --build --preset tsan -j $(JOBS) --target all pivra_test_programs
 	ctest --preset tsan -j $(JOBS)
 
 fuzz: deps-test
@@ -52,6 +62,7 @@ fuzz: deps-test
 
 # Longer runs of the soak tests that `make test` runs briefly.
 soak: deps-test build
+	@cmake --build $(BUILD) -j $(JOBS) --target app_phone_tests
 	PIVRA_SOAK_SECONDS=60 $(BUILD)/app/phone/app_phone_tests --gtest_filter='PhoneSoak.*'
 
 clean:

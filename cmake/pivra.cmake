@@ -1,6 +1,11 @@
 # Conventions shared by every folder: a folder's sources make one static
 # library; its *_test.cpp files make one test program; *_bench.cpp files make
 # one benchmark program; *_fuzz.cpp files make fuzz targets (clang only).
+#
+# The default target builds what `make run` and `make install` need: the
+# programs, their helpers and the pages. Test programs and the programs only
+# tests start are left out of it and built by the target pivra_test_programs,
+# which `make test` builds before ctest runs them.
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt.
 function(pivra_add_subfolders)
@@ -33,7 +38,8 @@ function(pivra_tests name)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources})
+  add_executable(${name} EXCLUDE_FROM_ALL ${sources})
+  add_dependencies(pivra_test_programs ${name})
   # A folder's test files are compiled four at a time as one unit: GoogleTest,
   # the JSON library and the folder's headers are read once per batch, not
   # once per file. Names at file scope must therefore differ between a
@@ -82,4 +88,11 @@ function(pivra_use_test_x_client target)
   endif()
 endfunction()
 
+# pivra_test_support(TARGETS...) : programs and libraries that only tests use,
+# built with the test programs that name them.
+function(pivra_test_support)
+  set_target_properties(${ARGN} PROPERTIES EXCLUDE_FROM_ALL ON)
+endfunction()
+
 add_custom_target(pivra_benchmarks)
+add_custom_target(pivra_test_programs)

@@ -2,8 +2,9 @@
 # from the environment, as for the install). The installed program first
 # removes its launch-at-login entry and its PATH link (pivra_app
 # --uninstalling), then every file listed in lib/pivra/installed-files goes,
-# and the folders the install made, where they are empty. Nothing else in the
-# prefix is touched.
+# and the folders the install made, where they are empty. The copy of the
+# menu entry made in the user's data folder goes while it is still the same
+# as the prefix's. Nothing else in the prefix is touched.
 
 if(NOT DEFINED PREFIX OR PREFIX STREQUAL "")
   message(FATAL_ERROR "usage: cmake -DPREFIX=<prefix> -P cmake/uninstall.cmake")
@@ -23,6 +24,20 @@ if("$ENV{DESTDIR}" STREQUAL "" AND EXISTS "${root}/lib/pivra/pivra_app")
 endif()
 
 file(STRINGS "${list_file}" entries)
+set(menu_entry "${root}/share/applications/pivra.desktop")
+foreach(entry ${entries})
+  if(entry MATCHES "^menu-copy (.+)$")
+    set(copy "${CMAKE_MATCH_1}")
+    if(EXISTS "${copy}" AND EXISTS "${menu_entry}")
+      file(READ "${copy}" copy_text)
+      file(READ "${menu_entry}" entry_text)
+      if(copy_text STREQUAL entry_text)
+        message(STATUS "Removing: ${copy}")
+        file(REMOVE "${copy}")
+      endif()
+    endif()
+  endif()
+endforeach()
 set(folders "")
 foreach(entry ${entries})
   if(entry MATCHES "^file (.+)$")

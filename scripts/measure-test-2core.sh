@@ -3,9 +3,11 @@
 # the build, the native tests and the page tests timed apart (wall, user and system CPU), with the
 # load average of the machine before and after each phase, so that figures taken beside other work
 # say so. What `make deps` installs must already be installed; the clone's front-end packages are
-# installed before the clock starts. The compiler cache is off.
+# installed before the clock starts. The compiler cache is off. With --build-only the build that
+# the first `make run` does is timed alone (scripts/measure-run-2core.sh), with its count of steps
+# and the size of the build folder.
 #
-#   scripts/measure-test-2core.sh [COMMIT] [--cores 0,1] [--keep]
+#   scripts/measure-test-2core.sh [COMMIT] [--cores 0,1] [--keep] [--build-only]
 #
 # COMMIT defaults to HEAD of this repository. The clone is made in a temporary folder beside a link
 # to the shared fixtures (../shared, as CI lays them) and removed at the end unless --keep is given.
@@ -15,11 +17,13 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 COMMIT=HEAD
 CORES=0,1
 KEEP=0
+BUILD_ONLY=0
 while (($#)); do
   case "$1" in
     --cores) CORES="$2"; shift 2 ;;
     --keep) KEEP=1; shift ;;
-    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    --build-only) BUILD_ONLY=1; shift ;;
+    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
     *) COMMIT="$1"; shift ;;
   esac
 done
@@ -32,12 +36,15 @@ if [[ -z "$SHARED" ]]; then
     if [[ -d "$candidate/fixtures" ]]; then SHARED="$(cd "$candidate" && pwd)"; break; fi
   done
 fi
-[[ -d "$SHARED/fixtures" ]] || { echo "no shared fixtures found; set PIVRA_SHARED_DIR" >&2; exit 2; }
+if ((!BUILD_ONLY)) && [[ ! -d "$SHARED/fixtures" ]]; then
+  echo "no shared fixtures found; set PIVRA_SHARED_DIR" >&2
+  exit 2
+fi
 
 SHA="$(git -C "$ROOT" rev-parse --verify "$COMMIT^{commit}")" || exit 2
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/pivra-measure.XXXXXX")"
 if ((KEEP)); then echo "clone kept in $WORK"; else trap 'rm -rf "$WORK"' EXIT; fi
-ln -s "$SHARED" "$WORK/shared"
+if [[ -n "$SHARED" ]]; then ln -s "$SHARED" "$WORK/shared"; fi
 git clone --quiet --no-local --no-checkout "$ROOT" "$WORK/pivra"
 git -C "$WORK/pivra" checkout --quiet --detach "$SHA"
 cd "$WORK/pivra"
@@ -72,7 +79,7 @@ phase() {
 
 echo "commit $SHA, cores $CORES, JOBS=$JOBS, $(nproc --all) cores on the machine"
 start=$(date +%s)
-if phase build build; then
+if phase build build && ((!BUILD_ONLY)); then
   phase test-native test-native
   phase test-web test-web
 fi
@@ -82,5 +89,10 @@ echo
 echo "commit $SHA on cores $CORES (JOBS=$JOBS), ccache off"
 printf '%s\n' "${results[@]}"
 printf 'total        wall %7d s (%d min %d s)\n' "$total" $((total / 60)) $((total % 60))
+if ((BUILD_ONLY)); then
+  # Ninja numbers its steps "[done/total]"; the last such line holds the total.
+  steps="$(grep -o '^\[[0-9]*/[0-9]*\]' "$WORK/build.log" | tail -n 1 | tr -d '[]' | cut -d/ -f2)"
+  echo "build steps ${steps:-?}, build folder $(du -sh build | cut -f1)"
+fi
 if ((KEEP)); then echo "logs in $WORK"; fi
 exit "$failed"

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -103,6 +104,19 @@ Status disable(const fs::path& link, const fs::path& tool) {
   return {};
 }
 
+// Whether `folder` is one of the folders of a PATH value.
+bool on_search_path(const fs::path& folder, const std::string& search_path) {
+  std::size_t start = 0;
+  while (start <= search_path.size()) {
+    const std::size_t end = std::min(search_path.find(':', start), search_path.size());
+    const fs::path entry = search_path.substr(start, end - start);
+    std::error_code error;
+    if (entry.is_absolute() && fs::equivalent(entry, folder, error)) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 std::optional<fs::path> password_entry_home() {
   long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
@@ -122,6 +136,7 @@ nlohmann::ordered_json cli_status_json(const CliStatus& status) {
   json["available"] = status.available;
   json["dir"] = status.dir ? nlohmann::ordered_json(*status.dir) : nlohmann::ordered_json(nullptr);
   json["on_path"] = status.on_path;
+  json["command"] = status.command ? nlohmann::ordered_json(*status.command) : nlohmann::ordered_json(nullptr);
   return json;
 }
 
@@ -132,14 +147,19 @@ std::optional<fs::path> user_home_folder(const EnvLookup& env) {
 
 fs::path cli_link_path(const fs::path& home) { return home / ".local" / "bin" / "pivra"; }
 
-CliStatus read_cli_status(const std::optional<fs::path>& tool, const std::optional<fs::path>& home) {
+CliStatus read_cli_status(const std::optional<fs::path>& tool, const std::optional<fs::path>& home,
+                          const EnvLookup& env) {
   if (!tool) return CliStatus{};
   CliStatus status;
   status.available = true;
   status.dir = sanitize_utf8(tool->parent_path().string());
   if (home) {
-    Result<LinkState> state = inspect_link(cli_link_path(*home), *tool);
+    const fs::path link = cli_link_path(*home);
+    Result<LinkState> state = inspect_link(link, *tool);
     status.on_path = state && *state == LinkState::ours;
+    if (status.on_path) {
+      status.command = on_search_path(link.parent_path(), env("PATH").value_or("")) ? "pivra" : "~/.local/bin/pivra";
+    }
   }
   return status;
 }

@@ -20,10 +20,14 @@ struct CliStatus {
   bool available = false;          // the tool lies beside the application
   std::optional<std::string> dir;  // its folder; null when it is missing
   bool on_path = false;            // the link exists and resolves to this copy's tool
+  // What a terminal of this session types to run the tool: "pivra" when the
+  // link is ours and its folder is on PATH, "~/.local/bin/pivra" when the
+  // link is ours but its folder is not on PATH (yet); null without our link.
+  std::optional<std::string> command;
   bool operator==(const CliStatus&) const = default;
 };
 
-// {"available":..,"dir":..,"on_path":..}
+// {"available":..,"dir":..,"on_path":..,"command":..}
 nlohmann::ordered_json cli_status_json(const CliStatus& status);
 
 // HOME when it is set and not empty, else the home folder of the user's
@@ -34,9 +38,9 @@ std::optional<std::filesystem::path> user_home_folder(const EnvLookup& env = pro
 std::filesystem::path cli_link_path(const std::filesystem::path& home);
 
 // `tool` is the tool beside the application (cli_exe_path); `home` the
-// user's home folder.
+// user's home folder; PATH is read from `env`.
 CliStatus read_cli_status(const std::optional<std::filesystem::path>& tool,
-                          const std::optional<std::filesystem::path>& home);
+                          const std::optional<std::filesystem::path>& home, const EnvLookup& env = process_env);
 
 // Enabling makes the link (and ~/.local/bin when missing); an existing link
 // of ours is left alone, a dangling one or one to another copy's tool is

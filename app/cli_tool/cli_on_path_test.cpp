@@ -99,8 +99,9 @@ TEST_F(CliOnPath, WhatEachPlaceBecomes) {
     const Place after = place_of(link);
     if (c.error.empty()) {
       ASSERT_TRUE(status) << status.error().message;
-      EXPECT_EQ(*status, (CliStatus{true, (root / "app/bin").string(), c.after == After::our_link ||
-                                                                          (c.after == After::unchanged && c.enabled)}));
+      const bool ours = c.after == After::our_link || (c.after == After::unchanged && c.enabled);
+      const std::optional<std::string> command = ours ? std::optional<std::string>("~/.local/bin/pivra") : std::nullopt;
+      EXPECT_EQ(*status, (CliStatus{true, (root / "app/bin").string(), ours, command}));
     } else {
       ASSERT_FALSE(status);
       EXPECT_EQ(status.error().message, c.error);
@@ -123,10 +124,10 @@ TEST_F(CliOnPath, WhatEachPlaceBecomes) {
 }
 
 TEST_F(CliOnPath, NoToolNoHomeNoFolder) {
-  EXPECT_EQ(read_cli_status(std::nullopt, home), (CliStatus{false, std::nullopt, false}));
-  EXPECT_EQ(cli_status_json(CliStatus{}).dump(), R"({"available":false,"dir":null,"on_path":false})");
+  EXPECT_EQ(read_cli_status(std::nullopt, home), (CliStatus{false, std::nullopt, false, std::nullopt}));
+  EXPECT_EQ(cli_status_json(CliStatus{}).dump(), R"({"available":false,"dir":null,"on_path":false,"command":null})");
   EXPECT_EQ(cli_status_json(read_cli_status(tool, std::nullopt)).dump(),
-            R"({"available":true,"dir":")" + (root / "app/bin").string() + R"(","on_path":false})");
+            R"({"available":true,"dir":")" + (root / "app/bin").string() + R"(","on_path":false,"command":null})");
 
   for (bool enabled : {true, false}) {
     auto no_tool = set_cli_on_path_impl(enabled, std::nullopt, home);
@@ -144,6 +145,37 @@ TEST_F(CliOnPath, NoToolNoHomeNoFolder) {
   EXPECT_EQ(blocked.error().message,
             "could not open the user environment: " + (home / ".local/bin").string() + ": Not a directory (os error 20)");
   EXPECT_EQ(read_test_file(home / ".local"), "");
+}
+
+// What a terminal types follows the PATH it inherits: the bare name only
+// where the link's folder is searched, however PATH spells that folder.
+TEST_F(CliOnPath, TheCommandATerminalTypes) {
+  ASSERT_TRUE(set_cli_on_path_impl(true, tool, home));
+  fs::create_directories(root / "elsewhere");
+  fs::create_directory_symlink(home / ".local/bin", root / "bin-link");
+  const std::string bin = (home / ".local/bin").string();
+  const struct {
+    std::optional<std::string> path;
+    std::optional<std::string> command;
+  } cases[] = {
+      {std::nullopt, "~/.local/bin/pivra"},
+      {"", "~/.local/bin/pivra"},
+      {"/usr/bin:" + (root / "elsewhere").string(), "~/.local/bin/pivra"},
+      {"/usr/bin:" + bin, "pivra"},
+      {bin + "/:/usr/bin", "pivra"},
+      {(root / "bin-link").string(), "pivra"},
+      {".local/bin:~/.local/bin", "~/.local/bin/pivra"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.value_or("(unset)"));
+    const EnvLookup env = [&](const char* name) {
+      return std::string_view(name) == "PATH" ? c.path : std::nullopt;
+    };
+    EXPECT_EQ(read_cli_status(tool, home, env).command, c.command);
+  }
+  ASSERT_TRUE(set_cli_on_path_impl(false, tool, home));
+  EXPECT_EQ(read_cli_status(tool, home, [&](const char*) { return std::optional<std::string>(bin); }).command,
+            std::nullopt);
 }
 
 TEST_F(CliOnPath, HomeFolderAndToolLocation) {

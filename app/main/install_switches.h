@@ -2,10 +2,12 @@
 // What `make install` and `make uninstall` ask of the installed program, so
 // that what the user switched on follows the copy that is installed:
 // --installed: pivra goes on PATH through the link to this copy's tool (a
-// link to another copy's tool is replaced), and a launch-at-login entry that
-// is on starts this program from now on;
-// --uninstalling: the link and the entry go, when they are this copy's; those
-// of another copy stay.
+// link to another copy's tool is replaced), a launch-at-login entry that is
+// on starts this program from now on, and the coding agents' hooks that run
+// another copy's tool (the build folder's) run this copy's;
+// --uninstalling: the link, the entry and the agents' hooks go, when they are
+// this copy's; those of another copy stay. The agents' settings files are
+// found as `pivra agents` finds them (HOME and the agents' variables).
 
 #include <filesystem>
 #include <optional>

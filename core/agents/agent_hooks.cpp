@@ -15,6 +15,20 @@ bool holds_enabled_false(const json& settings, std::string_view key) {
     return enabled != found->end() && enabled->is_boolean() && !enabled->get<bool>();
 }
 
+// Reads the file, lets `change` edit it, and writes it back only when it
+// says some entries changed.
+template <class Change>
+Result<std::size_t> change_hooks(const std::filesystem::path& settings_path, Change change) {
+    auto settings = read_settings_json(settings_path);
+    if (!settings) return settings.take_error();
+    Result<std::size_t> changed = change(*settings);
+    if (!changed) return changed.take_error();
+    if (*changed > 0) {
+        if (auto written = write_settings_json(settings_path, *settings); !written) return written.take_error();
+    }
+    return *changed;
+}
+
 } // namespace
 
 bool agent_hooks_installed(Agent agent, const std::filesystem::path& settings_path) {
@@ -45,13 +59,23 @@ Result<void> install_agent_hooks(Agent agent, const std::filesystem::path& setti
 }
 
 Result<std::size_t> remove_agent_hooks(Agent agent, const std::filesystem::path& settings_path) {
-    auto settings = read_settings_json(settings_path);
-    if (!settings) return settings.take_error();
-    const std::size_t removed = strip_hook_entries(*settings, agent_hook_rule(agent));
-    if (removed > 0) {
-        if (auto written = write_settings_json(settings_path, *settings); !written) return written.take_error();
-    }
-    return removed;
+    return change_hooks(settings_path, [agent](nlohmann::ordered_json& settings) -> Result<std::size_t> {
+        return strip_hook_entries(settings, agent_hook_rule(agent));
+    });
+}
+
+Result<std::size_t> repoint_agent_hooks(Agent agent, const std::filesystem::path& settings_path,
+                                        std::string_view exe) {
+    return change_hooks(settings_path, [agent, exe](nlohmann::ordered_json& settings) {
+        return repoint_hook_entries(settings, agent, exe);
+    });
+}
+
+Result<std::size_t> remove_agent_hooks_of(Agent agent, const std::filesystem::path& settings_path,
+                                          std::string_view exe) {
+    return change_hooks(settings_path, [agent, exe](nlohmann::ordered_json& settings) -> Result<std::size_t> {
+        return strip_hook_entries(settings, [agent, exe](const json& entry) { return hook_entry_runs(agent, entry, exe); });
+    });
 }
 
 } // namespace pivra

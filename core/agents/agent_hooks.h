@@ -29,4 +29,13 @@ Result<void> install_agent_hooks(Agent agent, const std::filesystem::path& setti
 // A missing file removes nothing and is not created.
 Result<std::size_t> remove_agent_hooks(Agent agent, const std::filesystem::path& settings_path);
 
+// For a copy of Pivra that is installed or uninstalled: our entries that run
+// another copy's pivra by its full path are made to run `exe`, or our entries
+// that run `exe` are removed (those of other copies stay). The file is
+// rewritten only when some changed; a missing file is not created.
+Result<std::size_t> repoint_agent_hooks(Agent agent, const std::filesystem::path& settings_path,
+                                        std::string_view exe);
+Result<std::size_t> remove_agent_hooks_of(Agent agent, const std::filesystem::path& settings_path,
+                                          std::string_view exe);
+
 } // namespace pivra

@@ -1,5 +1,7 @@
 #include "core/agents/hook_entries.h"
 
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "core/text/unicode.h"
@@ -154,6 +156,32 @@ bool is_group_with_list(const json& group) {
     return inner != group.end() && inner->is_array();
 }
 
+// Where the words begin in a command line of ours: the first " agent-hook "
+// whose text before it names pivra.
+std::optional<std::size_t> own_words_start(std::string_view command) {
+    const std::string folded = lower_with_slashes(command);
+    for (std::size_t at = folded.find(" agent-hook "); at != std::string::npos;
+         at = folded.find(" agent-hook ", at + 1)) {
+        if (names_pivra(program_of(std::string_view(folded).substr(0, at)))) return at;
+    }
+    return std::nullopt;
+}
+
+// Every hook entry of every event, in the file's order.
+template <class Visit>
+void for_each_hook_entry(json& settings, Visit visit) {
+    if (!settings.is_object()) return;
+    const auto hooks = settings.find("hooks");
+    if (hooks == settings.end() || !hooks->is_object()) return;
+    for (auto& [event, groups] : hooks->items()) {
+        if (!groups.is_array()) continue;
+        for (auto& group : groups) {
+            if (!is_group_with_list(group)) continue;
+            for (auto& entry : group["hooks"]) visit(entry);
+        }
+    }
+}
+
 } // namespace
 
 Result<std::string> hook_program_path(std::string_view exe) {
@@ -194,15 +222,8 @@ std::span<const std::string_view> agent_hook_events(Agent agent) {
     return {};
 }
 
-bool is_own_hook_command(const json& entry) {
-    const std::string command = lower_with_slashes(command_text(entry));
-    // Each " agent-hook " is tried: the path before the words may hold that text too.
-    for (std::size_t at = command.find(" agent-hook "); at != std::string::npos;
-         at = command.find(" agent-hook ", at + 1)) {
-        if (names_pivra(program_of(std::string_view(command).substr(0, at)))) return true;
-    }
-    return false;
-}
+// Each " agent-hook " is tried: the path before the words may hold that text too.
+bool is_own_hook_command(const json& entry) { return own_words_start(command_text(entry)).has_value(); }
 
 bool is_own_hook_args(const json& entry) {
     const std::string command = lower_with_slashes(command_text(entry));
@@ -215,7 +236,36 @@ bool is_own_hook_args(const json& entry) {
 
 HookEntryRule agent_hook_rule(Agent agent) { return agent == Agent::claude ? is_own_hook_args : is_own_hook_command; }
 
-std::size_t strip_hook_entries(json& settings, HookEntryRule rule) {
+bool hook_entry_runs(Agent agent, const json& entry, std::string_view exe) {
+    if (!agent_hook_rule(agent)(entry)) return false;
+    const std::string command = command_text(entry);
+    if (agent == Agent::claude) return command == exe;
+    const std::string program = sh_single_quoted(exe);
+    return command.starts_with(program) && command.compare(program.size(), 12, " agent-hook ") == 0;
+}
+
+Result<std::size_t> repoint_hook_entries(json& settings, Agent agent, std::string_view exe) {
+    auto path = hook_program_path(exe);
+    if (!path) return path.take_error();
+    const HookEntryRule rule = agent_hook_rule(agent);
+    std::size_t changed = 0;
+    for_each_hook_entry(settings, [&](json& entry) {
+        if (!rule(entry) || hook_entry_runs(agent, entry, *path)) return;
+        const std::string command = command_text(entry);
+        if (agent == Agent::claude) {
+            if (!command.starts_with('/')) return;
+            entry["command"] = *path;
+        } else {
+            const std::size_t words = *own_words_start(command);
+            if (!program_of(std::string_view(command).substr(0, words)).starts_with('/')) return;
+            entry["command"] = sh_single_quoted(*path) + command.substr(words);
+        }
+        ++changed;
+    });
+    return changed;
+}
+
+std::size_t strip_hook_entries(json& settings, const std::function<bool(const json&)>& rule) {
     if (!settings.is_object()) return 0;
     const auto hooks = settings.find("hooks");
     if (hooks == settings.end() || !hooks->is_object()) return 0;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,9 +56,20 @@ bool is_own_hook_command(const nlohmann::ordered_json& entry);
 bool is_own_hook_args(const nlohmann::ordered_json& entry);
 HookEntryRule agent_hook_rule(Agent agent);
 
-// Removes our entries (and the groups and event lists they leave empty) and
-// returns how many were removed. Anything not of the expected shape is left alone.
-std::size_t strip_hook_entries(nlohmann::ordered_json& settings, HookEntryRule rule);
+// Removes the entries the rule picks (and the groups and event lists they
+// leave empty) and returns how many were removed. Anything not of the
+// expected shape is left alone.
+std::size_t strip_hook_entries(nlohmann::ordered_json& settings,
+                               const std::function<bool(const nlohmann::ordered_json&)>& rule);
+
+// Whether an entry of ours runs the program `exe` as build_hook_entries names it.
+bool hook_entry_runs(Agent agent, const nlohmann::ordered_json& entry, std::string_view exe);
+
+// Our entries that run pivra by another full path are made to run `exe`: the
+// words after the program and every other key stay. Entries naming pivra bare
+// (found on PATH) are left alone. Returns how many changed. Errors: those of
+// hook_program_path.
+Result<std::size_t> repoint_hook_entries(nlohmann::ordered_json& settings, Agent agent, std::string_view exe);
 
 // Appends {"hooks": [entry]} to each event's list, creating "hooks" and the
 // lists at the end when missing. Errors: "the settings file is not a JSON

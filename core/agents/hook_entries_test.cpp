@@ -170,5 +170,61 @@ TEST(HookCommands, EntriesOfOlderBuildsAreReplacedAndRemoved) {
     }
 }
 
+// What `make install` and `make uninstall` do to hooks set up from the build
+// folder: ours follow the installed copy with their words kept, then go; the
+// user's own hooks and hooks that find pivra on PATH stay.
+TEST(HookCommands, EntriesFollowTheInstalledCopyThenGo) {
+    const TempFolder root;
+    const fs::path build_tool = root.path() / "it's build/app/bin/pivra";
+    const fs::path installed_tool = root.path() / "pre fix/lib/pivra/bin/pivra";
+    write_test_file(installed_tool, stand_in_script);
+    ASSERT_EQ(::chmod(installed_tool.c_str(), 0755), 0);
+    const json own_hook = {{"type", "command"}, {"command", "notify-send done"}};
+    const fs::path path = root.path() / "settings.json";
+
+    for (const Agent agent : {Agent::claude, Agent::codex, Agent::gemini}) {
+        const std::string name(agent_name(agent));
+        SCOPED_TRACE(name);
+        write_test_file(path, json{{"model", "x"}, {"hooks", {{"Stop", {{{"hooks", {own_hook}}}}}}}}.dump());
+        ASSERT_TRUE(install_agent_hooks(agent, path, build_tool.string(), 120));
+        json with_bare = json::parse(read_test_file(path));
+        const json bare = agent == Agent::claude
+                              ? json{{"type", "command"}, {"command", "pivra"}, {"args", {"agent-hook", name}}}
+                              : json{{"type", "command"}, {"command", "pivra agent-hook " + name}};
+        with_bare["hooks"]["SessionEnd"].push_back({{"hooks", {bare}}});
+        write_test_file(path, with_bare.dump());
+        const std::size_t events = agent_hook_events(agent).size();
+
+        ASSERT_EQ(*repoint_agent_hooks(agent, path, installed_tool.string()), events);
+        EXPECT_EQ(*repoint_agent_hooks(agent, path, installed_tool.string()), 0u);
+        const json moved = json::parse(read_test_file(path));
+        EXPECT_EQ(moved["model"], "x");
+        EXPECT_EQ(moved["hooks"]["Stop"][0]["hooks"][0], own_hook);
+        EXPECT_EQ(moved["hooks"]["SessionEnd"].back()["hooks"][0], bare);
+        std::size_t running_installed = 0;
+        for (const auto& [event, groups] : moved["hooks"].items()) {
+            for (const auto& group : groups) {
+                const json& entry = group["hooks"][0];
+                if (!hook_entry_runs(agent, entry, installed_tool.string())) continue;
+                ++running_installed;
+                const bool waits = event == "PermissionRequest";
+                std::vector<std::string> expected = {installed_tool.string(), "agent-hook", name};
+                if (waits) expected.insert(expected.end(), {"--wait", "120"});
+                fs::remove(installed_tool.parent_path() / "argv");
+                EXPECT_EQ(run_program(shell_run("/bin/sh", entry)), 0) << entry.dump();
+                EXPECT_EQ(split_at_nul(read_test_file(installed_tool.parent_path() / "argv")), expected) << entry.dump();
+            }
+        }
+        EXPECT_EQ(running_installed, events);
+
+        EXPECT_EQ(*remove_agent_hooks_of(agent, path, build_tool.string()), 0u);
+        EXPECT_EQ(*remove_agent_hooks_of(agent, path, installed_tool.string()), events);
+        const json left = json::parse(read_test_file(path));
+        EXPECT_EQ(left["hooks"]["Stop"][0]["hooks"][0], own_hook);
+        EXPECT_EQ(left["hooks"]["SessionEnd"].back()["hooks"][0], bare);
+        EXPECT_EQ(left["hooks"].size(), 2u) << left.dump();
+    }
+}
+
 } // namespace
 } // namespace pivra

@@ -15,4 +15,5 @@ export const ISLAND_REPLIES: StubConfig["replies"] = {
   memo_state: { ok: { recording: false, started_at: null, level: 0, max_ms: 0 } },
   island_typing: { ok: null },
   set_island_rect: { ok: null },
+  get_cli_status: { ok: { available: true, dir: "/home/me/.local/lib/pivra/bin", on_path: true, command: "pivra" } },
 };

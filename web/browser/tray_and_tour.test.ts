@@ -195,6 +195,7 @@ interface IslandOptions {
   settings?: Partial<Settings>;
   activities?: Activity[];
   clock_browser?: Browser;
+  replies?: StubConfig["replies"];
 }
 
 async function open_island(options: IslandOptions = {}): Promise<LoadedPage> {
@@ -205,6 +206,7 @@ async function open_island(options: IslandOptions = {}): Promise<LoadedPage> {
       list_activities: { ok: options.activities ?? [] },
       finish_tour: { ok: null },
       open_settings: { ok: null },
+      ...options.replies,
     },
   };
   const loaded = await open_page(options.clock_browser ?? browser, server.origin + "/", config, async (page: Page) => {
@@ -280,6 +282,47 @@ describe("island tour", () => {
     await expect.poll(() => pill(loaded).count()).toBe(1);
     await expect_clean(loaded);
     await loaded.close();
+  });
+
+  it("the API step names pivra as this session's terminals run it, or first puts it on PATH in one click", async () => {
+    const status = (on_path: boolean, command: string | null) => ({
+      ok: { available: true, dir: "/opt/pivra/lib/pivra/bin", on_path, command },
+    });
+    const off = status(false, null);
+    const cases = [
+      { start: off, switched: status(true, "pivra"), shown: 'pivra push "Deploying" --progress 40%' },
+      { start: off, switched: status(true, "~/.local/bin/pivra"), shown: '~/.local/bin/pivra push "Deploying" --progress 40%' },
+      { start: off, switched: { error: "could not update PATH: /home/me/.local/bin/pivra already exists" }, shown: null },
+      { start: status(true, "pivra"), switched: null, shown: 'pivra push "Deploying" --progress 40%' },
+    ];
+    for (const c of cases) {
+      const loaded = await open_island({
+        replies: { get_cli_status: c.start, ...(c.switched ? { set_cli_on_path: c.switched } : {}) },
+      });
+      await loaded.emit("island-hover", true);
+      for (let i = 0; i < 3; i++) {
+        await (await button(loaded, "Next")).click();
+        await expect.poll(() => dots_label(loaded)).toBe(`Step ${i + 2} of 5`);
+      }
+      const code = loaded.page.locator(".tour-code");
+      if (c.switched) {
+        // Not on PATH: no command to try yet, the switch instead.
+        await expect.poll(() => loaded.page.locator(".tour-card .cli-add-button").count()).toBe(1);
+        expect(await loaded.page.locator(".tour-body").textContent()).not.toContain("pivra push");
+        await (await button(loaded, "Add pivra to PATH")).click();
+        expect(await commands(loaded, "set_cli_on_path")).toEqual([{ enabled: true }]);
+      }
+      if (c.shown) {
+        await expect.poll(() => code.textContent()).toBe(c.shown);
+        expect(await loaded.page.locator(".cli-add-button").count()).toBe(0);
+      } else {
+        await expect.poll(() => loaded.page.locator(".cli-add-failure").textContent()).toContain("already exists");
+        expect(await code.count()).toBe(0);
+      }
+      expect(await cut_texts(loaded.page, ".tour-card *")).toEqual([]);
+      await expect_clean(loaded);
+      await loaded.close();
+    }
   });
 
   it("without expand on hover the pill says click me and only a click opens it; Open settings and Skip finish", async () => {
@@ -369,5 +412,31 @@ describe("island tour", () => {
     } finally {
       await clock_browser.close();
     }
+  });
+});
+
+describe("the empty island's advice", () => {
+  it("names pivra as a terminal of this session runs it, and until then offers the PATH switch", async () => {
+    const loaded = await open_island({
+      settings: { tour_done: true },
+      replies: {
+        get_cli_status: { ok: { available: true, dir: "/opt/pivra/lib/pivra/bin", on_path: false, command: null } },
+        set_cli_on_path: {
+          ok: { available: true, dir: "/opt/pivra/lib/pivra/bin", on_path: true, command: "~/.local/bin/pivra" },
+        },
+      },
+    });
+    await loaded.emit("island-hover", true);
+    const advice = loaded.page.locator(".empty-sub");
+    await expect.poll(() => advice.locator(".cli-add-button").count()).toBe(1);
+    expect(await advice.textContent()).not.toContain("pivra push");
+    await advice.locator(".cli-add-button").click();
+    await expect
+      .poll(() => advice.textContent())
+      .toBe('Apps and scripts can show live activities here. Try ~/.local/bin/pivra push "Hello"');
+    expect(await commands(loaded, "set_cli_on_path")).toEqual([{ enabled: true }]);
+    expect(await cut_texts(loaded.page, ".empty *")).toEqual([]);
+    await expect_clean(loaded);
+    await loaded.close();
   });
 });

@@ -1,4 +1,5 @@
 import type { PhoneLive } from "../shared/types";
+import { CliCommand, use_cli_status } from "./CliCommand";
 import { DateAndClock } from "./ClockText";
 import { BatteryGlyph, PhoneGlyph, WeatherGlyph } from "./Glyphs";
 import type { SystemStatus } from "./island_types";
@@ -25,11 +26,14 @@ export function IslandHeader({ use_24h, live, system, phone }: Props) {
 }
 
 export function EmptyLive() {
+  const [cli, set_cli] = use_cli_status();
   return (
     <div className="empty">
       <div className="empty-title">All quiet</div>
       <div className="empty-sub">
-        Apps and scripts can show live activities here. Try <code className="chip">pivra push "Hello"</code>
+        Apps and scripts can show live activities here.
+        {cli?.command && " Try "}
+        {cli?.available && <CliCommand status={cli} on_status={set_cli} args={'push "Hello"'} code_class="chip" />}
       </div>
     </div>
   );

@@ -4,6 +4,7 @@ import { useEffect, useState } from "react";
 import { Hand, SlidersHorizontal, Sparkles, Terminal, type LucideIcon } from "lucide-react";
 import type { Features } from "../shared/types";
 import { LeadingIcon, ProgressBar, TrailingInfo } from "./card_parts";
+import { CliCommand, use_cli_status } from "./CliCommand";
 import {
   DEMO_START,
   DEMO_TICK_MS,
@@ -85,6 +86,24 @@ function StepBlock({ icon: Icon, title, text }: { icon?: LucideIcon; title: stri
   );
 }
 
+function api_step_text(command: string | null | undefined, available: boolean | undefined): string {
+  if (command) return "Try this in a terminal. Settings → Developers has more examples.";
+  if (available === false) return "Settings → Developers has examples for scripts and the local API.";
+  return "Put the pivra command on your PATH, then try it in a terminal (the switch is also in Settings → Developers).";
+}
+
+function ApiStep() {
+  const [cli, set_cli] = use_cli_status();
+  return (
+    <>
+      <StepBlock icon={Terminal} title="Any app or script can talk to me" text={api_step_text(cli?.command, cli?.available)} />
+      {cli?.available && (
+        <CliCommand status={cli} on_status={set_cli} args={'push "Deploying" --progress 40%'} code_class="tour-code" />
+      )}
+    </>
+  );
+}
+
 function StepBody({ step, expand_on_hover, features }: { step: number; expand_on_hover: boolean; features: Features }) {
   switch (tour_step_name(step)) {
     case "hello":
@@ -118,16 +137,7 @@ function StepBody({ step, expand_on_hover, features }: { step: number; expand_on
         </>
       );
     case "api":
-      return (
-        <>
-          <StepBlock
-            icon={Terminal}
-            title="Any app or script can talk to me"
-            text="Try this in a terminal. Settings → Developers has more examples."
-          />
-          <code className="tour-code">pivra push "Deploying" --progress 40%</code>
-        </>
-      );
+      return <ApiStep />;
     case "settings":
       return (
         <StepBlock

@@ -160,3 +160,13 @@ export interface HotkeyStatus {
   paused: boolean;
   error: string | null;
 }
+
+// The command-line tool beside the application and the PATH switch (get_cli_status, set_cli_on_path).
+export interface CliStatus {
+  available: boolean;
+  dir: string | null;
+  on_path: boolean;
+  // What a terminal of this session types to run it ("pivra", or "~/.local/bin/pivra" while that
+  // folder is not on PATH); null while it is not on PATH.
+  command: string | null;
+}

@@ -179,9 +179,12 @@ TEST(PivraApp, CardsButtonsSettingsAndQuitThroughTheRealPages) {
                 "report('agents ' + a.available + ' ' + a.claude)).catch((e) => report('failed ' + e)) }");
   const std::string cli_status = R"({"available":true,"dir":")" + tool.parent_path().string() + R"(","on_path":)";
   ASSERT_TRUE(app.wait_for_output("command e2e agents true true from settings", 30s)) << app.output();
-  EXPECT_NE(app.output().find("command e2e cli " + cli_status + "false} from settings"), std::string::npos)
+  EXPECT_NE(app.output().find("command e2e cli " + cli_status + "false,\"command\":null} from settings"),
+            std::string::npos)
       << app.output();
-  EXPECT_NE(app.output().find("command e2e cli on " + cli_status + "true} from settings"), std::string::npos)
+  // The home folder's ~/.local/bin is not on the test's PATH: a terminal runs the link by its path.
+  EXPECT_NE(app.output().find("command e2e cli on " + cli_status + "true,\"command\":\"~/.local/bin/pivra\"} from settings"),
+            std::string::npos)
       << app.output();
   EXPECT_EQ(std::filesystem::read_symlink(home.path() / ".local/bin/pivra"), tool);
   EXPECT_NE(read_test_file(home.path() / ".claude/settings.json").find("\"command\": \"" + tool.string() + "\""),

@@ -9,6 +9,7 @@
 // indicator still gets the tray icon, and its right click the panel.
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -77,6 +78,11 @@ TEST(TrayAndTour, FirstRunTourTrayPanelKeysAndQuit) {
   std::map<std::string, std::string> env = e2e::app_env(data, runtime);
   env["HOME"] = home.path().string();
   env["XDG_CONFIG_HOME"] = (home.path() / "config").string();
+  // The session's PATH holds ~/.local/bin, as the default ~/.profile makes it once the folder exists.
+  const char* inherited_path = std::getenv("PATH");
+  const std::string session_path =
+      (home.path() / ".local/bin").string() + ":" + (inherited_path ? inherited_path : "/usr/bin:/bin");
+  env["PATH"] = session_path;
 
   // The tray host, a small panel at the bottom right.
   test::ServiceProcess trayer({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request", "--height",
@@ -127,6 +133,8 @@ TEST(TrayAndTour, FirstRunTourTrayPanelKeysAndQuit) {
     return island.ask("document.querySelectorAll('.tour-card').length + ' ' + "
                       "document.querySelector('.tour-dots').getAttribute('aria-label')");
   };
+  const std::string tour_code = "document.querySelector('.tour-code')?.textContent ?? ''";
+  std::string advice;
   for (int step = 2; step <= 5; ++step) {
     const std::string expected = "1 Step " + std::to_string(step) + " of 5";
     EXPECT_TRUE(test::wait_until(
@@ -137,7 +145,22 @@ TEST(TrayAndTour, FirstRunTourTrayPanelKeysAndQuit) {
         },
         60s))
         << expected;
+    if (step != 4) continue;
+    // The step that names a command: pivra is not on PATH yet, so it offers
+    // the switch in place of the command, and one click puts it there.
+    EXPECT_EQ(island.ask("document.querySelector('.tour-body').textContent.includes('pivra push')"), "false");
+    EXPECT_TRUE(test::wait_until(
+        [&] {
+          if (!island.ask(tour_code).empty()) return true;
+          click_when_still(island, tour_button("Add pivra to PATH"));
+          return test::wait_until([&] { return !island.ask(tour_code).empty(); }, 3s);
+        },
+        60s))
+        << app.output();
+    advice = island.ask(tour_code);
   }
+  EXPECT_EQ(advice, "pivra push \"Deploying\" --progress 40%");
+  EXPECT_EQ(std::filesystem::read_symlink(home.path() / ".local/bin/pivra").filename(), "pivra");
   const std::string finished = "[pivra] command finish_tour from island: replied\n";
   ASSERT_TRUE(test::wait_until(
       [&] {
@@ -152,6 +175,15 @@ TEST(TrayAndTour, FirstRunTourTrayPanelKeysAndQuit) {
   EXPECT_EQ(app.occurrences(finished), 1u);
   EXPECT_NE(read_test_file(data.path() / "settings.json").find("\"tour_done\": true"), std::string::npos);
   EXPECT_TRUE(test::wait_until([&] { return island.ask("document.querySelectorAll('.tour-card, .tour-pill').length") == "0"; }));
+
+  // The tour's advice, typed into a shell of that session, works by name.
+  const test::EnvChanges terminal{{"PATH", session_path}, {"HOME", home.path().string()},
+                                  {"PIVRA_DATA_DIR", data.path().string()}};
+  const auto pushed = test::run_tool({"bash", "-c", advice}, terminal, 30s);
+  EXPECT_EQ(pushed.exit_code, 0) << pushed.out << pushed.err;
+  EXPECT_EQ(pushed.err.find("command not found"), std::string::npos) << pushed.err;
+  const auto listed = test::run_tool({"bash", "-c", "pivra ls"}, terminal, 30s);
+  EXPECT_NE(listed.out.find("Deploying"), std::string::npos) << listed.out << listed.err;
 
   // A right click on the icon shows the panel: 268 wide and as tall as its menu.
   auto host = test::run_tool({"xdotool", "search", "--onlyvisible", "--class", "trayer"}, display.env());

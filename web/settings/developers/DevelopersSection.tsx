@@ -19,11 +19,8 @@ export interface ApiDetails {
   info_file: string;
 }
 
-export interface CliStatus {
-  available: boolean;
-  dir: string | null;
-  on_path: boolean;
-}
+export type { CliStatus } from "../../shared/types";
+import type { CliStatus } from "../../shared/types";
 
 export interface AgentsStatus {
   available: boolean;
