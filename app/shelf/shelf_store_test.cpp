@@ -146,12 +146,12 @@ TEST(ShelfStore, KeepsThirtyEntries) {
 TEST(ShelfStore, SavesAndNotifiesOnlyForChanges) {
   Shelf s({{"f1", "/a", 1}, {"f2", "/b", 1}, {"f1", "/c", 1}});
   EXPECT_TRUE(s.store->add({}, 5));
-  s.store->remove("nothing");
-  s.store->remove("F1");
+  EXPECT_TRUE(s.store->remove("nothing"));
+  EXPECT_TRUE(s.store->remove("F1"));
   EXPECT_TRUE(s.events.empty());
   EXPECT_FALSE(fs::exists(s.folder / "shelf.json")) << "nothing changed, nothing written";
 
-  s.store->remove("f1");
+  ASSERT_TRUE(s.store->remove("f1"));
   EXPECT_EQ(paths_of(s.store->entries()), std::vector<std::string>{"/b"}) << "every entry with the id goes";
   EXPECT_EQ(s.file(), R"([{"id":"f2","path":"/b","added":1}])");
 

@@ -546,8 +546,8 @@ TEST(PageCalls, PagesEmitEventsToEveryWindowOrToOne) {
 TEST(PageCalls, WindowCommandsActOnTheCallingWindow) {
   PageFixture page;
   // Two monitors side by side: 3200 x 1080 logical pixels at scale 1.
-  page.fake.shell->monitor_list = std::vector<Monitor>{Monitor{std::nullopt, {0, 0, 1920, 1080}, {}, 1.0},
-                                                       Monitor{std::nullopt, {1920, 0, 1280, 1024}, {}, 1.0}};
+  page.fake.shell->monitor_list = std::vector<Monitor>{Monitor{std::nullopt, {0, 0, 1920, 1080}, {}, 1.0, std::nullopt},
+                                                       Monitor{std::nullopt, {1920, 0, 1280, 1024}, {}, 1.0, std::nullopt}};
   page.send("tray-menu", R"({"cmd":"window:set_size","args":{"width":268,"height":310.5}})");
   page.send("tray-menu", R"({"cmd":"window:set_size","args":{"width":"wide","height":1}})");
   page.send("tray-menu", R"({"cmd":"window:hide"})");

@@ -49,7 +49,7 @@ TEST(TimerCommand, AddAMinuteExtendsARunningTimerAndRestartsAnEndedOne) {
   ToolsIsland island;
   const std::uint64_t start = island.clock->load();
   ASSERT_TRUE(island.call("start_timer", Json{{"minutes", 1}}).ok());
-  const ActionInvoked add{std::string(kTimerCardId), "add", std::string(kTimerCardId)};
+  const ActionInvoked add{std::string(kTimerCardId), "add", std::string(kTimerCardId), std::nullopt};
 
   *island.clock = start + 30'000;  // 30 s left
   handle_tool_press(*island.store, add, island.clock->load());
@@ -74,7 +74,7 @@ TEST(Stopwatch, StopTitlesTheCardWithTheElapsedTime) {
     ASSERT_TRUE(island.call("start_stopwatch").ok());
     EXPECT_EQ(*island.store->get(kStopwatchCardId)->started_at, start);
     *island.clock = start + c.elapsed_ms;
-    handle_tool_press(*island.store, {std::string(kStopwatchCardId), "stop", std::string(kStopwatchCardId)},
+    handle_tool_press(*island.store, {std::string(kStopwatchCardId), "stop", std::string(kStopwatchCardId), std::nullopt},
                       island.clock->load());
     std::optional<Activity> stopped = island.store->get(kStopwatchCardId);
     ASSERT_TRUE(stopped);
@@ -90,7 +90,7 @@ TEST(Stopwatch, StopTitlesTheCardWithTheElapsedTime) {
 
 TEST(Stopwatch, ASecondStartRestartsTheCountAndAStopWithoutACardDoesNothing) {
   ToolsIsland island;
-  const ActionInvoked stop{std::string(kStopwatchCardId), "stop", std::string(kStopwatchCardId)};
+  const ActionInvoked stop{std::string(kStopwatchCardId), "stop", std::string(kStopwatchCardId), std::nullopt};
   handle_tool_press(*island.store, stop, island.clock->load());
   EXPECT_FALSE(island.store->get(kStopwatchCardId));
 

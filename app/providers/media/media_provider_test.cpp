@@ -155,7 +155,7 @@ TEST(MediaCardKeeper, TheCoverIsReadOncePerTrackAndKeptAcrossRemovals) {
 
 TEST(MediaCardKeeper, PressesGoToTheSessionAndFailuresAreLogged) {
   Keeper k;
-  ActionInvoked next{"pivra.media", "next", "pivra.media"};
+  ActionInvoked next{"pivra.media", "next", "pivra.media", std::nullopt};
   EXPECT_FALSE(k.keeper.press(next));  // no session
   k.sessions.current = track(0);
   EXPECT_TRUE(k.keeper.press(next));

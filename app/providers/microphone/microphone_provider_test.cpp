@@ -80,7 +80,7 @@ TEST(MicrophoneCard, ADismissedCardComesBackAndOffRemovesIt) {
 
 TEST(MicrophoneCard, MuteFlipsTheCaptureDeviceAndAFailureIsLogged) {
   Keeper k;
-  ActionInvoked toggle{"pivra.microphone", "toggle_mute", "pivra.microphone"};
+  ActionInvoked toggle{"pivra.microphone", "toggle_mute", "pivra.microphone", std::nullopt};
   EXPECT_FALSE(k.keeper.press(ActionInvoked{"pivra.microphone", "other", "pivra.microphone", std::nullopt}));
   EXPECT_TRUE(k.keeper.press(toggle));
   EXPECT_TRUE(k.sound.capture->muted);
