@@ -191,15 +191,20 @@ TEST(UpdateDownload, A150MegabyteInstallerAtFourMegabytesASecondArrivesWhole) {
 TEST(UpdateDownload, AnEndlessOrMisannouncedBodyStopsAtOnceAndLeavesNothing) {
   constexpr std::uint64_t kSize = 5'000'000;
   std::atomic<std::uint64_t> sent_before_hang_up{0};
+  // Bodies the server has stopped sending. Counted apart from the bytes: a
+  // client quick to refuse the head hangs up before the first piece is sent.
+  std::atomic<std::size_t> bodies_ended{0};
   TestHttpsServer server([&](const TestRequest& request, TestResponse& response) {
     std::optional<std::uint64_t> announced;
     if (request.path() == "/longer") announced = 2 * kSize;
     if (request.path() == "/shorter") announced = kSize - 1;
-    if (!response.send_head(200, {}, announced)) return;
     const std::uint64_t most = announced.value_or(250'000'000);  // "endless": more than any installer
     std::uint64_t sent = 0;
-    while (sent < most && response.send_body(pattern_piece(sent, 65536))) sent += 65536;
+    if (response.send_head(200, {}, announced)) {
+      while (sent < most && response.send_body(pattern_piece(sent, 65536))) sent += 65536;
+    }
     sent_before_hang_up = sent;
+    ++bodies_ended;
   });
   ASSERT_TRUE(server.running()) << server.error();
   struct Case {
@@ -215,7 +220,7 @@ TEST(UpdateDownload, AnEndlessOrMisannouncedBodyStopsAtOnceAndLeavesNothing) {
     SCOPED_TRACE(c.path);
     UpdateFixture fixture("https://unused.test", server.ca_file());
     auto events = fixture.store->subscribe();
-    const std::size_t answered = server.request_count();
+    const std::size_t ended = bodies_ended;
     run_update_download("0.6.0", {kName, server.url(c.path), kSize}, *fixture.state);
 
     std::optional<Activity> card = fixture.store->get("pivra.update");
@@ -228,8 +233,7 @@ TEST(UpdateDownload, AnEndlessOrMisannouncedBodyStopsAtOnceAndLeavesNothing) {
       EXPECT_EQ(update_cards(events).size(), 2u);
     }
     // The server hears the hang-up long before an endless body ends.
-    for (auto give_up = std::chrono::steady_clock::now() + 60s;
-         server.request_count() <= answered || sent_before_hang_up == 0;) {
+    for (auto give_up = std::chrono::steady_clock::now() + 60s; bodies_ended <= ended;) {
       ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the server never heard the hang-up";
       std::this_thread::sleep_for(5ms);
     }
