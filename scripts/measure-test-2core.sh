@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # `make test` of one commit on a clean clone, pinned to two cores, as a small CI machine runs it:
-# the build, the native tests and the page tests timed apart (wall, user and system CPU), with the
+# the programs' build, the test programs' build, the native tests and the page tests timed apart (wall, user and system CPU), with the
 # load average of the machine before and after each phase, so that figures taken beside other work
 # say so. What `make deps` installs must already be installed; the clone's front-end packages are
 # installed before the clock starts. The compiler cache is off. With --build-only the build that
@@ -79,7 +79,7 @@ phase() {
 
 echo "commit $SHA, cores $CORES, JOBS=$JOBS, $(nproc --all) cores on the machine"
 start=$(date +%s)
-if phase build build && ((!BUILD_ONLY)); then
+if phase build build && ((!BUILD_ONLY)) && phase build-tests build-tests; then
   phase test-native test-native
   phase test-web test-web
 fi
