@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `make test` of one commit on a clean clone, pinned to two cores, as a small CI machine runs it:
-# the programs' build, the test programs' build, the native tests and the page tests timed apart (wall, user and system CPU), with the
-# load average of the machine before and after each phase, so that figures taken beside other work
+# the programs' build, the test programs' build, the native tests and the page tests timed apart
+# (wall, user and system CPU), with the load average of the machine before and after each phase,
+# so that figures taken beside other work
 # say so. What `make deps` installs must already be installed; the clone's front-end packages are
 # installed before the clock starts. The compiler cache is off. With --build-only the build that
 # the first `make run` does is timed alone (scripts/measure-run-2core.sh), with its count of steps

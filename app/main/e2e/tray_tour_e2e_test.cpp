@@ -214,7 +214,10 @@ TEST(TrayAndTour, FirstRunTourTrayPanelKeysAndQuit) {
   for (const char* key : {"Tab", "Up", "Up", "Return"}) ASSERT_TRUE(panel.press(key));
   ASSERT_TRUE(app.wait_for_output(action_replied, 20s)) << app.output();
   ASSERT_TRUE(app.wait_for_output("[pivra] event tour-start to island\n", 20s)) << app.output();
-  EXPECT_TRUE(test::wait_until([&] { return island.ask("document.querySelectorAll('.tour-pill').length") == "1"; }));
+  // The tour starts again: as its pill, or at once as its card when the
+  // island happens to be open under the pointer.
+  EXPECT_TRUE(test::wait_until(
+      [&] { return island.ask("document.querySelectorAll('.tour-pill, .tour-card').length") == "1"; }));
 
   // A right click shows the panel again. A panel that lost the focus at once
   // (a busy display) is opened again.
@@ -229,11 +232,18 @@ TEST(TrayAndTour, FirstRunTourTrayPanelKeysAndQuit) {
         << app.output();
     ASSERT_TRUE(panel.find_window(std::nullopt, wider_than(100, island.window())));
   };
-  show_again();
-  // Escape closes it, though no row of the new menu has the focus.
-  ASSERT_TRUE(test::wait_until([&] { return panel.ask("document.hasFocus()") == "true"; })) << app.output();
-  ASSERT_TRUE(panel.press("Escape"));
-  ASSERT_TRUE(app.wait_for_count(action_replied, 2, 20s)) << app.output();
+  // Escape closes it, though no row of the new menu has the focus. A panel
+  // that lost the focus before the key arrived hid itself without hearing it:
+  // it is shown again and the key sent again.
+  ASSERT_TRUE(test::wait_until(
+      [&] {
+        show_again();
+        if (!test::wait_until([&] { return panel.ask("document.hasFocus()") == "true"; }, 5s)) return false;
+        if (!panel.press("Escape")) return false;
+        return app.wait_for_count(action_replied, 2, 5s);
+      },
+      90s))
+      << app.output();
 
   // "Quit Pivra" ends the program with 0.
   show_again();
